@@ -1,0 +1,89 @@
+// The one engine context that game code reaches the clock, store, random source, log, input,
+// resources, audio, scenes and outside services through. Tests install a fresh one per test, so
+// every test starts from a fresh install.
+#pragma once
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+#include "engine/audio.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/scene.h"
+#include "engine/sequence.h"
+#include "engine/services.h"
+#include "engine/store.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+class Context {
+ public:
+  Context();
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  FrameClock clock;
+  std::unique_ptr<WallClock> wallClock;
+  Random random;
+  Log log;
+  std::unique_ptr<KeyValueStore> store;
+  Resources resources;
+  Input input;
+  Screen screen;
+  Audio audio;
+  SequenceRunner sequences;
+  SceneManager scenes;
+  UiSystem ui;
+  Services services;
+  std::string dataDir;  // where saves and logs go; empty: nothing is written to disk
+  bool headless = true;
+
+  // Process-wide state of a game service, made on first use and gone with the context.
+  template <class T>
+  T& State() {
+    auto& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    return *static_cast<T*>(slot.get());
+  }
+  template <class T>
+  void ResetState() {
+    states_.erase(std::type_index(typeid(T)));
+  }
+
+  // Convenience for the frame clock.
+  double Time() const { return clock.Time(); }
+
+ private:
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+// The current context. There is always one.
+Context& Ctx();
+// Installs a context and returns the previous one.
+std::unique_ptr<Context> SetContext(std::unique_ptr<Context> next);
+
+// A fresh context for one test: memory store, manual wall clock, fixed seed, quiet log, no disk.
+class ScopedTestContext {
+ public:
+  explicit ScopedTestContext(uint64_t seed = 1);
+  ~ScopedTestContext();
+  Context& operator*() const { return Ctx(); }
+  Context* operator->() const { return &Ctx(); }
+  ManualWallClock& wallClock() const;
+  MemoryStore& store() const;
+
+ private:
+  std::unique_ptr<Context> previous_;
+};
+
+// The folder for saves: COREFALL_DATA_DIR when set, else the user's data folder
+// ($XDG_DATA_HOME/corefall or ~/.local/share/corefall). Created when missing; empty on failure.
+std::string ResolveDataDir();
+
+}  // namespace engine

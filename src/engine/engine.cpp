@@ -1,0 +1,60 @@
+// The frame loop.
+#include "engine/engine.h"
+
+#include <exception>
+
+namespace engine {
+
+std::vector<Scene*> Engine::LiveScenes() {
+  Context& c = Ctx();
+  return {c.scenes.Persistent(), c.scenes.Current()};
+}
+
+void Engine::RunFrame() {
+  Context& c = Ctx();
+  c.clock.Advance();
+  const auto scenes = LiveScenes();
+  c.ui.Process(c.input, scenes);
+
+  // Snapshot: objects made during this frame start on the next one. Destruction waits for the
+  // end of the frame, so every pointer in the snapshot stays valid.
+  std::vector<Component*> live;
+  for (Scene* s : scenes)
+    for (const auto& root : s->roots())
+      root->VisitHierarchy(false, [&](const GameObject& o) {
+        if (o.destroying()) return false;
+        for (const auto& comp : o.components())
+          if (comp->enabled) live.push_back(comp.get());
+        return true;
+      });
+  auto guarded = [&](Component* comp, bool start) {
+    try {
+      if (start)
+        comp->Start();
+      else
+        comp->Update();
+    } catch (const std::exception& e) {
+      c.log.Error(std::string(start ? "Start" : "Update") + " failed on " + comp->gameObject()->name + ": " + e.what());
+    }
+  };
+  for (Component* comp : live)
+    if (!comp->started_ && !comp->gameObject()->destroying()) {
+      comp->started_ = true;
+      guarded(comp, true);
+    }
+  for (Component* comp : live)
+    if (comp->enabled && !comp->gameObject()->destroying() && comp->gameObject()->activeInHierarchy())
+      guarded(comp, false);
+
+  c.sequences.ResumeAll();
+  c.audio.Update();
+  c.scenes.FlushDestroyed();
+  c.scenes.ApplyPendingLoad();
+  c.input.EndFrame();
+}
+
+void Engine::RunFrames(int frames) {
+  for (int i = 0; i < frames; ++i) RunFrame();
+}
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+// The frame loop: UI touch routing, start hooks, update hooks, sequences, audio, then removal of
+// destroyed objects and a pending scene load. One call runs one logic frame of 1/60 s.
+#pragma once
+#include <vector>
+
+#include "engine/context.h"
+
+namespace engine {
+
+class Engine {
+ public:
+  // Runs one logic frame on the current context. Input for the frame must be set before.
+  static void RunFrame();
+  // Runs `frames` logic frames with no input.
+  static void RunFrames(int frames);
+  // The live scenes, persistent first.
+  static std::vector<Scene*> LiveScenes();
+};
+
+}  // namespace engine

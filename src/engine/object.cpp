@@ -1,0 +1,233 @@
+// Scene objects, transforms and components.
+#include "engine/object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/context.h"
+
+namespace engine {
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+// ---- Transform ----
+
+namespace {
+const Transform* ParentTransform(const GameObject* owner) {
+  return owner && owner->parent() ? &owner->parent()->transform() : nullptr;
+}
+}  // namespace
+
+Vector3 Transform::position() const {
+  const Transform* p = ParentTransform(owner_);
+  return p ? p->TransformPoint(localPosition) : localPosition;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+  const Vector3 s = lossyScale();
+  const Vector2 r = mathf::Rotate({local.x * s.x, local.y * s.y}, rotation());
+  const Vector3 origin = position();
+  return {origin.x + r.x, origin.y + r.y, origin.z + local.z * s.z};
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  const Vector3 origin = position();
+  const Vector3 s = lossyScale();
+  const Vector2 r = mathf::Rotate({world.x - origin.x, world.y - origin.y}, -rotation());
+  auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  return {div(r.x, s.x), div(r.y, s.y), div(world.z - origin.z, s.z)};
+}
+
+void Transform::SetPosition(Vector3 world) {
+  const Transform* p = ParentTransform(owner_);
+  localPosition = p ? p->InverseTransformPoint(world) : world;
+}
+
+float Transform::rotation() const {
+  const Transform* p = ParentTransform(owner_);
+  return p ? p->rotation() + localRotation : localRotation;
+}
+
+void Transform::SetRotation(float worldDegrees) {
+  const Transform* p = ParentTransform(owner_);
+  localRotation = p ? worldDegrees - p->rotation() : worldDegrees;
+}
+
+float Transform::EulerZ() const {
+  float r = std::fmod(rotation(), 360.0f);
+  if (r < 0) r += 360.0f;
+  if (r >= 360.0f) r -= 360.0f;
+  return r;
+}
+
+Vector3 Transform::lossyScale() const {
+  const Transform* p = ParentTransform(owner_);
+  if (!p) return localScale;
+  const Vector3 ps = p->lossyScale();
+  return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+}
+
+void Transform::RotateAround(Vector3 point, float degrees) {
+  const Vector3 pos = position();
+  const Vector2 r = mathf::Rotate({pos.x - point.x, pos.y - point.y}, degrees);
+  SetPosition({point.x + r.x, point.y + r.y, pos.z});
+  localRotation += degrees;
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(std::string n) : name(std::move(n)), life_(std::make_shared<ObjectLife>()) {
+  transform_.owner_ = this;
+}
+
+GameObject::~GameObject() {
+  // Children go first so that their components never see a half-destroyed parent.
+  children_.clear();
+  components_.clear();
+  life_->alive = false;
+}
+
+GameObject* GameObject::CreateChild(std::string childName) {
+  auto child = std::make_unique<GameObject>(std::move(childName));
+  child->parent_ = this;
+  GameObject* raw = child.get();
+  children_.push_back(std::move(child));
+  return raw;
+}
+
+bool GameObject::IsDescendantOf(const GameObject* ancestor) const {
+  for (const GameObject* p = parent_; p; p = p->parent_)
+    if (p == ancestor) return true;
+  return false;
+}
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent_ && (newParent || scene_)) return;
+  if (newParent == this || (newParent && newParent->IsDescendantOf(this))) return;
+  const Vector3 worldPos = transform_.position();
+  const float worldRot = transform_.rotation();
+  const Vector3 worldScale = transform_.lossyScale();
+
+  std::unique_ptr<GameObject> self;
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
+    if (it != siblings.end()) {
+      self = std::move(*it);
+      siblings.erase(it);
+    }
+  } else if (scene_) {
+    self = scene_->Detach(this);
+  }
+  Scene* scene = scene_;
+  if (!scene && parent_) {
+    for (GameObject* p = parent_; p; p = p->parent_)
+      if (p->scene_) scene = p->scene_;
+  }
+  if (!self) return;  // not owned by anything we know: leave it alone
+
+  parent_ = newParent;
+  scene_ = nullptr;
+  if (newParent) {
+    newParent->children_.push_back(std::move(self));
+  } else {
+    Scene* target = scene ? scene : Ctx().scenes.Current();
+    target->AdoptRoot(std::move(self));
+  }
+  if (worldPositionStays) {
+    transform_.SetPosition(worldPos);
+    transform_.SetRotation(worldRot);
+    const Vector3 ps = newParent ? newParent->transform_.lossyScale() : Vector3::One();
+    auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+    transform_.localScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+  }
+}
+
+GameObject* GameObject::Find(std::string_view path) const {
+  const GameObject* cur = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const GameObject* next = nullptr;
+    for (const auto& c : cur->children_)
+      if (c->name == part) {
+        next = c.get();
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return const_cast<GameObject*>(cur);
+}
+
+Scene* GameObject::OwningScene() const {
+  const GameObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return o->scene_;
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return true;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  c->gameObject_ = this;
+  components_.push_back(std::move(c));
+}
+
+void GameObject::RemoveComponent(Component* c) {
+  std::erase_if(components_, [c](const auto& p) { return p.get() == c; });
+}
+
+void GameObject::VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
+  VisitImpl(includeInactive, visit);
+}
+
+bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
+  if (!includeInactive && !active_) return true;
+  if (!visit(*this)) return false;
+  for (const auto& c : children_)
+    if (!c->VisitImpl(includeInactive, visit)) return false;
+  return true;
+}
+
+std::unique_ptr<GameObject> GameObject::CloneInto(ObjectMap& map) const {
+  auto copy = std::make_unique<GameObject>(name);
+  map[this] = copy.get();
+  copy->active_ = active_;
+  copy->transform_.localPosition = transform_.localPosition;
+  copy->transform_.localRotation = transform_.localRotation;
+  copy->transform_.localScale = transform_.localScale;
+  for (const auto& c : components_) copy->Attach(c->Clone());
+  for (const auto& child : children_) {
+    auto cc = child->CloneInto(map);
+    cc->parent_ = copy.get();
+    copy->children_.push_back(std::move(cc));
+  }
+  return copy;
+}
+
+std::unique_ptr<GameObject> GameObject::CloneTree() const {
+  ObjectMap map;
+  auto copy = CloneInto(map);
+  copy->VisitHierarchy(true, [&](const GameObject& o) {
+    for (const auto& c : o.components_) c->RemapReferences(map);
+    return true;
+  });
+  return copy;
+}
+
+void Destroy(GameObject* object) {
+  if (!object || object->destroying()) return;
+  object->VisitHierarchy(true, [](const GameObject& o) {
+    o.life()->destroying = true;
+    return true;
+  });
+  Ctx().scenes.QueueDestroy(object);
+}
+
+}  // namespace engine

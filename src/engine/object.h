@@ -1,0 +1,228 @@
+// Scene objects: names, parent and children in order, activation, a 2D transform (position,
+// rotation about the view axis, scale), and components found by type.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/sprite.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+
+// Shared by an object and every weak reference to it: tells whether the object still exists.
+struct ObjectLife {
+  bool alive = true;       // false once the object's memory is gone
+  bool destroying = false; // Destroy was called; removed at the end of the frame
+};
+
+using ObjectMap = std::unordered_map<const GameObject*, GameObject*>;
+
+// Base of every scene script. Copied with its object when a template is instantiated.
+class Component {
+ public:
+  virtual ~Component() = default;
+  GameObject* gameObject() const { return gameObject_; }
+  class Transform& transform() const;
+
+  bool enabled = true;
+
+  // Called once before the first Update, on the first frame the component is live.
+  virtual void Start() {}
+  virtual void Update() {}
+  // Deep copy for template instantiation; ENGINE_COMPONENT(T) writes it.
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  // After a copy, pointers into the copied tree are moved to the new objects.
+  virtual void RemapReferences(const ObjectMap&) {}
+
+  bool started() const { return started_; }
+
+ protected:
+  Component() = default;
+  Component(const Component& other) : enabled(other.enabled) {}
+  Component& operator=(const Component&) = delete;
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* gameObject_ = nullptr;
+  bool started_ = false;
+};
+
+#define ENGINE_COMPONENT(T) \
+  std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<T>(*this); }
+
+// Position, rotation about z (degrees, counter-clockwise as seen on screen) and scale, relative to
+// the parent; world values are derived.
+class Transform {
+ public:
+  Vector3 localPosition{};
+  float localRotation = 0;  // degrees about z
+  Vector3 localScale{1, 1, 1};
+
+  Vector3 position() const;
+  void SetPosition(Vector3 world);
+  float rotation() const;  // world z angle in degrees
+  void SetRotation(float worldDegrees);
+  // The z Euler angle as an engine reports it: the world rotation in [0, 360).
+  float EulerZ() const;
+  Vector3 lossyScale() const;
+  // Turns the object about its own z axis.
+  void Rotate(float degrees) { localRotation += degrees; }
+  // Turns the object about a world point (z axis), moving and rotating it.
+  void RotateAround(Vector3 point, float degrees);
+  // World point of a point given in this object's local space.
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+
+ private:
+  friend class GameObject;
+  GameObject* owner_ = nullptr;
+};
+
+class GameObject {
+ public:
+  explicit GameObject(std::string name = "GameObject");
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  std::string name;
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  // Hierarchy.
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  // Creates a child; the new object is active.
+  GameObject* CreateChild(std::string childName);
+  // Moves this object under `newParent` (nullptr: to the scene's roots). With
+  // `worldPositionStays` its world position, rotation and scale are kept.
+  void SetParent(GameObject* newParent, bool worldPositionStays = true);
+  // Looks up a descendant by "child/grandchild" path; nullptr when absent.
+  GameObject* Find(std::string_view path) const;
+  bool IsDescendantOf(const GameObject* ancestor) const;
+  // The scene that owns this object's root; nullptr for templates and loose trees.
+  class Scene* OwningScene() const;
+
+  // Activation.
+  void SetActive(bool value) { active_ = value; }
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+
+  // Lifetime: Destroy() marks the object; the engine removes it at the end of the frame.
+  bool destroying() const { return life_->destroying; }
+  const std::shared_ptr<ObjectLife>& life() const { return life_; }
+
+  // Components.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // This object first, then its descendants in hierarchy order (depth first).
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    T* found = nullptr;
+    VisitHierarchy(includeInactive, [&](const GameObject& o) {
+      if (!found) found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    VisitHierarchy(includeInactive, [&](const GameObject& o) {
+      for (const auto& c : o.components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  void RemoveComponent(Component* c);
+
+  // Depth-first walk; `visit` returns false to stop. Inactive subtrees are skipped unless asked.
+  void VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+
+  // Deep copy of this object tree with its components (template instantiation).
+  std::unique_ptr<GameObject> CloneTree() const;
+
+ private:
+  friend class Transform;
+  friend class Scene;
+  friend class Engine;
+  friend class SceneManager;
+  friend void Destroy(GameObject*);
+  void Attach(std::unique_ptr<Component> c);
+  std::unique_ptr<GameObject> CloneInto(ObjectMap& map) const;
+  bool VisitImpl(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+
+  Transform transform_;
+  GameObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool active_ = true;
+  std::shared_ptr<ObjectLife> life_;
+  class Scene* scene_ = nullptr;  // set on roots only
+};
+
+// Marks an object and its subtree for removal at the end of the frame. Null is ignored.
+void Destroy(GameObject* object);
+inline bool IsAlive(const GameObject* o) { return o && !o->destroying(); }
+
+// A weak reference that knows when its object has been destroyed (like an engine's null check).
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* p) : ptr_(p) {
+    if (p) life_ = Owner(p)->life();
+  }
+  T* get() const { return (ptr_ && life_ && life_->alive && !life_->destroying) ? ptr_ : nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+
+ private:
+  static const GameObject* Owner(T* p) {
+    if constexpr (std::is_base_of_v<GameObject, T>)
+      return p;
+    else
+      return p->gameObject();
+  }
+  T* ptr_ = nullptr;
+  std::shared_ptr<ObjectLife> life_;
+};
+
+// Draws a sprite at the object's transform. Order: far z first, then sortingOrder, then
+// hierarchy order.
+class SpriteRenderer : public Component {
+ public:
+  ENGINE_COMPONENT(SpriteRenderer)
+  const Sprite* sprite = nullptr;
+  Color color = Color::White();
+  int sortingOrder = 0;
+};
+
+}  // namespace engine

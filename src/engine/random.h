@@ -1,0 +1,28 @@
+// The seedable random source: uniform integers and floats in a range.
+#pragma once
+#include <cstdint>
+#include <random>
+
+namespace engine {
+
+class Random {
+ public:
+  explicit Random(uint64_t seed = 0x5eed) : gen_(seed), seed_(seed) {}
+  void Seed(uint64_t seed) {
+    gen_.seed(seed);
+    seed_ = seed;
+  }
+  uint64_t SeedValue() const { return seed_; }
+  // Integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
+  int Range(int minInclusive, int maxExclusive);
+  // Float in [minInclusive, maxInclusive].
+  float Range(float minInclusive, float maxInclusive);
+  float Value() { return Range(0.0f, 1.0f); }
+  std::mt19937_64& Generator() { return gen_; }
+
+ private:
+  std::mt19937_64 gen_;
+  uint64_t seed_;
+};
+
+}  // namespace engine
