@@ -215,6 +215,8 @@ TEST_F(SoftwareFrame, PicturesAreRasterisedOnceAndAgainOnlyWhenTheSizeChanges) {
   EXPECT_EQ(renderer_->atlas().rasterisations(), 1);
   scene_->mainCamera->orthographicSize = 2.5f;  // twice the pixels a unit
   Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 1);  // drawn scaled until the new size settles
+  for (int i = 0; i < ArtAtlas::SettleFrames; ++i) Draw();
   EXPECT_EQ(renderer_->atlas().rasterisations(), 2);
   EXPECT_NEAR(renderer_->atlas().Get(*engine::Ctx().resources.LoadSprite("Test/a"))->pixelsPerUnit, 40, 0.5f);
   // New art for the same picture is rasterised again.

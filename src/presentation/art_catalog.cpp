@@ -174,12 +174,13 @@ VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
   VectorArt a;
   const float hx = size.x / 2, hy = size.y / 2;
   a.paths.push_back(Fill(Rect(-hx, -hy, hx, hy), p.backgroundTop));
-  // A vertical gradient: each band covers everything below it, so no seams show.
+  // A vertical gradient: each band reaches a little under the next one, so no seams show.
   constexpr int Bands = 28;
+  const float band = size.y / Bands;
   for (int i = 1; i < Bands; ++i) {
     const float t = static_cast<float>(i) / Bands;
     const float y = hy - size.y * t;
-    a.paths.push_back(Fill(Rect(-hx, -hy, hx, y), Mix(p.backgroundTop, p.backgroundBottom, t)));
+    a.paths.push_back(Fill(Rect(-hx, std::max(-hy, y - band * 1.3f), hx, y), Mix(p.backgroundTop, p.backgroundBottom, t)));
   }
   // A faint honeycomb that fades towards the bottom.
   const float r = 1.1f, dx = 1.5f * r, dy = std::sqrt(3.0f) * r;
