@@ -439,7 +439,9 @@ bool App::Frame() {
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
   const uint64_t since = drawEnd - lastPresent_;
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+#endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
   if (last) quit_ = true;

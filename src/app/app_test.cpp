@@ -13,10 +13,12 @@
 
 #include "engine/context.h"
 #include "engine/engine.h"
+#include "engine/ui.h"
 
 namespace app {
 namespace {
 
+using engine::GameObject;
 using engine::Key;
 using engine::TouchPhase;
 
@@ -311,6 +313,36 @@ TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
     }
   EXPECT_GT(colours.size(), 50u);
   std::remove(shot.c_str());
+}
+
+TEST(AppRun, AClickOnTheWindowPressesACanvasButton) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.width = 270;
+  o.height = 480;
+  o.software = true;
+  App app(o);
+  ASSERT_TRUE(app.Init());
+  ASSERT_TRUE(app.Frame());
+  engine::Scene* scene = engine::Ctx().scenes.Current();
+  GameObject* button = scene->Find("Canvas/Top panel/Pause button");
+  ASSERT_NE(button, nullptr);
+  const engine::UiBox box = engine::UiSystem::Rect(*button);
+  auto push = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(box.x + box.w / 2);
+    e.button.y = static_cast<int>(480 - (box.y + box.h / 2));  // SDL counts from the top
+    SDL_PushEvent(&e);
+  };
+  push(SDL_MOUSEBUTTONDOWN);
+  for (int i = 0; i < 3 && app.logicFrames() < 3; ++i) app.Frame();
+  push(SDL_MOUSEBUTTONUP);
+  const int64_t before = app.logicFrames();
+  for (int i = 0; i < 20 && app.logicFrames() < before + 2; ++i) app.Frame();
+  EXPECT_EQ(button->Find("Label")->GetComponent<engine::UiText>()->text, "Resume");
+  app.Shutdown();
 }
 
 TEST(AppRun, AnUnwritableScreenshotFailsTheRun) {
