@@ -223,6 +223,27 @@ TEST_F(SqliteStoreTest, KillInTheMiddleOfWritesKeepsTheLastCommittedValue) {
   EXPECT_TRUE(text == counter || text == counter - 1) << text << " vs " << counter;
 }
 
+TEST_F(SqliteStoreTest, FailedWriteKeepsTheSessionGoingFromMemory) {
+  SqliteStore s(db.string());
+  s.SetInt("energy", 4);
+  s.SetString("name", "kept");
+  // Another connection holds the write lock past the store's patience.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  s.SetInt("energy", 5);
+  EXPECT_FALSE(s.persistent());
+  EXPECT_TRUE(ctx->log.Contains("cannot write \"energy\""));
+  EXPECT_EQ(s.GetInt("energy"), 5);
+  EXPECT_EQ(s.GetString("name"), "kept");  // what was stored before is still there
+  EXPECT_EQ(s.GetFloat("energy", 1.5f), 1.5f);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  // The file itself holds the last value that was committed.
+  SqliteStore reopened(db.string());
+  EXPECT_EQ(reopened.GetInt("energy"), 4);
+}
+
 TEST_F(SqliteStoreTest, OpenInDataDirUsesTheOverride) {
   const char* old = std::getenv("COREFALL_DATA_DIR");
   const std::string saved = old ? old : "";
