@@ -1,10 +1,10 @@
 // The main (title) screen: the logo and title, a big play button, settings and the version.
-#include "app/scenes.h"
-#include "app/ui_kit.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
 #include "play/build_info.h"
 #include "services/logic_holder.h"
 
-namespace app {
+using namespace ui_kit;
 
 namespace {
 // Faint hexes behind everything, placed by hand so the screen looks the same every time.
@@ -39,5 +39,3 @@ void BuildMainScreen(engine::Scene& scene) {
   MakeLabel(frame, "Version", {.anchor = {0.5f, 0}, .offset = {0, 80}, .size = {800, 60}},
             "version " + corefall::GameVersion(), theme::SmallSize, theme::TextDim);
 }
-
-}  // namespace app

@@ -1,10 +1,10 @@
 // The settings screen: one row per switch (sound, music, automatic rotation) and a back button.
-#include "app/scenes.h"
-#include "app/ui_kit.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
 #include "services/settings_controller.h"
 #include "services/settings_logic.h"
 
-namespace app {
+using namespace ui_kit;
 
 using Assets::Scripts::SettingsController;
 using Assets::Scripts::SettingsScene::SettingsLogic;
@@ -52,5 +52,3 @@ void BuildSettingsScreen(engine::Scene& scene) {
   MakeButton(frame, "BackButton", {.anchor = {0.5f, 0}, .offset = {0, 260}, .size = {560, 160}}, "BACK",
              [logic] { logic->ToSplashScreen(); }, ButtonStyle::Secondary);
 }
-
-}  // namespace app

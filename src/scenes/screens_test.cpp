@@ -1,16 +1,17 @@
 // The main and settings screens, built headless and driven by touches.
 #include <gtest/gtest.h>
 
-#include "app/scenes.h"
-#include "app/ui_kit.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
 #include "engine/camera.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "play/build_info.h"
 #include "services/settings_controller.h"
 
-namespace app {
 namespace {
+
+using namespace ui_kit;
 
 using Assets::Scripts::SettingsController;
 
@@ -177,4 +178,3 @@ TEST_F(ScreensTest, CopiedToggleDrivesItsOwnView) {
 }
 
 }  // namespace
-}  // namespace app

@@ -2,11 +2,7 @@
 #pragma once
 #include "engine/scene.h"
 
-namespace app {
-
 // "main_screen": title, play, settings, version.
 void BuildMainScreen(engine::Scene& scene);
 // "settings": the sound, music and automatic-rotation switches and the way back.
 void BuildSettingsScreen(engine::Scene& scene);
-
-}  // namespace app

@@ -8,7 +8,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 
-namespace app {
+namespace ui_kit {
 
 // Dark navy with teal accents.
 namespace theme {
@@ -99,4 +99,4 @@ Toggle MakeToggle(engine::GameObject* parent, const std::string& name, const Lay
 // "SoundOn", "SoundOff", "Rotate", "Logo", "Hex". Null for an unknown name.
 const engine::Sprite* Icon(const std::string& name);
 
-}  // namespace app
+}  // namespace ui_kit

@@ -1,5 +1,5 @@
 // The screens' UI kit: layout helpers, themed widgets and vector icons.
-#include "app/ui_kit.h"
+#include "scenes/ui_kit.h"
 
 #include <cmath>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "engine/camera.h"
 #include "engine/context.h"
 
-namespace app {
+namespace ui_kit {
 
 using engine::Color;
 using engine::GameObject;
@@ -254,4 +254,4 @@ const engine::Sprite* Icon(const std::string& name) {
   return res.AddSprite(std::move(s));
 }
 
-}  // namespace app
+}  // namespace ui_kit
