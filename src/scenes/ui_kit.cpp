@@ -13,14 +13,16 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
 
-GameObject* MakeCanvas(engine::Scene& scene, const std::string& name) {
+GameObject* MakeCanvas(engine::Scene& scene, const std::string& name, bool backdrop) {
   GameObject* root = scene.CreateObject(name);
   auto* rect = root->AddComponent<engine::UiRect>();
   rect->stretch = true;
   rect->ignoreSafeArea = true;
-  auto* backdrop = root->AddComponent<engine::UiImage>();
-  backdrop->color = theme::Background;
-  backdrop->raycastTarget = false;
+  if (backdrop) {
+    auto* image = root->AddComponent<engine::UiImage>();
+    image->color = theme::Background;
+    image->raycastTarget = false;
+  }
   return MakeRect(root, "Frame", {.size = {engine::UiSystem::ReferenceWidth, engine::UiSystem::ReferenceHeight}});
 }
 
@@ -68,6 +70,21 @@ engine::UiImage* MakeIcon(GameObject* parent, const std::string& name, const Lay
   img->sprite = sprite;
   img->raycastTarget = false;
   return img;
+}
+
+GameObject* MakePopup(GameObject* parent, const std::string& name, engine::Vector2 panelSize) {
+  GameObject* root = MakeRect(parent, name, {});
+  auto* rect = root->GetComponent<engine::UiRect>();
+  rect->stretch = true;
+  // The dim layer reaches past the portrait frame to the whole screen.
+  rect->offset = {-2000, -2000};
+  auto* dim = root->AddComponent<engine::UiImage>();
+  dim->color = theme::Shadow;
+  GameObject* panel = MakePanel(root, "Panel", {.size = panelSize}, theme::Panel, theme::Radius * 1.5f);
+  // The panel sits in the frame, not in the enlarged dim layer.
+  panel->GetComponent<engine::UiRect>()->offset = {};
+  root->SetActive(false);
+  return root;
 }
 
 Button MakeButton(GameObject* parent, const std::string& name, const Layout& layout, const std::string& label,

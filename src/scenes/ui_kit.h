@@ -37,9 +37,10 @@ struct Layout {
   engine::Vector2 pivot{0.5f, 0.5f};
 };
 
-// A full-screen backdrop root and, inside it, a centred 1080x1920 frame that always fits the
+// A full-screen root and, inside it, a centred 1080x1920 frame that always fits the
 // screen (a portrait column on a landscape desktop window). Returns the frame.
-engine::GameObject* MakeCanvas(engine::Scene& scene, const std::string& name = "Canvas");
+// With `backdrop` false the canvas is see-through, for a HUD over the world.
+engine::GameObject* MakeCanvas(engine::Scene& scene, const std::string& name = "Canvas", bool backdrop = true);
 // The scene's camera object, set as its main camera.
 engine::GameObject* MakeCamera(engine::Scene& scene);
 
@@ -54,6 +55,10 @@ engine::UiText* MakeLabel(engine::GameObject* parent, const std::string& name, c
 // A picture that does not take touches.
 engine::UiImage* MakeIcon(engine::GameObject* parent, const std::string& name, const Layout& layout,
                           const engine::Sprite* sprite);
+
+// A modal popup under `parent`: a dimmed full-screen layer that takes every touch, with a centred
+// panel (the child "Panel"). It starts hidden.
+engine::GameObject* MakePopup(engine::GameObject* parent, const std::string& name, engine::Vector2 panelSize);
 
 enum class ButtonStyle { Primary, Secondary };
 struct Button {
