@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <locale>
 #include <set>
@@ -23,6 +24,14 @@ std::string ShippedLevelFile() {
 std::string File(const std::string& levelAttributes, const std::string& body) {
   return "<?xml version=\"1.0\"?><Levels><LevelDescription " + levelAttributes + ">" + body +
          "</LevelDescription></Levels>";
+}
+
+// Test names from the cases' descriptions.
+template <class Info>
+std::string CaseName(const Info& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
 }
 
 const std::string kOneStep =
@@ -231,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"control chars shown escaped", File("LevelId=\"5\" GameZoneSize=\"&#9;7&#1;\"", kOneStep), {"\\x01"}},
         BadFile{"truncated", kTwoLevels.substr(0, kTwoLevels.size() / 2), {"not a well-formed XML document", "line 1"}},
         BadFile{"empty", "", {"not a well-formed XML document"}},
-        BadFile{"other root", "<Level>" + kOneStep + "</Level>", {"root element", "\"Level\""}}));
+        BadFile{"other root", "<Level>" + kOneStep + "</Level>", {"root element", "\"Level\""}}), [](const auto& info) { return CaseName(info); });
 
 TEST(LevelFile, RefusesDeepNestingAndHugeText) {
   std::string deep = "<Levels>";
