@@ -107,6 +107,10 @@ class Board : public engine::Component {
   void FillWithCoreExtension(CellTransform pos) { FillCellOrRemove(pos); }
   void UpdateSpriteForCells(const std::vector<CellTransform>& added);
 
+  // ---- Lumps ----
+  // The falling container's shape elements take the lumps lying in their cells.
+  void CollectLumps(ElementContainer& container);
+
   // ---- Rotation ----
   engine::Sequence RotateBoard(bool clockwise, float animationDuration);
   engine::Sequence RotateBoard(int delta, float animationDuration);
