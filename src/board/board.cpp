@@ -112,6 +112,8 @@ void Board::FillBoard(Assets::Scripts::Level::CoreType coreType) {
 }
 
 engine::Sequence Board::ApplyLevelChanges(std::vector<LevelChangeStep*> steps, bool withEffects) {
+  // The steps usually belong to the level; keep it alive while this runs.
+  const std::shared_ptr<LevelDescription> keep = m_activeLevel;
   for (LevelChangeStep* step : steps) {
     std::vector<CellTransform> added;
     for (const auto& change : step->Changes) {
@@ -258,8 +260,10 @@ void Board::FillCellOrRemove(CellTransform position) {
     DestroyOccupant(*cell);
     return;
   }
-  // The clicked cell is filled: it is already a board cell, so the board angle does not apply.
-  ElementContainer* container = m_spawner ? m_spawner->GenerateExtension(position.X, position.Y) : nullptr;
+  // The position is taken as a level coordinate, as the build mode logs it: on a turned board
+  // the extension appears where that level cell now lies.
+  const CellTransform r = position.GetRotated(m_boardAngle);
+  ElementContainer* container = m_spawner ? m_spawner->GenerateExtension(r.X, r.Y) : nullptr;
   if (!container) return;
   SaveToBoard(*container, true);
   engine::Destroy(container->gameObject());

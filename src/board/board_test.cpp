@@ -315,10 +315,10 @@ TEST_F(BoardFixture, BuildModeTogglesCells) {
   } catch (const std::invalid_argument& err) {
     EXPECT_STREQ(err.what(), "Cell not found!");
   }
-  // On a turned board the clicked cell itself is filled.
+  // On a turned board an empty cell is read as a level cell and filled where it now lies.
   engine::StartSequence(parts.object, board->RotateBoard(true, 0));
   board->FillCellOrRemove({0, -2});
-  EXPECT_EQ(Occupied('E'), (Cells{{0, -2}}));
+  EXPECT_EQ(Occupied('E'), (Cells{{2, -2}}));
 }
 
 TEST_F(BoardFixture, SpritesFollowTheCellsContents) {
@@ -378,6 +378,17 @@ TEST_F(BoardFixture, SetLevelSizesTheCameraBeforeBuilding) {
   // The widened camera's bounds reach the zone's sides.
   EXPECT_TRUE(board->ContainsCellTransform({7, -3}));
   EXPECT_TRUE(board->ContainsCellTransform({-7, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardFixture, DumpDrawsTheZoneAsOnScreen) {
+  SetLevel(1);
+  PlaceShapes({{0, -1}});
+  PlaceLumps({{1, 0}});
+  EXPECT_EQ(Dump(), "  S\n.   .\n  C\n.   L\n  .\n");
 }
 
 }  // namespace
