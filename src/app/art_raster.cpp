@@ -1,0 +1,348 @@
+// Anti-aliased rasterising of vector art and the texture atlas of rasterised pictures.
+#include "app/art_raster.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/context.h"
+
+namespace app {
+
+namespace {
+
+using engine::Vector2;
+using Contour = std::vector<Vector2>;
+
+struct Canvas {
+  int w, h;
+  std::vector<float> px;  // premultiplied RGBA
+};
+
+// Fills the union (non-zero winding) of `contours`, given in pixel coordinates, with colour `c`.
+void FillContours(Canvas& cv, const std::vector<Contour>& contours, engine::Color c, int rows) {
+  if (c.a <= 0) return;
+  struct Edge {
+    float x0, y0, x1, y1;
+    int dir;
+  };
+  std::vector<Edge> edges;
+  float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+  for (const Contour& ct : contours) {
+    if (ct.size() < 3) continue;
+    for (size_t i = 0; i < ct.size(); ++i) {
+      const Vector2 a = ct[i], b = ct[(i + 1) % ct.size()];
+      minX = std::min(minX, a.x);
+      maxX = std::max(maxX, a.x);
+      minY = std::min(minY, a.y);
+      maxY = std::max(maxY, a.y);
+      if (a.y == b.y) continue;
+      edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
+    }
+  }
+  if (edges.empty()) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor(minX)));
+  const int x1 = std::min(cv.w, static_cast<int>(std::ceil(maxX)) + 1);
+  const int y0 = std::max(0, static_cast<int>(std::floor(minY)));
+  const int y1 = std::min(cv.h, static_cast<int>(std::ceil(maxY)) + 1);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int bw = x1 - x0;
+  std::vector<float> cov(bw + 1), run(bw + 2);
+  std::vector<std::pair<float, int>> cross;
+  const float w = 1.0f / rows;
+  for (int y = y0; y < y1; ++y) {
+    std::fill(cov.begin(), cov.end(), 0.0f);
+    std::fill(run.begin(), run.end(), 0.0f);
+    bool any = false;
+    for (int s = 0; s < rows; ++s) {
+      const float sy = y + (s + 0.5f) / rows;
+      cross.clear();
+      for (const Edge& e : edges)
+        if (sy >= e.y0 && sy < e.y1) cross.push_back({e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
+      if (cross.size() < 2) continue;
+      std::sort(cross.begin(), cross.end());
+      int winding = 0;
+      float start = 0;
+      for (const auto& [x, dir] : cross) {
+        const int before = winding;
+        winding += dir;
+        if (before == 0 && winding != 0) {
+          start = x;
+        } else if (before != 0 && winding == 0) {
+          // Span [start, x) in pixels, relative to the box.
+          const float xa = std::clamp(start - x0, 0.0f, static_cast<float>(bw));
+          const float xb = std::clamp(x - x0, 0.0f, static_cast<float>(bw));
+          if (xb <= xa) continue;
+          any = true;
+          const int ia = static_cast<int>(xa), ib = static_cast<int>(xb);
+          if (ia == ib) {
+            cov[ia] += (xb - xa) * w;
+          } else {
+            cov[ia] += (ia + 1 - xa) * w;
+            run[ia + 1] += w;
+            run[ib] -= w;
+            cov[ib] += (xb - ib) * w;
+          }
+        }
+      }
+    }
+    if (!any) continue;
+    float acc = 0;
+    float* row = &cv.px[(static_cast<size_t>(y) * cv.w + x0) * 4];
+    for (int i = 0; i < bw; ++i) {
+      acc += run[i];
+      const float k = std::min(1.0f, cov[i] + acc) * c.a;
+      if (k <= 0) continue;
+      float* p = row + i * 4;
+      p[0] = c.r * k + p[0] * (1 - k);
+      p[1] = c.g * k + p[1] * (1 - k);
+      p[2] = c.b * k + p[2] * (1 - k);
+      p[3] = k + p[3] * (1 - k);
+    }
+  }
+}
+
+Contour Disc(Vector2 c, float r) {
+  const int n = std::clamp(static_cast<int>(std::ceil(r * 2.5f)), 8, 64);
+  Contour p;
+  for (int i = 0; i < n; ++i) {
+    const float a = 2 * engine::mathf::Pi * i / n;
+    p.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return p;
+}
+
+// A stroke as a union of same-orientation pieces: a rectangle per segment, a disc per join.
+std::vector<Contour> StrokeContours(const Contour& pts, float width, bool closed) {
+  std::vector<Contour> out;
+  const float h = width / 2;
+  const size_t n = pts.size();
+  if (n < 2 || h <= 0) return out;
+  const size_t segments = closed ? n : n - 1;
+  // Pixel space has y down, which mirrors every piece alike; only consistency matters.
+  for (size_t i = 0; i < segments; ++i) {
+    const Vector2 a = pts[i], b = pts[(i + 1) % n];
+    const Vector2 d = b - a;
+    const float len = d.Length();
+    if (len < 1e-6f) continue;
+    const Vector2 u = d / len, nrm{-u.y, u.x};
+    out.push_back({a - nrm * h, b - nrm * h, b + nrm * h, a + nrm * h});
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!closed && (i == 0 || i == n - 1)) continue;
+    out.push_back(Disc(pts[i], h));
+  }
+  // A rectangle turned the other way (y flip) must match the discs: flip the discs if needed.
+  if (!out.empty()) {
+    auto area = [](const Contour& c) {
+      float s = 0;
+      for (size_t i = 0; i < c.size(); ++i) {
+        const Vector2 a = c[i], b = c[(i + 1) % c.size()];
+        s += a.x * b.y - b.x * a.y;
+      }
+      return s;
+    };
+    const bool positive = area(out.front()) > 0;
+    for (Contour& c : out)
+      if ((area(c) > 0) != positive) std::reverse(c.begin(), c.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pixelsPerUnit, int pad, int rows) {
+  Image img;
+  const int cw = std::max(1, static_cast<int>(std::lround(size.x * pixelsPerUnit)));
+  const int ch = std::max(1, static_cast<int>(std::lround(size.y * pixelsPerUnit)));
+  img.width = cw + 2 * pad;
+  img.height = ch + 2 * pad;
+  const float sx = cw / size.x, sy = ch / size.y;
+  Canvas cv{img.width, img.height, std::vector<float>(static_cast<size_t>(img.width) * img.height * 4, 0.0f)};
+  auto toPixels = [&](Vector2 v) { return Vector2{(v.x + size.x / 2) * sx + pad, (size.y / 2 - v.y) * sy + pad}; };
+  const float strokeScale = std::min(sx, sy);
+  for (const engine::VectorPath& path : art.paths) {
+    Contour pts;
+    pts.reserve(path.points.size());
+    for (Vector2 v : path.points) pts.push_back(toPixels(v));
+    if (path.fill.a > 0 && path.closed && pts.size() >= 3) FillContours(cv, {pts}, path.fill, rows);
+    if (path.stroke.a > 0 && path.strokeWidth > 0)
+      FillContours(cv, StrokeContours(pts, path.strokeWidth * strokeScale, path.closed), path.stroke, rows);
+  }
+  img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
+  for (size_t i = 0; i < static_cast<size_t>(img.width) * img.height; ++i) {
+    const float a = cv.px[i * 4 + 3];
+    if (a <= 1e-4f) continue;
+    for (int k = 0; k < 3; ++k)
+      img.rgba[i * 4 + k] = static_cast<uint8_t>(std::lround(std::clamp(cv.px[i * 4 + k] / a, 0.0f, 1.0f) * 255));
+    img.rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+  }
+  // Transparent pixels take their neighbours' colour, so filtering does not darken edges.
+  std::vector<uint8_t> bled = img.rgba;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      uint8_t* p = &bled[(static_cast<size_t>(y) * img.width + x) * 4];
+      if (p[3] != 0) continue;
+      int sum[3] = {0, 0, 0}, count = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= img.width || ny >= img.height) continue;
+          const uint8_t* q = img.At(nx, ny);
+          if (q[3] == 0) continue;
+          for (int k = 0; k < 3; ++k) sum[k] += q[k];
+          ++count;
+        }
+      if (count)
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(sum[k] / count);
+    }
+  img.rgba = std::move(bled);
+  return img;
+}
+
+// The atlas ----------------------------------------------------------------------------------------
+
+namespace {
+constexpr int Pad = 2;
+constexpr int Gap = 1;
+}  // namespace
+
+ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info;
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
+    maxTexture_ = std::min(PageSize, std::min(info.max_texture_width, info.max_texture_height));
+}
+
+ArtAtlas::~ArtAtlas() { Clear(); }
+
+void ArtAtlas::Clear() {
+  for (Page& p : pages_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  pages_.clear();
+  slots_.clear();
+}
+
+void ArtAtlas::Begin(int spriteGeneration) {
+  generation_ = spriteGeneration;
+  wanted_.clear();
+}
+
+void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
+  if (!sprite.art || sprite.id < 0 || !(pixelsPerUnit > 0)) return;
+  auto [it, fresh] = wanted_.try_emplace(sprite.id, &sprite, pixelsPerUnit);
+  if (!fresh) it->second.second = std::max(it->second.second, pixelsPerUnit);
+}
+
+bool ArtAtlas::Allocate(int w, int h, Slot& slot) {
+  if (w + Gap > maxTexture_ || h + Gap > maxTexture_) return false;
+  for (size_t i = 0;; ++i) {
+    if (i == pages_.size()) {
+      if (static_cast<int>(pages_.size()) >= MaxPages) return false;
+      Page page;
+      page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, maxTexture_, maxTexture_);
+      if (!page.texture) return false;
+      SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
+      std::vector<uint8_t> zero(static_cast<size_t>(maxTexture_) * maxTexture_ * 4, 0);
+      SDL_UpdateTexture(page.texture, nullptr, zero.data(), maxTexture_ * 4);
+      pages_.push_back(page);
+    }
+    Page& p = pages_[i];
+    if (p.cursorX + w + Gap > maxTexture_) {
+      p.shelfY += p.shelfH;
+      p.shelfH = 0;
+      p.cursorX = 0;
+    }
+    if (p.shelfY + h + Gap > maxTexture_) continue;
+    slot.page = static_cast<int>(i);
+    slot.x = p.cursorX;
+    slot.y = p.shelfY;
+    slot.w = w;
+    slot.h = h;
+    p.cursorX += w + Gap;
+    p.shelfH = std::max(p.shelfH, h + Gap);
+    return true;
+  }
+}
+
+bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
+  // The largest picture must fit a page.
+  const float fit = std::min((maxTexture_ - 2 * Pad - Gap) / std::max(sprite.size.x, 0.01f),
+                             (maxTexture_ - 2 * Pad - Gap) / std::max(sprite.size.y, 0.01f));
+  ppu = std::min(ppu, fit);
+  const Image img = RasterizeArt(*sprite.art, sprite.size, ppu, Pad);
+  ++rasterisations_;
+  if (slot.page >= 0 && img.width <= slot.w && img.height <= slot.h) {
+    // Reuse the old place; clear it first so no old pixels sit next to the new ones.
+    std::vector<uint8_t> zero(static_cast<size_t>(slot.w) * slot.h * 4, 0);
+    const SDL_Rect all{slot.x, slot.y, slot.w, slot.h};
+    SDL_UpdateTexture(pages_[slot.page].texture, &all, zero.data(), slot.w * 4);
+  } else {
+    Slot fresh;
+    if (!Allocate(img.width, img.height, fresh)) return false;
+    slot.page = fresh.page;
+    slot.x = fresh.x;
+    slot.y = fresh.y;
+    slot.w = fresh.w;
+    slot.h = fresh.h;
+  }
+  const SDL_Rect rect{slot.x, slot.y, img.width, img.height};
+  SDL_Texture* tex = pages_[slot.page].texture;
+  SDL_UpdateTexture(tex, &rect, img.rgba.data(), img.width * 4);
+  const float cw = static_cast<float>(img.width - 2 * Pad), ch = static_cast<float>(img.height - 2 * Pad);
+  const float sx = cw / sprite.size.x, sy = ch / sprite.size.y;
+  AtlasEntry& e = slot.entry;
+  e.texture = tex;
+  e.u0 = static_cast<float>(slot.x) / maxTexture_;
+  e.v0 = static_cast<float>(slot.y) / maxTexture_;
+  e.u1 = static_cast<float>(slot.x + img.width) / maxTexture_;
+  e.v1 = static_cast<float>(slot.y + img.height) / maxTexture_;
+  e.half = {sprite.size.x / 2 + Pad / sx, sprite.size.y / 2 + Pad / sy};
+  e.pixelsPerUnit = ppu;
+  slot.art = sprite.art;
+  slot.size = sprite.size;
+  return true;
+}
+
+void ArtAtlas::Prepare() {
+  if (!renderer_) return;
+  auto stale = [](const Slot& s, const engine::Sprite& sp, float ppu) {
+    if (s.page < 0 || s.art != sp.art || !(s.size == sp.size)) return true;
+    const float r = ppu / s.entry.pixelsPerUnit;
+    return r > 1 + Tolerance || r < 1 - 2 * Tolerance;
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool full = false;
+    // Larger pictures first packs the shelves better after a fresh start.
+    std::vector<std::pair<const engine::Sprite*, float>> todo;
+    for (const auto& [id, want] : wanted_) {
+      auto it = slots_.find(id);
+      if (it == slots_.end() || stale(it->second, *want.first, want.second)) todo.push_back(want);
+    }
+    std::sort(todo.begin(), todo.end(), [](const auto& a, const auto& b) {
+      return a.first->size.y * a.second > b.first->size.y * b.second;
+    });
+    for (const auto& [sprite, ppu] : todo) {
+      Slot& slot = slots_[sprite->id];
+      if (!Rasterise(*sprite, ppu, slot)) {
+        slots_.erase(sprite->id);
+        full = true;
+        break;
+      }
+    }
+    if (!full) return;
+    // Out of room: start over with only what this frame draws.
+    Clear();
+  }
+  if (!warnedFull_) engine::Ctx().log.Error("Picture atlas is full; some pictures are not drawn");
+  warnedFull_ = true;
+}
+
+const AtlasEntry* ArtAtlas::Get(const engine::Sprite& sprite) const {
+  auto it = slots_.find(sprite.id);
+  if (it == slots_.end() || it->second.page < 0) return nullptr;
+  return &it->second.entry;
+}
+
+}  // namespace app

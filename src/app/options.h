@@ -1,0 +1,38 @@
+// Command-line options of the game program: a pure parser so that every flag can be tested.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  int level = -1;             // --level N: start in level N (-1: the usual first scene)
+  std::string scene;          // --scene NAME: start in this scene
+  std::optional<uint64_t> seed;  // --seed S: fixed random seed
+  int width = 540;            // --windowed WxH
+  int height = 960;
+  bool windowedSet = false;
+  int frames = 0;             // --frames N: quit after N rendered (or headless logic) frames; 0 = run on
+  std::string screenshot;     // --screenshot FILE: the last frame as PNG
+  bool buildMode = false;     // --build-mode: level authoring
+  bool headless = false;      // --headless: no window, logic frames at full speed
+  std::string levelsFile;     // --levels FILE: the level file to load instead of the shipped one
+  bool software = false;      // --software (or COREFALL_SOFTWARE_RENDERER=1): force the software renderer
+  bool help = false;
+  bool version = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the arguments were good
+  bool ok() const { return error.empty(); }
+};
+
+// Parses the arguments after the program name. Values come as "--flag VALUE" or "--flag=VALUE".
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+}  // namespace app

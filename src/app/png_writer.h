@@ -1,0 +1,17 @@
+// A small PNG encoder (stored deflate blocks, no compression library) for screenshots.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
+uint32_t Adler32(const uint8_t* data, size_t size);
+
+// An 8-bit RGBA PNG of `rgba` (rows top to bottom, 4 bytes a pixel).
+std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgba);
+// Writes the PNG; false with a reason in `error` when the file cannot be written.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error);
+
+}  // namespace app

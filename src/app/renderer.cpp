@@ -1,0 +1,292 @@
+// World and UI drawing with SDL_RenderGeometry.
+#include "app/renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/context.h"
+#include "engine/ui.h"
+
+namespace app {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector2;
+
+std::vector<WorldItem> CollectWorld(const std::vector<engine::Scene*>& scenes) {
+  std::vector<WorldItem> items;
+  int sequence = 0;
+  for (engine::Scene* scene : scenes) {
+    if (!scene) continue;
+    for (const auto& root : scene->roots()) {
+      root->VisitHierarchy(false, [&](const GameObject& o) {
+        if (o.destroying()) return false;
+        if (o.GetComponent<engine::UiRect>()) return true;  // canvas elements are drawn with the UI
+        for (const auto& c : o.components()) {
+          if (!c->enabled) continue;
+          if (const auto* s = dynamic_cast<const engine::SpriteRenderer*>(c.get()); s && s->sprite)
+            items.push_back({&o, s, nullptr, o.transform().position().z, s->sortingOrder, sequence++});
+          else if (const auto* t = dynamic_cast<const engine::WorldText*>(c.get()); t && !t->text.empty())
+            items.push_back({&o, nullptr, t, o.transform().position().z, t->sortingOrder, sequence++});
+        }
+        return true;
+      });
+    }
+  }
+  std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+    if (a.z != b.z) return a.z > b.z;
+    if (a.order != b.order) return a.order < b.order;
+    return a.sequence < b.sequence;
+  });
+  return items;
+}
+
+const engine::Camera* FindCamera(const std::vector<engine::Scene*>& scenes) {
+  for (auto it = scenes.rbegin(); it != scenes.rend(); ++it)
+    if (*it && (*it)->mainCamera) return (*it)->mainCamera;
+  return nullptr;
+}
+
+namespace {
+
+SDL_Color ToSdl(Color c, float alpha = 1) {
+  auto b = [](float v) { return static_cast<Uint8>(std::lround(engine::mathf::Clamp01(v) * 255)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a * alpha)};
+}
+
+}  // namespace
+
+// Collects triangles until the texture changes, then sends them in one call.
+struct Renderer::Batch {
+  SDL_Renderer* sdl;
+  Stats& stats;
+  SDL_Texture* texture = nullptr;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+
+  void Use(SDL_Texture* t) {
+    if (t != texture) Flush();
+    texture = t;
+  }
+  void Quad(SDL_Texture* t, const SDL_FPoint (&p)[4], const SDL_FPoint (&uv)[4], SDL_Color c) {
+    Use(t);
+    const int base = static_cast<int>(vertices.size());
+    for (int i = 0; i < 4; ++i) vertices.push_back({p[i], c, uv[i]});
+    for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+    ++stats.quads;
+  }
+  void Flush() {
+    if (!vertices.empty()) {
+      SDL_RenderGeometry(sdl, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                         static_cast<int>(indices.size()));
+      ++stats.drawCalls;
+    }
+    vertices.clear();
+    indices.clear();
+  }
+  // A filled rounded rectangle in screen pixels (y down), with a one-pixel soft edge.
+  void RoundedRect(float x, float y, float w, float h, float radius, SDL_Color c) {
+    if (w <= 0 || h <= 0 || c.a == 0) return;
+    Use(nullptr);
+    radius = std::clamp(radius, 0.0f, std::min(w, h) / 2);
+    const int steps = radius < 1 ? 1 : std::clamp(static_cast<int>(radius / 2), 3, 16);
+    struct P {
+      float x, y, nx, ny;
+    };
+    std::vector<P> ring;
+    const float cx[4] = {x + w - radius, x + radius, x + radius, x + w - radius};
+    const float cy[4] = {y + radius, y + radius, y + h - radius, y + h - radius};
+    for (int k = 0; k < 4; ++k) {
+      for (int s = 0; s <= steps; ++s) {
+        // Corners in turn: top right, top left, bottom left, bottom right (y down).
+        const float a = (-90.0f * k - 90.0f * s / steps) * engine::mathf::Deg2Rad;
+        const float nx = std::cos(a), ny = std::sin(a);
+        ring.push_back({cx[k] + nx * radius, cy[k] + ny * radius, nx, ny});
+      }
+    }
+    const int base = static_cast<int>(vertices.size());
+    SDL_Color clear = c;
+    clear.a = 0;
+    vertices.push_back({{x + w / 2, y + h / 2}, c, {0, 0}});
+    const int n = static_cast<int>(ring.size());
+    for (const P& p : ring) {
+      vertices.push_back({{p.x - p.nx * 0.5f, p.y - p.ny * 0.5f}, c, {0, 0}});
+      vertices.push_back({{p.x + p.nx * 0.5f, p.y + p.ny * 0.5f}, clear, {0, 0}});
+    }
+    for (int i = 0; i < n; ++i) {
+      const int j = (i + 1) % n;
+      const int in0 = base + 1 + 2 * i, out0 = in0 + 1, in1 = base + 1 + 2 * j, out1 = in1 + 1;
+      indices.insert(indices.end(), {base, in0, in1, in0, out0, out1, in0, out1, in1});
+    }
+    ++stats.quads;
+  }
+};
+
+Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {}
+Renderer::~Renderer() = default;
+
+void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
+  engine::Context& ctx = engine::Ctx();
+  width_ = ctx.screen.width;
+  height_ = ctx.screen.height;
+  stats_ = {};
+  const engine::Camera* camera = FindCamera(scenes);
+  const float ortho = camera && camera->orthographicSize > 0 ? camera->orthographicSize : 8.0f;
+  ppu_ = height_ / (2 * ortho);
+  const engine::Vector3 cam = camera && camera->gameObject() ? camera->transform().position() : engine::Vector3{};
+  camX_ = cam.x;
+  camY_ = cam.y;
+
+  const SDL_Color bg = ToSdl(camera ? camera->background : Color::Black());
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(sdl_);
+
+  const std::vector<WorldItem> items = CollectWorld(scenes);
+  atlas_.Begin(ctx.resources.spriteGeneration);
+  for (const WorldItem& it : items) {
+    if (!it.sprite) continue;
+    const engine::Vector3 s = it.object->transform().lossyScale();
+    const float k = std::max(std::fabs(s.x), std::fabs(s.y));
+    atlas_.Want(*it.sprite->sprite, ppu_ * std::max(k, 0.25f));
+  }
+  // Pictures on the canvas are rasterised at their box size.
+  for (engine::Scene* scene : scenes) {
+    if (!scene) continue;
+    for (const auto& root : scene->roots())
+      root->VisitHierarchy(false, [&](const GameObject& o) {
+        const auto* img = o.GetComponent<engine::UiImage>();
+        if (img && img->enabled && img->sprite && o.GetComponent<engine::UiRect>()) {
+          const engine::UiBox b = engine::UiSystem::Rect(o);
+          const Vector2 sz = img->sprite->size;
+          if (sz.x > 0 && sz.y > 0)
+            atlas_.Want(*img->sprite, img->preserveAspect ? std::min(b.w / sz.x, b.h / sz.y)
+                                                          : std::max(b.w / sz.x, b.h / sz.y));
+        }
+        return true;
+      });
+  }
+  atlas_.Prepare();
+
+  Batch batch{sdl_, stats_};
+  DrawWorld(items, batch);
+  DrawUi(scenes, batch);
+  batch.Flush();
+  texts_.EndFrame();
+}
+
+void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) {
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  auto toScreen = [&](Vector2 p) -> SDL_FPoint { return {(p.x - camX_) * ppu_ + w / 2, h / 2 - (p.y - camY_) * ppu_}; };
+  auto quad = [&](SDL_Texture* tex, const engine::Transform& t, Vector2 lo, Vector2 hi, const SDL_FPoint (&uv)[4],
+                  SDL_Color color) {
+    const engine::Vector3 pos = t.position();
+    const engine::Vector3 scale = t.lossyScale();
+    const float rot = t.rotation();
+    const Vector2 local[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    SDL_FPoint p[4];
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    for (int i = 0; i < 4; ++i) {
+      const Vector2 v = engine::mathf::Rotate({local[i].x * scale.x, local[i].y * scale.y}, rot);
+      p[i] = toScreen({pos.x + v.x, pos.y + v.y});
+      minX = std::min(minX, p[i].x);
+      maxX = std::max(maxX, p[i].x);
+      minY = std::min(minY, p[i].y);
+      maxY = std::max(maxY, p[i].y);
+    }
+    if (maxX < 0 || maxY < 0 || minX > w || minY > h) {
+      ++stats_.culled;
+      return;
+    }
+    batch.Quad(tex, p, uv, color);
+  };
+
+  for (const WorldItem& it : items) {
+    const engine::Transform& t = it.object->transform();
+    if (it.sprite) {
+      const AtlasEntry* e = atlas_.Get(*it.sprite->sprite);
+      if (!e) continue;
+      const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
+      quad(e->texture, t, {-e->half.x, -e->half.y}, {e->half.x, e->half.y}, uv, ToSdl(it.sprite->color));
+    } else if (it.text) {
+      const float scale = std::fabs(t.lossyScale().y);
+      const int px = static_cast<int>(std::lround(it.text->size * ppu_ * scale / TextCache::CapHeight));
+      if (px < 3) continue;
+      const TextCache::Entry* e = texts_.Get(it.text->text, px, false);
+      if (!e) continue;
+      // The texture is drawn at its pixel size: convert back to world units at this scale.
+      const float tw = e->w / (ppu_ * std::max(scale, 1e-4f)), th = e->h / (ppu_ * std::max(scale, 1e-4f));
+      float x0 = -tw / 2;
+      if (it.text->align == engine::TextAlign::Left) x0 = 0;
+      if (it.text->align == engine::TextAlign::Right) x0 = -tw;
+      const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      quad(e->texture, t, {x0, -th / 2}, {x0 + tw, th / 2}, uv, ToSdl(it.text->color));
+    }
+  }
+}
+
+void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
+  const float h = static_cast<float>(height_);
+  const float uiScale = engine::UiSystem::Scale();
+  for (engine::Scene* scene : scenes) {
+    if (!scene) continue;
+    for (const auto& root : scene->roots()) {
+      root->VisitHierarchy(false, [&](const GameObject& o) {
+        if (o.destroying()) return false;
+        if (!o.GetComponent<engine::UiRect>()) return true;
+        const float alpha = engine::UiSystem::Alpha(o);
+        if (alpha <= 0.002f) return false;  // a hidden group hides its children
+        const engine::UiBox b = engine::UiSystem::Rect(o);
+        const float top = h - (b.y + b.h);  // screen pixels, y down
+        if (const auto* img = o.GetComponent<engine::UiImage>(); img && img->enabled) {
+          if (img->sprite) {
+            if (const AtlasEntry* e = atlas_.Get(*img->sprite)) {
+              const Vector2 sz = img->sprite->size;
+              float sx = b.w / sz.x, sy = b.h / sz.y;
+              if (img->preserveAspect) sx = sy = std::min(sx, sy);
+              const float cx = b.x + b.w / 2, cy = top + b.h / 2;
+              const float hx = e->half.x * sx, hy = e->half.y * sy;
+              const SDL_FPoint p[4] = {{cx - hx, cy + hy}, {cx + hx, cy + hy}, {cx + hx, cy - hy}, {cx - hx, cy - hy}};
+              const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
+              batch.Quad(e->texture, p, uv, ToSdl(img->color, alpha));
+            }
+          } else {
+            batch.RoundedRect(b.x, top, b.w, b.h, img->cornerRadius * uiScale, ToSdl(img->color, alpha));
+          }
+        }
+        if (const auto* sl = o.GetComponent<engine::UiSlider>(); sl && sl->enabled) {
+          const float r = b.h / 2;
+          batch.RoundedRect(b.x, top, b.w, b.h, r, ToSdl(sl->background, alpha));
+          const float fw = std::max(b.h, b.w * engine::mathf::Clamp01(sl->Normalized()));
+          batch.RoundedRect(b.x, top, fw, b.h, r, ToSdl(sl->fill, alpha));
+          const float knob = b.h * 1.5f;
+          batch.RoundedRect(b.x + fw - r - knob / 2, top + b.h / 2 - knob / 2, knob, knob, knob / 2,
+                            ToSdl(Color::White(), alpha));
+        }
+        if (const auto* tx = o.GetComponent<engine::UiText>(); tx && tx->enabled && !tx->text.empty()) {
+          const int px = static_cast<int>(std::lround(tx->fontSize * uiScale));
+          if (px >= 3) {
+            const TextCache::Entry* e = texts_.Get(tx->text, px, tx->bold, 0, tx->align);
+            // Too wide for its box: wrap it instead.
+            if (e && e->w > b.w + 1 && b.w > px)
+              e = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w), tx->align);
+            if (e) {
+              float x = b.x + (b.w - e->w) / 2;
+              if (tx->align == engine::TextAlign::Left) x = b.x;
+              if (tx->align == engine::TextAlign::Right) x = b.x + b.w - e->w;
+              const float y = top + (b.h - e->h) / 2;
+              const SDL_FPoint p[4] = {{x, y + e->h}, {x + e->w, y + e->h}, {x + e->w, y}, {x, y}};
+              const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+              batch.Quad(e->texture, p, uv, ToSdl(tx->color, alpha));
+            }
+          }
+        }
+        return true;
+      });
+    }
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+// Draws the live scenes with SDL: world sprites and world texts through the main camera, then the
+// UI canvas, batched into few geometry calls from the picture atlas.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "app/art_raster.h"
+#include "app/text_cache.h"
+#include "engine/camera.h"
+#include "engine/scene.h"
+
+struct SDL_Renderer;
+
+namespace app {
+
+// One thing to draw in the world.
+struct WorldItem {
+  const engine::GameObject* object = nullptr;
+  const engine::SpriteRenderer* sprite = nullptr;  // either this
+  const engine::WorldText* text = nullptr;         // or this
+  float z = 0;
+  int order = 0;
+  int sequence = 0;  // hierarchy order across the scenes
+};
+
+// Every active sprite and world text of the scenes, in draw order: far z first (larger z is
+// farther), then sorting order, then hierarchy order (scenes in the order given).
+std::vector<WorldItem> CollectWorld(const std::vector<engine::Scene*>& scenes);
+// The camera that shows the world: the current (last) scene's main camera, else an earlier one's.
+const engine::Camera* FindCamera(const std::vector<engine::Scene*>& scenes);
+
+class Renderer {
+ public:
+  explicit Renderer(SDL_Renderer* renderer);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Clears and draws one frame of `scenes` at the size of engine::Ctx().screen; does not present.
+  void Draw(const std::vector<engine::Scene*>& scenes);
+
+  struct Stats {
+    int drawCalls = 0;  // geometry calls of the last frame
+    int quads = 0;      // sprites and texts drawn
+    int culled = 0;     // sprites outside the screen
+  };
+  const Stats& stats() const { return stats_; }
+  ArtAtlas& atlas() { return atlas_; }
+  TextCache& texts() { return texts_; }
+
+ private:
+  struct Batch;
+  void DrawWorld(const std::vector<WorldItem>& items, Batch& batch);
+  void DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch);
+
+  SDL_Renderer* sdl_;
+  ArtAtlas atlas_;
+  TextCache texts_;
+  Stats stats_;
+  // View of this frame.
+  float ppu_ = 1, camX_ = 0, camY_ = 0;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace app

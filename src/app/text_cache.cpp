@@ -1,0 +1,117 @@
+// Cached text textures.
+#include "app/text_cache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "engine/context.h"
+
+namespace app {
+
+namespace {
+constexpr long long KeepFrames = 300;  // a text not drawn for this long is dropped
+constexpr size_t MaxEntries = 600;
+}  // namespace
+
+TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
+  if (!TTF_WasInit()) {
+    if (TTF_Init() != 0) {
+      engine::Ctx().log.Error(std::string("Text rendering is off: ") + TTF_GetError());
+      return;
+    }
+    ownsTtf_ = true;
+  }
+  const char* paths[2] = {RegularFont, BoldFont};
+  for (int i = 0; i < 2; ++i) {
+    std::ifstream in(paths[i], std::ios::binary);
+    fontData_[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+}
+
+TextCache::~TextCache() {
+  for (auto& [key, e] : entries_)
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  for (TTF_Font* f : fonts_)
+    if (f) TTF_CloseFont(f);
+  if (ownsTtf_) TTF_Quit();
+}
+
+TTF_Font* TextCache::Font(bool bold, int pixelSize) {
+  const int i = bold ? 1 : 0;
+  if (!fonts_[i]) {
+    // The bold face falls back to the regular one.
+    const std::vector<char>& data = !fontData_[i].empty() ? fontData_[i] : fontData_[0];
+    if (data.empty() || !TTF_WasInit()) {
+      if (!warned_) engine::Ctx().log.Error(std::string("Font not found: ") + RegularFont);
+      warned_ = true;
+      return nullptr;
+    }
+    fonts_[i] = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, pixelSize);
+    if (!fonts_[i]) {
+      if (!warned_) engine::Ctx().log.Error(std::string("Font could not be opened: ") + TTF_GetError());
+      warned_ = true;
+      return nullptr;
+    }
+    fontSize_[i] = pixelSize;
+  }
+  if (fontSize_[i] != pixelSize) {
+    TTF_SetFontSize(fonts_[i], pixelSize);
+    fontSize_[i] = pixelSize;
+  }
+  return fonts_[i];
+}
+
+const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                                       engine::TextAlign align) {
+  if (text.empty() || !renderer_) return nullptr;
+  pixelSize = std::clamp(pixelSize, 4, 400);
+  const Key key{text, pixelSize, bold, wrapWidth, static_cast<int>(align)};
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second;
+  }
+  TTF_Font* font = Font(bold, pixelSize);
+  if (!font) return nullptr;
+  const SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* surface = nullptr;
+  if (wrapWidth > 0 || text.find('\n') != std::string::npos) {
+    TTF_SetFontWrappedAlign(font, align == engine::TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == engine::TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                      : TTF_WRAPPED_ALIGN_CENTER);
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(0, wrapWidth)));
+  } else {
+    surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+  }
+  if (!surface) return nullptr;
+  Entry e;
+  e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+  e.w = surface->w;
+  e.h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!e.texture) return nullptr;
+  SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+  e.lastUsed = frame_;
+  ++created_;
+  return &entries_.emplace(key, e).first->second;
+}
+
+void TextCache::EndFrame() {
+  ++frame_;
+  if (frame_ % 60 != 0 && entries_.size() < MaxEntries) return;
+  const long long horizon = entries_.size() >= MaxEntries ? frame_ - 2 : frame_ - KeepFrames;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.lastUsed < horizon) {
+      SDL_DestroyTexture(it->second.texture);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace app
