@@ -2,6 +2,7 @@
 #include "levels/level_progress_manager.h"
 
 #include "engine/context.h"
+#include "services/analytics_manager.h"
 
 namespace Assets::Scripts::Level {
 
@@ -11,7 +12,7 @@ void LevelProgressManager::onLevelComplete(int levelId) {
   store.SetInt(MaxOpenedLevelKey, levelId);
   store.Save();
   // The profile attribute carries the next level to open, as a number.
-  engine::Ctx().services.analytics->Property("LastOpenedLvl", engine::AnalyticsValue(static_cast<double>(levelId) + 1));
+  AnalyticsManager::SetUserPropertyInt(AnalyticsManager::UserProperties::LastOpenedLvl, levelId + 1);
 }
 
 bool LevelProgressManager::GameOverShown() { return engine::Ctx().store->GetInt(GameOverShownKey, 0) > 0; }
