@@ -299,7 +299,7 @@ bool App::Init() {
   std::string error;
   if (!LoadLevelText(options_, &error)) {
     std::fprintf(stderr, "corefall: %s\n", error.c_str());
-    exitCode_ = 2;
+    exitCode_ = 1;
     return false;
   }
   if (options_.seed) {
