@@ -112,6 +112,8 @@ void Board::FillBoard(Assets::Scripts::Level::CoreType coreType) {
 }
 
 engine::Sequence Board::ApplyLevelChanges(std::vector<LevelChangeStep*> steps, bool withEffects) {
+  // The steps usually belong to the level; keep it alive while this runs.
+  const std::shared_ptr<LevelDescription> keep = m_activeLevel;
   for (LevelChangeStep* step : steps) {
     std::vector<CellTransform> added;
     for (const auto& change : step->Changes) {

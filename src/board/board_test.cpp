@@ -381,3 +381,14 @@ TEST_F(BoardFixture, SetLevelSizesTheCameraBeforeBuilding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoardFixture, DumpDrawsTheZoneAsOnScreen) {
+  SetLevel(1);
+  PlaceShapes({{0, -1}});
+  PlaceLumps({{1, 0}});
+  EXPECT_EQ(Dump(), "  S\n.   .\n  C\n.   L\n  .\n");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "board/cell_transform.h"
@@ -74,9 +75,12 @@ class ElementContainer : public engine::Component {
   template <class F>
   static bool Walk(const engine::GameObject& o, F& f) {
     if (!o.activeSelf()) return true;
-    for (const auto& c : o.components())
-      if (auto* e = dynamic_cast<Element*>(c.get()))
-        if (!f(*e)) return false;
+    for (const auto& c : o.components()) {
+      // Exact type first: a typeid check is much cheaper than a cast search on the hot paths.
+      Component* raw = c.get();
+      Element* e = typeid(*raw) == typeid(Element) ? static_cast<Element*>(raw) : dynamic_cast<Element*>(raw);
+      if (e && !f(*e)) return false;
+    }
     for (const auto& child : o.children())
       if (!Walk(*child, f)) return false;
     return true;
