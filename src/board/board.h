@@ -152,6 +152,8 @@ class Board : public engine::Component {
  private:
   void CarryOutCycle(const std::vector<CellTransform>& cycle, MovePlan& transforms);
   std::vector<int> m_circleFlags;
+  // The planning window's geometry, the same for every collapse on this board.
+  mutable std::shared_ptr<const GridGeometry> m_planningGeometry;
 
  public:
   // (end of board resolution)

@@ -161,7 +161,7 @@ PlanningGrid Board::PlanningSnapshot() const {
     }
     cells.emplace_back(coord, kind);
   }
-  return PlanningGrid(cells);
+  return PlanningGrid(cells, m_planningGeometry);
 }
 
 engine::Sequence Board::CompressHigher(int radius, CollapseSignal collapseEvent) {

@@ -2,7 +2,9 @@
 // emptied cell, each full choice completed into a move plan and scored by how far inwards it
 // moves the elements in total.
 #pragma once
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -51,26 +53,31 @@ class CollapseCalculator {
   };
 
  private:
-  struct SmallPlan;
   class DensePlan;
-  template <class Plan>
-  bool IsOffsetPossible(int coords, int dir, Plan& plan, int priority, bool selfMove) const;
-  template <class Plan>
-  bool WillBeFilled(int coord, const Plan& plan, bool selfMove) const;
-  void DepthOffset(int coord, int dir, DensePlan& plan, int priority, bool calcAlternativeOffset);
-  int Candidates(int e, const SmallPlan& t, int* out) const;
-  void Recurse(std::vector<int> elementsLeft, SmallPlan transforms);
-  void Evaluate(const SmallPlan& transforms);
+  bool IsOffsetPossible(int coords, int dir, DensePlan& plan, int priority, bool selfMove) const;
+  bool WillBeFilled(int coord, const DensePlan& plan, bool selfMove) const;
+  void DepthOffset(int coord, int dir, DensePlan& plan, int priority, bool calcAlternativeOffset) const;
+  int Candidates(int e, int* out) const;
+  void Choose(int e, int c);
+  void Recurse(std::vector<int> elementsLeft);
+  void Evaluate();
   void PrepareGrid();
-  MovePlan ToMovePlan(const std::vector<PlanEntry>& entries) const;
 
   std::optional<PlanningGrid> grid_;
-  // Per window cell, where its outer neighbours start in outer_ (or -1).
+  // Raw views of the grid for the inner loops.
+  const CellKind* kind_ = nullptr;
+  const int16_t* radius_ = nullptr;
+  const GridGeometry::OffsetElems* offsetElems_ = nullptr;
+  std::array<int, 6> delta_{};
+  // Per window cell, where its outer neighbours start in outer_ (or -1): count, then cells.
   std::vector<int> outerStart_;
-  std::vector<int> outer_;  // count followed by the neighbours' indices
-  std::vector<PlanEntry> best_;
+  std::vector<int> outer_;
+  std::vector<int> ringSize_;
   std::vector<int> ringCount_;
-  std::unique_ptr<DensePlan> evalPlan_;
+  std::unique_ptr<DensePlan> choices_;   // the search's T, undone on backtracking
+  std::unique_ptr<DensePlan> evalPlan_;  // the plan being completed, reused for every option
+  std::vector<PlanEntry> leaders_;
+  std::vector<PlanEntry> best_;
 };
 
 }  // namespace Assets::Scripts::Collapse_Algorithm

@@ -33,6 +33,12 @@ GridGeometry::GridGeometry(int minX_, int minY_, int width_, int height_)
 }
 
 PlanningGrid::PlanningGrid(const std::vector<std::pair<CellTransform, CellKind>>& cells) {
+  std::shared_ptr<const GridGeometry> none;
+  *this = PlanningGrid(cells, none);
+}
+
+PlanningGrid::PlanningGrid(const std::vector<std::pair<CellTransform, CellKind>>& cells,
+                           std::shared_ptr<const GridGeometry>& geometry) {
   int minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (const auto& [c, k] : cells) {
     minX = std::min(minX, c.X);
@@ -42,8 +48,11 @@ PlanningGrid::PlanningGrid(const std::vector<std::pair<CellTransform, CellKind>>
   }
   // A margin of two keeps every neighbour of a board cell, and its neighbour list, in the window.
   constexpr int kMargin = 2;
-  g_ = std::make_shared<const GridGeometry>(minX - kMargin, minY - kMargin, maxX - minX + 1 + 2 * kMargin,
-                                            maxY - minY + 1 + 2 * kMargin);
+  const int gx = minX - kMargin, gy = minY - kMargin;
+  const int w = maxX - minX + 1 + 2 * kMargin, h = maxY - minY + 1 + 2 * kMargin;
+  if (!geometry || geometry->minX != gx || geometry->minY != gy || geometry->width != w || geometry->height != h)
+    geometry = std::make_shared<const GridGeometry>(gx, gy, w, h);
+  g_ = geometry;
   kind_.assign(static_cast<size_t>(g_->size()), CellKind::OffBoard);
   storeOrder_.reserve(cells.size());
   for (const auto& [c, k] : cells) {

@@ -40,6 +40,9 @@ class PlanningGrid {
  public:
   // `cells` are the store's keys in store order with what each one holds.
   explicit PlanningGrid(const std::vector<std::pair<CellTransform, CellKind>>& cells);
+  // The same, reusing `geometry` when it covers the same window and leaving the one used there.
+  PlanningGrid(const std::vector<std::pair<CellTransform, CellKind>>& cells,
+               std::shared_ptr<const GridGeometry>& geometry);
 
   // -1 for a coordinate outside the window (off the board as well).
   int Index(CellTransform c) const {
@@ -50,6 +53,7 @@ class PlanningGrid {
   CellTransform At(int idx) const { return {idx / g_->height + g_->minX, idx % g_->height + g_->minY}; }
   CellKind Kind(int idx) const { return idx < 0 ? CellKind::OffBoard : kind_[static_cast<size_t>(idx)]; }
   CellKind Kind(CellTransform c) const { return Kind(Index(c)); }
+  const CellKind* KindData() const { return kind_.data(); }
   void SetKind(int idx, CellKind k) { kind_[static_cast<size_t>(idx)] = k; }
   int Radius(int idx) const { return g_->radius[static_cast<size_t>(idx)]; }
   int Step(int idx, int dir) const { return idx + g_->delta[static_cast<size_t>(dir)]; }
