@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_test_fixture.h"
+#include "board/collapse_signal.h"
 
 namespace {
 
@@ -42,6 +43,25 @@ TEST_F(CirclesTest, SeveralCirclesAscending) {
   PlaceShapes(Ring(2));
   PlaceShapes(Without(Ring(5), {0, 5}));
   EXPECT_EQ(board->CirclesToCollapse(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(CirclesTest, OuterCircleFirstThenTheInnerOneStillComplete) {
+  // As the landing handles them: 3 first; ring 4 falls into ring 3, and ring 2 stays complete.
+  PlaceShapes(Ring(2));
+  PlaceShapes(Ring(3));
+  PlaceShapes({{0, -4}});
+  ASSERT_EQ(board->CirclesToCollapse(), (std::vector<int>{2, 3}));
+  CollapseSignal signal;
+  signal.Set();
+  engine::StartSequence(parts.object, board->CompressHigher(3, signal));
+  EXPECT_EQ(At({0, -3}), 'S');
+  EXPECT_EQ(At({0, -4}), '.');
+  EXPECT_EQ(board->CirclesToCollapse(), std::vector<int>{2});
+  signal.Set();
+  engine::StartSequence(parts.object, board->CompressHigher(2, signal));
+  EXPECT_EQ(At({0, -2}), 'S');  // the lone element keeps falling in
+  EXPECT_EQ(Occupied('S'), (Cells{{0, -2}}));
+  EXPECT_TRUE(board->CirclesToCollapse().empty());
 }
 
 TEST_F(CirclesTest, RingElementsRunClockwiseFromStraightUp) {
