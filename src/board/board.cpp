@@ -260,8 +260,10 @@ void Board::FillCellOrRemove(CellTransform position) {
     DestroyOccupant(*cell);
     return;
   }
-  // The clicked cell is filled: it is already a board cell, so the board angle does not apply.
-  ElementContainer* container = m_spawner ? m_spawner->GenerateExtension(position.X, position.Y) : nullptr;
+  // The position is taken as a level coordinate, as the build mode logs it: on a turned board
+  // the extension appears where that level cell now lies.
+  const CellTransform r = position.GetRotated(m_boardAngle);
+  ElementContainer* container = m_spawner ? m_spawner->GenerateExtension(r.X, r.Y) : nullptr;
   if (!container) return;
   SaveToBoard(*container, true);
   engine::Destroy(container->gameObject());

@@ -115,6 +115,9 @@ class Board : public engine::Component {
   engine::Sequence RotateBoard(bool clockwise, float animationDuration);
   engine::Sequence RotateBoard(int delta, float animationDuration);
 
+  // Destroys the occupant's object and empties the cell.
+  static void DestroyOccupant(Cell& cell);
+
   // ---- Board resolution: circles, compression, isolated cells ----
   // The resolution code declares its operations here; they live in their own source files.
   // Complete rings: radii in ascending order, each once.
@@ -159,8 +162,6 @@ class Board : public engine::Component {
   // (end of board resolution)
 
  private:
-  // Destroys the occupant's object and empties the cell.
-  static void DestroyOccupant(Cell& cell);
   void RekeyAlongOrbits(bool clockwise);
 
   Assets::Scripts::SpriteIdentifier* m_spriteIdentifier = nullptr;

@@ -315,10 +315,10 @@ TEST_F(BoardFixture, BuildModeTogglesCells) {
   } catch (const std::invalid_argument& err) {
     EXPECT_STREQ(err.what(), "Cell not found!");
   }
-  // On a turned board the clicked cell itself is filled.
+  // On a turned board an empty cell is read as a level cell and filled where it now lies.
   engine::StartSequence(parts.object, board->RotateBoard(true, 0));
   board->FillCellOrRemove({0, -2});
-  EXPECT_EQ(Occupied('E'), (Cells{{0, -2}}));
+  EXPECT_EQ(Occupied('E'), (Cells{{2, -2}}));
 }
 
 TEST_F(BoardFixture, SpritesFollowTheCellsContents) {

@@ -54,7 +54,7 @@ class BoardTestScene {
     return level;
   }
 
-  // Shape elements saved into the given cells (replacing nothing: a busy cell raises).
+  // Shape elements saved into the given cells; a lump gives way, any other occupant raises.
   void PlaceShapes(const Cells& cells, bool withLump = false) {
     for (const auto& c : cells) {
       Element* e = spawner->GenerateShapeElement(c.X, c.Y);
