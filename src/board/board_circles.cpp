@@ -47,7 +47,7 @@ std::vector<CellTransform> Board::CollapseCircle(int radius) {
     const Element* e = cell.GetElement();
     if (!e || e->ElementType != Element::TypeEnum::shape) continue;
     emptied.push_back(coord);
-    DestroyElement(coord);
+    DestroyOccupant(cell);
   }
   return emptied;
 }
