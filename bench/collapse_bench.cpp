@@ -75,19 +75,28 @@ BENCHMARK(BM_CollapsePlanning)->Arg(7)->Arg(8)->Unit(benchmark::kMicrosecond);
 // the circle's cells are emptied and restored around each search.
 void BM_CollapsePlanningWorst(benchmark::State& state) {
   static BoardRecord worst = [] {
+    // The slow searches are those that evaluate the most options; among them the slowest by
+    // the best of five timings, which keeps the pick steady on a busy machine.
+    std::vector<BoardRecord> records;
+    std::vector<int> options;
+    for (uint64_t seed = 1; seed <= 1000; ++seed) {
+      records.push_back(Record(seed, 7 + static_cast<int>(seed % 2)));
+      options.push_back(Plan(records.back()));
+    }
+    const int most = *std::max_element(options.begin(), options.end());
     BoardRecord slowest;
     double slowestTime = -1;
-    for (uint64_t seed = 1; seed <= 1000; ++seed) {
-      BoardRecord r = Record(seed, 7 + static_cast<int>(seed % 2));
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (options[i] != most) continue;
       double best = 1e9;
-      for (int k = 0; k < 3; ++k) {
+      for (int k = 0; k < 5; ++k) {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Plan(r));
+        benchmark::DoNotOptimize(Plan(records[i]));
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       }
       if (best > slowestTime) {
         slowestTime = best;
-        slowest = std::move(r);
+        slowest = records[i];
       }
     }
     return slowest;

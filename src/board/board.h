@@ -137,9 +137,14 @@ class Board : public engine::Component {
                    bool calcAlternativeOffset) const;
   std::vector<CellTransform> GetOffsetElems(CellTransform x) const;
   bool CanMoveCell(CellTransform coords, const MovePlan& transforms) const;
-  // Carries out the chain of moves that starts at `coord`, far end first.
+  // Carries out the chain of moves that starts at `coord`, far end first. A chain that closes on
+  // itself is a permutation of occupied cells and is carried out at once: the occupant of the
+  // cell where it closes is lifted, the others shift one step along, and it is set down last.
   void RecursiveTransform(CellTransform coord, MovePlan& transforms);
+  // One planned move, then the cell leaves the plan. A target that is still occupied (two moves
+  // ending in one cell) keeps its occupant and the mover stays: nothing is ever overwritten.
   void Transform(CellTransform coord, MovePlan& transforms);
+  // The occupant of `from` becomes the occupant of `to` and is placed there at once.
   void Move(CellTransform from, CellTransform to);
   // What each store cell holds, for the option search.
   PlanningGrid PlanningSnapshot() const;
