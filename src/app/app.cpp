@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -430,25 +431,44 @@ bool App::Frame() {
 
   const uint64_t drawStart = SDL_GetPerformanceCounter();
   renderer_->Draw(engine::Engine::LiveScenes());
+  const double drawMs = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - drawStart) / SDL_GetPerformanceFrequency();
+  // The first frame rasterises every picture; it is reported on its own.
+  if (renderFrames_ == 0)
+    firstDrawMs_ = drawMs;
+  else
+    drawTimes_.push_back(drawMs);
   ++renderFrames_;
   const bool last = quit_ || (options_.frames > 0 && renderFrames_ >= options_.frames) ||
                     (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested());
   if (last && !options_.screenshot.empty()) TakeScreenshot();
   SDL_RenderPresent(sdlRenderer_);
   const uint64_t drawEnd = SDL_GetPerformanceCounter();
-  const double ms = 1000.0 * static_cast<double>(drawEnd - drawStart) / SDL_GetPerformanceFrequency();
-  totalFrameMs_ += ms;
-  worstFrameMs_ = std::max(worstFrameMs_, ms);
 
   // At most 60 frames a second, also on fast displays or without vsync.
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
   const uint64_t since = drawEnd - lastPresent_;
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+#endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
   if (last) quit_ = true;
   return !quit_;
+}
+
+double App::meanDrawMs() const {
+  double sum = 0;
+  for (double t : drawTimes_) sum += t;
+  return drawTimes_.empty() ? 0 : sum / drawTimes_.size();
+}
+
+double App::DrawPercentileMs(double q) const {
+  if (drawTimes_.empty()) return 0;
+  std::vector<double> sorted = drawTimes_;
+  std::sort(sorted.begin(), sorted.end());
+  const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1) + 0.5));
+  return sorted[i];
 }
 
 bool App::TakeScreenshot() {
@@ -476,6 +496,14 @@ bool App::TakeScreenshot() {
 }
 
 void App::Shutdown() {
+  if (initialized_ && !options_.headless && renderFrames_ > 0) {
+    if (const char* stats = std::getenv("COREFALL_FRAME_STATS"); stats && *stats && std::string(stats) != "0")
+      std::fprintf(stderr,
+                   "corefall: %d frames; drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
+                   "percentile, %.2f ms worst; %d quads in %d draw calls\n",
+                   renderFrames_, firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
+                   renderer_ ? renderer_->stats().quads : 0, renderer_ ? renderer_->stats().drawCalls : 0);
+  }
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
     renderer_->Draw(engine::Engine::LiveScenes());

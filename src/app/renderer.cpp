@@ -62,6 +62,7 @@ SDL_Color ToSdl(Color c, float alpha = 1) {
 struct Renderer::Batch {
   SDL_Renderer* sdl;
   Stats& stats;
+  bool software = false;
   SDL_Texture* texture = nullptr;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
@@ -74,6 +75,11 @@ struct Renderer::Batch {
     Use(t);
     const int base = static_cast<int>(vertices.size());
     for (int i = 0; i < 4; ++i) vertices.push_back({p[i], c, uv[i]});
+    // SDL's software renderer turns axis-aligned quads into plain copies and loses a quarter or
+    // three-quarter turn on the way; a skew far below a pixel keeps them on the triangle path.
+    const bool axisAligned = (p[0].y == p[1].y && p[1].x == p[2].x) || (p[0].x == p[1].x && p[1].y == p[2].y);
+    const bool upright = p[0].y == p[1].y && p[1].x > p[0].x && p[2].y < p[1].y;
+    if (software && axisAligned && !upright) vertices[base].position.x += 0.01f;
     for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
     ++stats.quads;
   }
@@ -124,7 +130,10 @@ struct Renderer::Batch {
   }
 };
 
-Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {}
+Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 Renderer::~Renderer() = default;
 
 void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
@@ -143,6 +152,8 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(sdl_);
+  // Untextured geometry (panels) blends with the draw blend mode.
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
   const std::vector<WorldItem> items = CollectWorld(scenes);
   atlas_.Begin(ctx.resources.spriteGeneration);
@@ -170,7 +181,7 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
   }
   atlas_.Prepare();
 
-  Batch batch{sdl_, stats_};
+  Batch batch{sdl_, stats_, software_};
   DrawWorld(items, batch);
   DrawUi(scenes, batch);
   batch.Flush();

@@ -174,12 +174,13 @@ VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
   VectorArt a;
   const float hx = size.x / 2, hy = size.y / 2;
   a.paths.push_back(Fill(Rect(-hx, -hy, hx, hy), p.backgroundTop));
-  // A vertical gradient: each band covers everything below it, so no seams show.
+  // A vertical gradient: each band reaches a little under the next one, so no seams show.
   constexpr int Bands = 28;
+  const float band = size.y / Bands;
   for (int i = 1; i < Bands; ++i) {
     const float t = static_cast<float>(i) / Bands;
     const float y = hy - size.y * t;
-    a.paths.push_back(Fill(Rect(-hx, -hy, hx, y), Mix(p.backgroundTop, p.backgroundBottom, t)));
+    a.paths.push_back(Fill(Rect(-hx, std::max(-hy, y - band * 1.3f), hx, y), Mix(p.backgroundTop, p.backgroundBottom, t)));
   }
   // A faint honeycomb that fades towards the bottom.
   const float r = 1.1f, dx = 1.5f * r, dy = std::sqrt(3.0f) * r;
@@ -200,16 +201,16 @@ VectorArt ShapeArtImpl(const std::string& kind, int k) {
   const Color c = RingColor(k);
   VectorArt a;
   AddTile(a, c);
-  const Color band = Lighten(c, 0.5f);
-  if (kind == "simple") {
-    // Along the ring: the same-ring neighbours of the unrotated picture are sides 0 and 3.
-    a.paths.push_back(Stroke({SideDir(3) * Apothem, SideDir(0) * Apothem}, band, 0.2f, false));
-    a.paths.push_back(Stroke({SideDir(3) * Apothem, SideDir(0) * Apothem}, White(0.55f), 0.06f, false));
-  } else if (kind == "diagonal") {
-    // Bent at the ring corner: sides 4 and 0.
-    const std::vector<Vector2> bend = {SideDir(4) * Apothem, {0, 0}, SideDir(0) * Apothem};
-    a.paths.push_back(Stroke(bend, band, 0.2f, false));
-    a.paths.push_back(Stroke(bend, White(0.55f), 0.06f, false));
+  const Color band = Lighten(c, 0.38f);
+  const Color groove = Darken(c, 0.3f);
+  if (kind == "simple" || kind == "diagonal") {
+    // Along the ring: the same-ring neighbours of the unrotated picture are sides 0 and 3; a
+    // corner piece bends from side 4 to side 0.
+    const std::vector<Vector2> line = kind == "simple" ? std::vector<Vector2>{SideDir(3) * Apothem, SideDir(0) * Apothem}
+                                                       : std::vector<Vector2>{SideDir(4) * Apothem, {0, 0}, SideDir(0) * Apothem};
+    a.paths.push_back(Stroke(line, groove, 0.2f, false));
+    a.paths.push_back(Stroke(line, band, 0.14f, false));
+    a.paths.push_back(Stroke(line, White(0.6f), 0.04f, false));
   } else {
     // A lump: a golden gem in the middle of the piece.
     const Color gold = Color::Hex(0xffd54a);
@@ -237,7 +238,7 @@ TileStyle StyleFor(const std::string& folder) {
   if (folder.rfind(prefix, 0) == 0) {
     const int k = std::atoi(folder.c_str() + prefix.size());
     const Color c = RingColor(k);
-    return {Darken(c, 0.6f), Mix(c, Color::Hex(0x20242c), 0.3f), Lighten(c, 0.6f), Color::White(), true};
+    return {Darken(c, 0.55f), Mix(c, Color::Hex(0x20242c), 0.12f), Lighten(c, 0.65f), Color::White(), true};
   }
   return {Color::Hex(0x2a3343), Color::Hex(0x5b6a80), Color::Hex(0xc5d3e6), Color::Hex(0xeef4fb)};
 }
