@@ -20,6 +20,7 @@
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "presentation/art_catalog.h"
+#include "presentation/picture_names.h"
 
 namespace app {
 
@@ -299,7 +300,7 @@ bool App::Init() {
   std::string error;
   if (!LoadLevelText(options_, &error)) {
     std::fprintf(stderr, "corefall: %s\n", error.c_str());
-    exitCode_ = 2;
+    exitCode_ = 1;
     return false;
   }
   if (options_.seed) {
@@ -316,8 +317,16 @@ bool App::Init() {
     exitCode_ = 1;
     return false;
   }
+  RegisterPictureNames(ctx.resources);
   art::RegisterArt(ctx.resources);
-  SetupGame(options_);
+  std::string setupError;
+  int setupExit = 0;
+  if (!SetupGame(options_, &setupError, &setupExit)) {
+    std::fprintf(stderr, "corefall: %s\n", setupError.c_str());
+    exitCode_ = setupExit;
+    return false;
+  }
+  onFocusLost = [] { PauseGameForBackground(); };
   if (!ctx.scenes.Current()) ctx.log.Error("No scene was loaded at start-up");
   initialized_ = true;
   return true;

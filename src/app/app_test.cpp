@@ -218,6 +218,7 @@ TEST(AppRun, HeadlessRunsTheAskedNumberOfLogicFrames) {
   Options o;
   o.headless = true;
   o.frames = 90;
+  o.scene = "demo";
   App app(o);
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(app.logicFrames(), 90);
@@ -231,14 +232,14 @@ TEST(AppRun, HeadlessRunsTheAskedNumberOfLogicFrames) {
   EXPECT_TRUE(s->art);
 }
 
-TEST(AppRun, AMissingLevelFileIsABadValue) {
+TEST(AppRun, AMissingLevelFileFailsTheStart) {
   engine::ScopedTestContext ctx;
   Options o;
   o.headless = true;
   o.frames = 1;
   o.levelsFile = "/nonexistent/levels.xml";
   App app(o);
-  EXPECT_EQ(app.Run(), 2);
+  EXPECT_EQ(app.Run(), 1);
   EXPECT_EQ(app.logicFrames(), 0);
 }
 
@@ -321,6 +322,7 @@ TEST(AppRun, AClickOnTheWindowPressesACanvasButton) {
   o.width = 270;
   o.height = 480;
   o.software = true;
+  o.scene = "demo";
   App app(o);
   ASSERT_TRUE(app.Init());
   ASSERT_TRUE(app.Frame());

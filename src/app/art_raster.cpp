@@ -273,11 +273,15 @@ bool ArtAtlas::Allocate(int w, int h, Slot& slot) {
   }
 }
 
-bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
+float ArtAtlas::FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const {
   // The largest picture must fit a page.
   const float fit = std::min((maxTexture_ - 2 * Pad - Gap) / std::max(sprite.size.x, 0.01f),
                              (maxTexture_ - 2 * Pad - Gap) / std::max(sprite.size.y, 0.01f));
-  ppu = std::min(ppu, fit);
+  return std::min(ppu, fit);
+}
+
+bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
+  ppu = FitPixelsPerUnit(sprite, ppu);
   const Image img = RasterizeArt(*sprite.art, sprite.size, ppu, Pad);
   ++rasterisations_;
   if (slot.page >= 0 && img.width <= slot.w && img.height <= slot.h) {
@@ -316,8 +320,10 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
 
 void ArtAtlas::Prepare() {
   if (!renderer_) return;
-  auto stale = [](Slot& s, const engine::Sprite& sp, float ppu) {
+  auto stale = [this](Slot& s, const engine::Sprite& sp, float wanted) {
     if (s.page < 0 || s.art != sp.art || !(s.size == sp.size)) return true;
+    // Compared at the size it can have: a picture drawn larger than a page stays as it is.
+    const float ppu = FitPixelsPerUnit(sp, wanted);
     const float r = ppu / s.entry.pixelsPerUnit;
     if (r <= 1 + Tolerance && r >= 1 - 2 * Tolerance) {
       s.pendingFrames = 0;

@@ -74,6 +74,7 @@ class ArtAtlas {
   };
   bool Allocate(int w, int h, Slot& slot);
   void Clear();
+  float FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const;
   bool Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot);
 
   SDL_Renderer* renderer_;

@@ -1,10 +1,17 @@
-// Registers the game's scenes and picks the first one; called once by the front end after the
-// pictures and sounds are in the resources.
+// Installs the game on the engine: the save store and analytics sink, the level file check, the
+// sounds, the scenes, and the first scene. Called once by the front end after the pictures are in.
 #pragma once
+#include <string>
+
 #include "app/options.h"
 
 namespace app {
 
-void SetupGame(const Options& options);
+// False with a one-line reason when the options name something that does not exist (a level, a
+// scene) or the level file is broken; `exitCode` then says how to leave.
+bool SetupGame(const Options& options, std::string* error, int* exitCode);
+
+// Pauses a running level (the window lost focus or went to the background).
+void PauseGameForBackground();
 
 }  // namespace app

@@ -12,7 +12,15 @@ constexpr std::array<CellTransform, 6> kShift{{{1, 0}, {1, -1}, {0, -1}, {-1, 0}
 const std::array<CellTransform, 6> CellTransform::NeighboursShift = kShift;
 const engine::Vector3 CellTransform::CellElementScale{1, 1, 1};
 
-std::string CellTransform::ToString() const { return "(" + std::to_string(X) + "," + std::to_string(Y) + ")"; }
+std::string CellTransform::ToString() const {
+  // Appended piecewise: g++ 12 warns falsely (-Wrestrict) on the chained "(" + ... form.
+  std::string s = "(";
+  s += std::to_string(X);
+  s += ',';
+  s += std::to_string(Y);
+  s += ')';
+  return s;
+}
 
 CellTransform operator+(const std::optional<CellTransform>& a, const std::optional<CellTransform>& b) {
   if (!a || !b) throw std::invalid_argument("null parameter cannot be summarized");

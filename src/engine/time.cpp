@@ -50,7 +50,7 @@ std::string ToIsoText(int64_t t) {
   rest %= PerMinute;
   const int ss = static_cast<int>(rest / PerSecond);
   const int frac = static_cast<int>(rest % PerSecond);
-  char buf[40];
+  char buf[96];  // room for any int, so release builds see no truncation
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%07d", y, m, d, hh, mm, ss, frac);
   return buf;
 }

@@ -45,6 +45,7 @@ struct LevelChangeStep {
   std::vector<Assets::Scripts::Level::LevelElementChangeInfo> Changes;
 
   LevelChangeStep Clone() const;
+  bool operator==(const LevelChangeStep&) const = default;
 };
 
 struct GoldStarsDetail {
@@ -77,6 +78,7 @@ struct LevelDescription {
   // HexesCleaned over the ElementsToClean of the last step in list order.
   float GetNormalizedLevelCompleteness(const LevelPlayResults& results) const;
   LevelDescription Clone() const;
+  bool operator==(const LevelDescription&) const = default;
 };
 
 }  // namespace Assets::Scripts::Level

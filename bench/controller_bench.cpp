@@ -1,0 +1,44 @@
+// The controller's per-frame step with a falling shape: one fall step, the board check and the
+// ghost rebuilt, as every frame of a dropping piece costs.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "board/element.h"
+#include "engine/context.h"
+#include "engine/engine.h"
+#include "levels/level_provider.h"
+#include "play/game_controller.h"
+#include "presentation/picture_names.h"
+#include "scenes/game_scene.h"
+
+namespace {
+
+std::string ReadLevels() {
+  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void BM_ControllerFrameStep(benchmark::State& state) {
+  engine::ScopedTestContext ctx;
+  engine::Ctx().resources.AddText("levels", ReadLevels());
+  RegisterPictureNames(engine::Ctx().resources);
+  Assets::Scripts::Level::LevelProvider::SetActiveLevel(7);
+  auto parts = scenes::BuildGameScene(*engine::Ctx().scenes.Current());
+  engine::Engine::RunFrame();  // the level starts
+  GameController& c = *parts.controller;
+  for (auto _ : state) {
+    engine::Ctx().clock.Advance();
+    c.m_nextDownTime = 0;  // a step every frame
+    c.Update();
+    if (c.m_activeShape && c.m_activeShape->m_Y > -2) c.ResetFallingShape();
+    engine::Ctx().scenes.FlushDestroyed();
+    benchmark::DoNotOptimize(c.m_activeShape);
+  }
+}
+BENCHMARK(BM_ControllerFrameStep);
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Board rotation: the angle, the contents carried along their orbits, the final orientation per
+// kind, the animation's log and two rotations at once.
+#include <gtest/gtest.h>
+
+#include "board/board_test_fixture.h"
+
+namespace {
+
+using C = CellTransform;
+
+struct BoardRotationTest : BoardFixture {
+  void SetUp() override { SetLevel(5); }
+  engine::GameObject* Occupant(C c) { return board->GetCell(c)->CellObject(); }
+  engine::SequenceHandle Rotate(bool clockwise, float duration) {
+    return engine::StartSequence(parts.object, board->RotateBoard(clockwise, duration));
+  }
+  void ExpectOnItsCell(C c) {
+    const engine::Vector3 want = c.ToWorldCoordinates(parts.object->transform().position());
+    const engine::Vector3 got = Occupant(c)->transform().position();
+    EXPECT_FLOAT_EQ(got.x, want.x) << c.ToString();
+    EXPECT_FLOAT_EQ(got.y, want.y) << c.ToString();
+  }
+};
+
+TEST_F(BoardRotationTest, ClockwiseCarriesContentsOneStep) {
+  PlaceShapes({{0, -2}, {1, -3}});
+  PlaceExtensions({{-1, 0}});
+  engine::GameObject* shape = Occupant({0, -2});
+  auto h = Rotate(true, 0.2f);
+  EXPECT_EQ(board->Angle(), 60);  // recorded at once
+  Frames(20);
+  ASSERT_TRUE(h.Done());
+  EXPECT_EQ(Occupied('S'), (Cells{{2, -2}, {3, -2}}));
+  EXPECT_EQ(Occupied('E'), (Cells{{0, -1}}));
+  EXPECT_EQ(Occupant({2, -2}), shape);
+  ExpectOnItsCell({2, -2});
+  ExpectOnItsCell({0, -1});
+  EXPECT_NEAR(shape->transform().EulerZ(), 300.0f, 1e-3);  // exactly one clockwise step
+  EXPECT_EQ(board->GetNormalizedAngle(), 60);
+  EXPECT_TRUE(engine::Ctx().log.Contains("TotalRotationAngle - 0"));
+}
+
+TEST_F(BoardRotationTest, CoreStaysInFrontAtTheCentre) {
+  engine::GameObject* core = Occupant({0, 0});
+  Rotate(false, 0.2f);
+  Frames(20);
+  EXPECT_EQ(Occupant({0, 0}), core);
+  EXPECT_FLOAT_EQ(core->transform().position().z, -5.0f);
+  EXPECT_NEAR(core->transform().position().x, 0, 1e-6);
+  EXPECT_NEAR(core->transform().EulerZ(), 60.0f, 1e-3);
+  EXPECT_EQ(board->Angle(), -60);
+  EXPECT_EQ(board->GetNormalizedAngle(), -60);
+}
+
+TEST_F(BoardRotationTest, SixTurnsComeBackToTheStart) {
+  PlaceShapes({{1, -4}});
+  for (int i = 0; i < 6; ++i) {
+    Rotate(true, 0.2f);
+    Frames(15);
+  }
+  EXPECT_EQ(board->Angle(), 360);
+  EXPECT_EQ(board->GetNormalizedAngle(), 0);
+  EXPECT_EQ(Occupied('S'), (Cells{{1, -4}}));
+  ExpectOnItsCell({1, -4});
+  const float z = Occupant({1, -4})->transform().EulerZ();
+  EXPECT_TRUE(z < 1e-2f || z > 360 - 1e-2f) << z;
+}
+
+TEST_F(BoardRotationTest, LumpsKeepOnlyTheAnimatedTurn) {
+  PlaceLumps({{0, -4}});
+  PlaceShapes({{0, -3}});
+  Rotate(true, 0.2f);
+  Frames(20);
+  EXPECT_EQ(Occupied('L'), (Cells{{4, -4}}));
+  ExpectOnItsCell({4, -4});
+  // Only what the animation applied: a step that would reach the full turn is dropped.
+  const float lump = Occupant({4, -4})->transform().EulerZ();
+  EXPECT_GE(lump, 300.0f - 1e-3f);
+  EXPECT_LT(lump, 302.0f);
+  EXPECT_NEAR(Occupant({3, -3})->transform().EulerZ(), 300.0f, 1e-3);
+}
+
+TEST_F(BoardRotationTest, AnimationTurnsAboutTheCentreAndLogsTheAngle) {
+  PlaceShapes({{0, -2}});
+  engine::GameObject* shape = Occupant({0, -2});
+  Rotate(true, 0.2f);
+  Frames(5);
+  // Mid-way the shape is on the circle of radius 2, turned clockwise from straight up.
+  const engine::Vector3 p = shape->transform().position();
+  EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y), 2.0f, 1e-4);
+  EXPECT_GT(p.x, 0.1f);
+  EXPECT_EQ(Occupied('S'), (Cells{{0, -2}}));  // not re-keyed before the animation ends
+  Frames(15);
+  size_t lines = engine::Ctx().log.Count("TotalRotationAngle - ");
+  EXPECT_GE(lines, 10u);
+  EXPECT_LE(lines, 12u);
+}
+
+TEST_F(BoardRotationTest, FrameLongerThanTheAnimationOnlySnaps) {
+  PlaceShapes({{0, -2}});
+  PlaceLumps({{0, -4}});
+  auto h = Rotate(false, 0.01f);
+  Frames(2);
+  ASSERT_TRUE(h.Done());
+  EXPECT_FALSE(engine::Ctx().log.Contains("TotalRotationAngle"));
+  EXPECT_EQ(Occupied('S'), (Cells{{-2, 0}}));
+  EXPECT_NEAR(Occupant({-2, 0})->transform().EulerZ(), 60.0f, 1e-3);
+  EXPECT_NEAR(Occupant({-4, 0})->transform().EulerZ(), 0.0f, 1e-3);  // a lump gets no turn at all
+}
+
+TEST_F(BoardRotationTest, TwoRotationsTogetherBothComplete) {
+  PlaceShapes({{0, -2}, {1, -5}});
+  Rotate(true, 0.2f);
+  Frames(3);
+  Rotate(true, 0.2f);
+  EXPECT_EQ(board->Angle(), 120);
+  Frames(30);
+  EXPECT_EQ(Occupied('S'), (Cells{{2, 0}, {4, 1}}));
+  ExpectOnItsCell({2, 0});
+  ExpectOnItsCell({4, 1});
+  EXPECT_NEAR(Occupant({2, 0})->transform().EulerZ(), 240.0f, 1e-3);
+}
+
+TEST_F(BoardRotationTest, CellsBeyondTheZoneTurnButKeepTheirCell) {
+  PlaceShapes({{0, -6}});
+  engine::GameObject* outside = Occupant({0, -6});
+  Rotate(true, 0.2f);
+  Frames(20);
+  EXPECT_EQ(Occupant({0, -6}), outside);
+  EXPECT_EQ(At({6, -6}), '.');
+  // Animated about the centre (almost the whole step), never snapped.
+  const engine::Vector3 p = outside->transform().position();
+  EXPECT_GT(p.x, 4.0f);
+}
+
+TEST_F(BoardRotationTest, LevelChangesAfterTurnsLandOnTurnedCells) {
+  Rotate(true, 0);
+  Rotate(true, 0);
+  LevelChangeStep step;
+  step.Changes.push_back({{0, -2}, {}});
+  step.Changes.push_back({{1, -3}, {}});
+  engine::StartSequence(parts.object, board->ApplyLevelChanges({&step}, false));
+  EXPECT_EQ(Occupied('E'), (Cells{{2, 0}, {2, 1}}));
+}
+
+}  // namespace

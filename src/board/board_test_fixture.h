@@ -1,0 +1,7 @@
+// The board test fixture: a GoogleTest fixture around BoardTestScene.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "board/board_test_scene.h"
+
+class BoardFixture : public ::testing::Test, public BoardTestScene {};

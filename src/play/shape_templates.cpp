@@ -1,0 +1,64 @@
+// The scene's piece templates.
+#include "play/shape_templates.h"
+
+#include "board/element.h"
+#include "engine/context.h"
+#include "play/spawner.h"
+
+namespace ShapeTemplates {
+
+namespace {
+
+engine::GameObject* AddElement(engine::GameObject& parent, CellTransform at, Element::TypeEnum type,
+                               const std::string& spritePath) {
+  engine::GameObject* o = parent.CreateChild("Element " + at.ToString());
+  auto* e = o->AddComponent<Element>();
+  e->Xdelta = at.X;
+  e->Ydelta = at.Y;
+  e->ElementType = type;
+  o->transform().localPosition = CellTransform::ToWorldCoordinates(at.X, at.Y, {});
+  o->AddComponent<engine::SpriteRenderer>()->sprite = engine::Ctx().resources.LoadSprite(spritePath);
+  return o;
+}
+
+}  // namespace
+
+const std::vector<ShapeDefinition>& Definitions() {
+  static const std::vector<ShapeDefinition> defs{
+      {"StraightPair", {{0, 0}, {0, 1}}},
+      {"RisingPair", {{0, 0}, {1, -1}}},
+      {"FallingPair", {{0, 0}, {1, 0}}},
+      {"StraightThree", {{0, -1}, {0, 0}, {0, 1}}},
+      {"Triangle", {{0, 0}, {1, -1}, {1, 0}}},
+      {"Corner", {{0, -1}, {0, 0}, {1, 0}}},
+      {"Arc", {{0, 0}, {1, 0}, {-1, 1}}},
+      {"Rhomb", {{0, 0}, {1, -1}, {1, 0}, {2, -1}}},
+      {"Single", {{0, 0}}},
+      {"Zigzag", {{-1, 0}, {0, 0}, {0, 1}, {1, 1}}},
+  };
+  return defs;
+}
+
+ElementContainer* CreateShapeTemplate(engine::Scene& scene, const ShapeDefinition& definition) {
+  engine::GameObject* root = scene.CreateTemplate(definition.name);
+  auto* container = root->AddComponent<ElementContainer>();
+  for (const auto& c : definition.cells) AddElement(*root, c, Element::TypeEnum::shape, "ShapeElements/simple0");
+  return container;
+}
+
+void Install(engine::Scene& scene, Spawner& spawner) {
+  spawner.m_shapeTemplates.clear();
+  for (const auto& d : Definitions()) spawner.m_shapeTemplates.push_back(CreateShapeTemplate(scene, d));
+
+  engine::GameObject* ext = scene.CreateTemplate("CoreExtension");
+  spawner.m_coreExtension = ext->AddComponent<ElementContainer>();
+  AddElement(*ext, {0, 0}, Element::TypeEnum::extension, "MapElements/000000");
+
+  engine::GameObject* single = scene.CreateTemplate("ShapeElement");
+  auto* e = single->AddComponent<Element>();
+  e->ElementType = Element::TypeEnum::shape;
+  single->AddComponent<engine::SpriteRenderer>()->sprite = engine::Ctx().resources.LoadSprite("ShapeElements/simple0");
+  spawner.m_shapeElementTemplate = e;
+}
+
+}  // namespace ShapeTemplates

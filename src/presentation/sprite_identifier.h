@@ -1,0 +1,69 @@
+// Picture choice for board cells: connection patterns matched up to rotation, ring colours for
+// shape pieces, and the skin and core pictures of the board.
+#pragma once
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/cell_transform.h"
+#include "engine/object.h"
+#include "engine/sprite.h"
+#include "levels/level_description.h"
+
+class Board;
+
+namespace Assets::Scripts {
+
+// A picture and the angle (degrees, counter-clockwise) by which to turn the element.
+struct SpriteRenderInfo {
+  const engine::Sprite* Sprite = nullptr;
+  int RotationAngle = 0;
+};
+
+class SpriteIdentifier : public engine::Component {
+ public:
+  ENGINE_COMPONENT(SpriteIdentifier)
+  using SpriteSet = std::vector<const engine::Sprite*>;
+  using SkinType = Level::SkinType;
+  using CoreType = Level::CoreType;
+
+  // The picture for the element in a board cell; none for an empty cell or an element that is
+  // neither a shape, a lump nor an extension.
+  std::optional<SpriteRenderInfo> FindAppropriateSpriteForElement(const Board& board, CellTransform coordinate);
+  // The first picture of `sprites` whose pattern equals `neighbours` turned by 60 r degrees.
+  static SpriteRenderInfo FindSpriteForCoreExtension(const std::array<bool, 6>& neighbours, const SpriteSet& sprites);
+  SpriteRenderInfo FindSpriteForCoreExtension(const Board& board, CellTransform element);
+  std::optional<SpriteRenderInfo> FindSpriteForShape(const Board& board, CellTransform coordinate);
+
+  const engine::Sprite* GetCoreSprite(CoreType core);
+  SpriteRenderInfo FindGameBoardSprite(SkinType skin, int boardSize);
+  SpriteRenderInfo FindOuterHexSprite(SkinType skin);
+  SpriteRenderInfo FindInnerHexSprite(SkinType skin);
+  SpriteRenderInfo FindBackgroundSprite(SkinType skin);
+  static const engine::Sprite* FindSpriteByName(const std::string& name, const SpriteSet& sprites);
+
+  // Picture sets, loaded from their folders on first use.
+  const SpriteSet& GetShapeSprites();
+  const SpriteSet& GetBoardPartsSprites();
+  const SpriteSet& GetMapElementSprites();
+  const SpriteSet& GetHighlightedMapElementSprites(int colour);
+  const SpriteSet& GetCoreSprites();
+  const SpriteSet& GetLevelSelectWhiteMapElementSprites();
+  const SpriteSet& GetLevelSelectBlueMapElementSprites();
+
+ private:
+  static const SpriteSet& Load(std::optional<SpriteSet>& cache, const std::string& folder);
+  SpriteRenderInfo BoardPart(const std::string& name);
+
+  std::optional<SpriteSet> levelSelectMapWhiteElementSprites;
+  std::optional<SpriteSet> levelSelectMapBlueElementSprites;
+  std::optional<SpriteSet> mapElementsSprites;
+  std::map<int, SpriteSet> highlightedMapElementSprites;
+  std::optional<SpriteSet> shapeSprites;
+  std::optional<SpriteSet> boardSprites;
+  std::optional<SpriteSet> coreSprites;
+};
+
+}  // namespace Assets::Scripts

@@ -1,0 +1,30 @@
+// The game scene "main": camera, background, board, spawner, controller, the HUD with its
+// thumb-reach buttons, and the popups (pause, countdown, level end, hints, energy).
+#pragma once
+#include "engine/camera.h"
+#include "engine/scene.h"
+
+class GameController;
+class Board;
+class Spawner;
+
+namespace scenes {
+
+struct GameSceneOptions {
+  bool levelBuildMode = false;
+};
+
+struct GameSceneParts {
+  GameController* controller = nullptr;
+  Board* board = nullptr;
+  Spawner* spawner = nullptr;
+  engine::Camera* camera = nullptr;
+  engine::GameObject* canvas = nullptr;
+};
+
+GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& options = {});
+
+// The options every later load of "main" uses (the front end sets them from its flags).
+GameSceneOptions& DefaultGameSceneOptions();
+
+}  // namespace scenes

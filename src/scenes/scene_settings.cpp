@@ -1,0 +1,54 @@
+// The settings screen: one row per switch (sound, music, automatic rotation) and a back button.
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
+#include "services/settings_controller.h"
+#include "services/settings_logic.h"
+
+using namespace ui_kit;
+
+using Assets::Scripts::SettingsController;
+using Assets::Scripts::SettingsScene::SettingsLogic;
+
+namespace {
+constexpr float RowWidth = 920, RowHeight = 200, RowGap = 40;
+
+// A row: icon, name, switch. Returns the icon.
+engine::UiImage* MakeRow(engine::GameObject* list, int index, const std::string& name, const std::string& caption,
+                         const engine::Sprite* icon, std::function<bool()> isOn, std::function<void()> onToggle) {
+  const float y = -index * (RowHeight + RowGap);
+  engine::GameObject* row = MakePanel(list, name + "Row", {.anchor = {0.5f, 1}, .offset = {0, y}, .size = {RowWidth, RowHeight}, .pivot = {0.5f, 1}});
+  engine::UiImage* image = MakeIcon(row, "Icon", {.anchor = {0, 0.5f}, .offset = {40, 0}, .size = {130, 130}, .pivot = {0, 0.5f}}, icon);
+  MakeLabel(row, "Label", {.anchor = {0, 0.5f}, .offset = {200, 0}, .size = {380, 100}, .pivot = {0, 0.5f}}, caption,
+            theme::BodySize, theme::Text, engine::TextAlign::Left, true);
+  MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-40, 0}, .size = {300, 110}, .pivot = {1, 0.5f}},
+             std::move(isOn), std::move(onToggle));
+  return image;
+}
+}  // namespace
+
+void BuildSettingsScreen(engine::Scene& scene) {
+  MakeCamera(scene);
+  engine::GameObject* frame = MakeCanvas(scene);
+
+  // The toggles click straight through, so no click needs swallowing.
+  auto* logic = scene.CreateObject("SettingsLogic")->AddComponent<SettingsLogic>(false);
+  logic->musicOnSprite = Icon("MusicOn");
+  logic->musicOffSprite = Icon("MusicOff");
+  logic->soundOnSprite = Icon("SoundOn");
+  logic->soundOffSprite = Icon("SoundOff");
+
+  MakeLabel(frame, "Title", {.anchor = {0.5f, 1}, .offset = {0, -260}, .size = {1000, 160}}, "Settings",
+            theme::HeadingSize, theme::Text, engine::TextAlign::Center, true);
+
+  engine::GameObject* list = MakeRect(frame, "Switches", {.anchor = {0.5f, 1}, .offset = {0, -480}, .size = {RowWidth, 3 * RowHeight + 2 * RowGap}, .pivot = {0.5f, 1}});
+  logic->soundOnIcon = MakeRow(list, 0, "Sound", "Sound", logic->soundOnSprite, SettingsController::SoundOn,
+                               [logic] { logic->SoundClicked(); });
+  logic->musicOnIcon = MakeRow(list, 1, "Music", "Music", logic->musicOnSprite, SettingsController::MusicOn,
+                               [logic] { logic->MusicClicked(); });
+  logic->AdjustUI();  // the first frame drawn already shows the stored state
+  MakeRow(list, 2, "AutoRotation", "Auto-rotate", Icon("Rotate"), SettingsController::AutoRotation,
+          [logic] { logic->AutoRotationClicked(); });
+
+  MakeButton(frame, "BackButton", {.anchor = {0.5f, 0}, .offset = {0, 260}, .size = {560, 160}}, "BACK",
+             [logic] { logic->ToSplashScreen(); }, ButtonStyle::Secondary);
+}
