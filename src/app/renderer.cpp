@@ -300,11 +300,19 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
           const float exact = tx->fontSize * uiScale;
           if (exact >= 3) {
             const int px = QuantiseTextSize(exact);
-            const float k = exact / px;
+            float k = exact / px;
             const TextCache::Entry* e = texts_.Get(tx->text, px, tx->bold, 0, tx->align);
-            // Too wide for its box: wrap it instead.
-            if (e && e->w * k > b.w + 1 && b.w > exact)
-              e = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w / k), tx->align);
+            if (e && e->w * k > b.w + 1 && b.w > 0) {
+              // Too wide for its box: wrap it at its spaces when the lines fit the box's height,
+              // else shrink it onto one line (a word is never broken).
+              const TextCache::Entry* wrapped = nullptr;
+              if (tx->text.find(' ') != std::string::npos && b.w > exact)
+                wrapped = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w / k), tx->align);
+              if (wrapped && wrapped->h * k <= b.h * 1.1f && wrapped->w * k <= b.w + 1)
+                e = wrapped;
+              else
+                k *= b.w / (e->w * k);
+            }
             if (e) {
               const float w = e->w * k, th = e->h * k;
               float x = b.x + (b.w - w) / 2;
