@@ -223,3 +223,31 @@ TEST_F(GameLoop, BuildModeClickTogglesAnExtensionAndLogsItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameLoop, DesktopKeysDriveTheActions) {
+  Start(12);
+  Run(Frames(1.0));
+  int moves = 0, turns = 0, boardTurns = 0, drops = 0;
+  c->OnShapeMoveRight += [&] { ++moves; };
+  c->OnShapeMoveLeft += [&] { ++moves; };
+  c->OnShapeManualRotate += [&] { ++turns; };
+  c->OnMapRotateLeft += [&] { ++boardTurns; };
+  c->OnMapRotateRight += [&] { ++boardTurns; };
+  c->OnShapeDrop += [&] { ++drops; };
+  const engine::Key keys[] = {engine::Key::Left, engine::Key::Right, engine::Key::Up, engine::Key::Q, engine::Key::E,
+                              engine::Key::Space};
+  for (engine::Key k : keys) {
+    engine::Ctx().input.PressKey(k);
+    Run(1);
+    Run(Frames(0.3));  // let a board turn finish
+  }
+  EXPECT_EQ(moves, 2);
+  EXPECT_EQ(turns, 1);
+  EXPECT_EQ(boardTurns, 2);
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(parts.board->Angle(), 0);  // one turn each way
+}
+
+}  // namespace

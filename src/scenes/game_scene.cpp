@@ -35,6 +35,25 @@ class HudLogic : public engine::Component {
   }
 };
 
+// Desktop keys for the player's actions: arrows move, up turns the piece, Q/E turn the board,
+// down or space drops. The actions check pause and the allowed-action flags themselves.
+class KeyboardControls : public engine::Component {
+ public:
+  ENGINE_COMPONENT(KeyboardControls)
+  GameController* controller = nullptr;
+  void Update() override {
+    if (!controller || controller->m_pause) return;
+    const auto& in = engine::Ctx().input;
+    using engine::Key;
+    if (in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::A)) controller->MoveLeft();
+    if (in.GetKeyDown(Key::Right) || in.GetKeyDown(Key::D)) controller->MoveRight();
+    if (in.GetKeyDown(Key::Up) || in.GetKeyDown(Key::W)) controller->UserRotateShape();
+    if (in.GetKeyDown(Key::Q)) controller->TryRotateBoard(false);
+    if (in.GetKeyDown(Key::E)) controller->TryRotateBoard(true);
+    if (in.GetKeyDown(Key::Down) || in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::S)) controller->DropDown();
+  }
+};
+
 // Keeps the background picture covering the camera's view whatever the level's camera size.
 class BackgroundFit : public engine::Component {
  public:
@@ -109,6 +128,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_backgroundRenderer = backgroundRenderer;
   controller->m_ghostSprite = engine::Ctx().resources.LoadSprite("Effects/ghost");
   controller->m_levelBuildMode = options.levelBuildMode;
+  controllerObject->AddComponent<KeyboardControls>()->controller = controller;
 
   // HUD: level name and score at the top, the pause button at the top right, the action buttons
   // along the bottom where thumbs rest.
