@@ -373,6 +373,7 @@ void App::UpdateScreen() {
     pw = ww;
     ph = wh;
   }
+  if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;  // minimised: keep the last size
   engine::Screen& s = engine::Ctx().screen;
   s.width = pw;
   s.height = ph;
@@ -429,6 +430,13 @@ bool App::Frame() {
   lastCounter_ = now;
   for (int i = 0; i < due; ++i) RunLogicFrame();
 
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+    // Nothing to show: keep the logic going at its pace without drawing.
+    ++renderFrames_;
+    if (options_.frames > 0 && renderFrames_ >= options_.frames) quit_ = true;
+    SDL_Delay(1000 / engine::FrameClock::FramesPerSecond);
+    return !quit_;
+  }
   const uint64_t drawStart = SDL_GetPerformanceCounter();
   renderer_->Draw(engine::Engine::LiveScenes());
   const double drawMs = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - drawStart) / SDL_GetPerformanceFrequency();

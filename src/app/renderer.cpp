@@ -56,6 +56,15 @@ SDL_Color ToSdl(Color c, float alpha = 1) {
   return {b(c.r), b(c.g), b(c.b), b(c.a * alpha)};
 }
 
+// A button's own image darkens while pressed and fades while it cannot be pressed.
+Color Feedback(const GameObject& o, Color c) {
+  const auto* b = o.GetComponent<engine::UiButton>();
+  if (!b) return c;
+  if (!b->interactable) return c.WithAlpha(c.a * 0.5f);
+  if (b->pressed) return {c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, c.a};
+  return c;
+}
+
 }  // namespace
 
 // Collects triangles until the texture changes, then sends them in one call.
@@ -261,10 +270,10 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
               const float hx = e->half.x * sx, hy = e->half.y * sy;
               const SDL_FPoint p[4] = {{cx - hx, cy + hy}, {cx + hx, cy + hy}, {cx + hx, cy - hy}, {cx - hx, cy - hy}};
               const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
-              batch.Quad(e->texture, p, uv, ToSdl(img->color, alpha));
+              batch.Quad(e->texture, p, uv, ToSdl(Feedback(o, img->color), alpha));
             }
           } else {
-            batch.RoundedRect(b.x, top, b.w, b.h, img->cornerRadius * uiScale, ToSdl(img->color, alpha));
+            batch.RoundedRect(b.x, top, b.w, b.h, img->cornerRadius * uiScale, ToSdl(Feedback(o, img->color), alpha));
           }
         }
         if (const auto* sl = o.GetComponent<engine::UiSlider>(); sl && sl->enabled) {

@@ -193,7 +193,7 @@ VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
   }
   // A soft light at the top.
   for (int i = 0; i < 5; ++i)
-    a.paths.push_back(Fill(Circle({0, hy * 0.55f}, hx * (1.4f - 0.22f * i), 64), p.backgroundPattern.WithAlpha(0.018f)));
+    a.paths.push_back(Fill(Circle({0, hy * 0.55f}, hx * (1.4f - 0.22f * i), 64), Mix(p.backgroundTop, p.backgroundPattern, 0.35f).WithAlpha(0.03f)));
   return a;
 }
 
