@@ -461,6 +461,8 @@ bool App::Frame() {
 #endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
+  // The first frame rasterised every picture; that time is not owed to the game as logic frames.
+  if (renderFrames_ == 1) lastCounter_ = SDL_GetPerformanceCounter();
   if (last) quit_ = true;
   return !quit_;
 }

@@ -202,6 +202,12 @@ TEST_F(SoftwareFrame, TextIsDrawnAndItsTexturesAreReused) {
   t->color = Color::Hex(0xff0000);  // a new colour is a tint, not a new texture
   Draw();
   EXPECT_EQ(renderer_->texts().created(), made);
+  // A text growing over many frames reuses a few sizes.
+  for (int i = 0; i < 60; ++i) {
+    w->transform().localScale = {1 + i / 30.0f, 1 + i / 30.0f, 1};
+    Draw();
+  }
+  EXPECT_LT(renderer_->texts().created() - made, 25);
 }
 
 TEST_F(SoftwareFrame, PicturesAreRasterisedOnceAndAgainOnlyWhenTheSizeChanges) {

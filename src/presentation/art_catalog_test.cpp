@@ -14,6 +14,14 @@ std::vector<std::string> Names(const engine::Resources& r, const std::string& fo
   return out;
 }
 
+// The widest extent of a picture's points along y.
+float MaxY(const engine::VectorArt& a) {
+  float maxY = 0;
+  for (const auto& p : a.paths)
+    for (const auto& v : p.points) maxY = std::max(maxY, v.y);
+  return maxY;
+}
+
 TEST(ArtCatalog, RegistersEveryPictureInListOrderWithArt) {
   engine::Resources r;
   RegisterArt(r);
@@ -75,25 +83,40 @@ TEST(ArtCatalog, AlreadyRegisteredNamesKeepIdOrderAndSize) {
   EXPECT_EQ(s->size.y, 2.0f);
   EXPECT_EQ(Names(r, "Cores").front(), "Hexa7_v1");
   // The art was fitted to the registered size.
-  float maxY = 0;
-  for (const auto& p : s->art->paths)
-    for (const auto& v : p.points) maxY = std::max(maxY, v.y);
-  EXPECT_NEAR(maxY, 1.0f, 0.05f);
+  EXPECT_NEAR(MaxY(*s->art), 1.0f, 0.05f);
 }
 
-TEST(ArtCatalog, ZonePicturesCoverTheirRadius) {
+TEST(ArtCatalog, ZoneFieldsReachTheirRadiusWithinThePicture) {
   for (int n : {1, 7, 12}) {
     const engine::Vector2 size = ZoneSize(n);
     const engine::VectorArt a = ZoneArt("Green", n, size);
-    float maxY = 0;
     for (const auto& p : a.paths)
       for (const auto& v : p.points) {
-        maxY = std::max(maxY, v.y);
         EXPECT_LE(std::abs(v.x), size.x / 2 + 1e-3f);
         EXPECT_LE(std::abs(v.y), size.y / 2 + 1e-3f);
       }
-    EXPECT_GT(maxY, n + 0.5f) << "zone " << n;
+    EXPECT_GT(MaxY(a), n + 0.4f) << "zone " << n;  // the rounded top corner of radius n + 0.5
   }
+}
+
+TEST(ArtCatalog, AZoneRegisteredLargerKeepsItsRadiusInCells) {
+  engine::Resources r;
+  engine::Sprite zone;
+  zone.folder = "BoardParts";
+  zone.name = "GameZone_Blue_3";
+  zone.size = {12, 12};
+  r.AddSprite(zone);
+  RegisterArt(r);
+  const engine::Sprite* s = r.LoadSprite("BoardParts/GameZone_Blue_3");
+  EXPECT_EQ(s->size.x, 12);
+  // The field itself still ends near 3.5 cells; only its glow reaches further.
+  float rimY = 0;
+  for (const auto& p : s->art->paths)
+    if (p.fill.a > 0.5f)
+      for (const auto& v : p.points) rimY = std::max(rimY, v.y);
+  EXPECT_GT(rimY, 3.3f);
+  EXPECT_LT(rimY, 3.5f);
+  EXPECT_GT(MaxY(*s->art), 3.6f);
 }
 
 TEST(ArtCatalog, SkinsAreDistinctAndInZoneHexesStandOut) {
