@@ -11,6 +11,7 @@
 #include "levels/level_provider.h"
 #include "play/game_controller.h"
 #include "play/spawner.h"
+#include "presentation/effects.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/time_counter_logic.h"
 #include "scenes/ui_kit.h"
@@ -109,6 +110,12 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_backgroundRenderer = backgroundRenderer;
   controller->m_ghostSprite = engine::Ctx().resources.LoadSprite("Effects/ghost");
   controller->m_levelBuildMode = options.levelBuildMode;
+
+  // Effects: the boom on collapsing cells and the appearance of new core extensions.
+  controller->m_boomTemplate = Effects::CreateBoomTemplate(scene);
+  board.board->m_newElementAnimation = [](ElementContainer& container, Board& b) {
+    return Effects::LaunchNewElementAnimation(container, b);
+  };
 
   // HUD: level name and score at the top, the pause button at the top right, the action buttons
   // along the bottom where thumbs rest.
