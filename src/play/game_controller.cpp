@@ -231,11 +231,6 @@ std::string GameController::DisplayLevelCoordinates() {
   return text;
 }
 
-void GameController::InitAds() {
-  auto& ads = *engine::Ctx().services.ads;
-  if (!ads.IsInitialized()) ads.Initialize("corefall", false);
-}
-
 void GameController::PlaceOnScreen(ElementContainer* shape) const { shape->ArrangeOnScreen(transform().position()); }
 
 // ---- player actions ----
