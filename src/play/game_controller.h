@@ -154,7 +154,6 @@ class GameController : public engine::Component {
   // Group sizes of the level-end explosions for `count` shape cells: at most MaxGameOverBooms
   // groups of at least 3.
   static int ShapesPerBoom(int count);
-  void InitLeaderboard(bool levelCompleted);
   void PlayCircleExplosion();
 
   // Super tools.
