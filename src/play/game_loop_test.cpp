@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "levels/level_provider.h"
+#include "levels/shipped_levels_testing.h"
 #include "play/game_controller.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
@@ -21,20 +22,13 @@ namespace {
 
 using Assets::Scripts::Level::LevelProvider;
 
-std::string ShippedLevels() {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct GameLoop : ::testing::Test {
   engine::ScopedTestContext ctx;
   scenes::GameSceneParts parts;
   GameController* c = nullptr;
 
   void Start(int levelId, scenes::GameSceneOptions options = {}) {
-    engine::Ctx().resources.AddText("levels", ShippedLevels());
+    engine::Ctx().resources.AddText("levels", ShippedLevelFileText());
     RegisterPictureNames(engine::Ctx().resources);
     sound::RegisterSounds(engine::Ctx().resources, false);
     LevelProvider::SetActiveLevel(levelId);
@@ -220,6 +214,34 @@ TEST_F(GameLoop, BuildModeClickTogglesAnExtensionAndLogsItsLine) {
   engine::Ctx().input.PressMouse(0);
   Run(1);
   EXPECT_FALSE(parts.board->GetCell(cell)->Occupied());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameLoop, DesktopKeysDriveTheActions) {
+  Start(12);
+  Run(Frames(1.0));
+  int moves = 0, turns = 0, boardTurns = 0, drops = 0;
+  c->OnShapeMoveRight += [&] { ++moves; };
+  c->OnShapeMoveLeft += [&] { ++moves; };
+  c->OnShapeManualRotate += [&] { ++turns; };
+  c->OnMapRotateLeft += [&] { ++boardTurns; };
+  c->OnMapRotateRight += [&] { ++boardTurns; };
+  c->OnShapeDrop += [&] { ++drops; };
+  const engine::Key keys[] = {engine::Key::Left, engine::Key::Right, engine::Key::Up, engine::Key::Q, engine::Key::E,
+                              engine::Key::Space};
+  for (engine::Key k : keys) {
+    engine::Ctx().input.PressKey(k);
+    Run(1);
+    Run(Frames(0.3));  // let a board turn finish
+  }
+  EXPECT_EQ(moves, 2);
+  EXPECT_EQ(turns, 1);
+  EXPECT_EQ(boardTurns, 2);
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(parts.board->Angle(), 0);  // one turn each way
 }
 
 }  // namespace

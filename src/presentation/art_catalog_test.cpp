@@ -1,5 +1,6 @@
 // Tests of the picture catalogue: names and order of the picture list, patterns, registration.
 #include "presentation/art_catalog.h"
+#include "presentation/picture_names.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,13 @@ TEST(ArtCatalog, RegistersEveryPictureInListOrderWithArt) {
   EXPECT_EQ(board[59], "Blue_Background");
   for (const std::string& folder : ConnectionFolders()) EXPECT_EQ(Names(r, folder), ConnectionPatterns()) << folder;
   EXPECT_EQ(Names(r, "Cores"), (std::vector<std::string>{"Hexa1_v1", "Hexa1_v2", "Hexa7_v1", "Hexa7_v2"}));
-  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash"}));
-  EXPECT_EQ(r.AllSprites().size(), 15u + 60u + 8u * 14u + 4u + 2u);
+  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash", "boom", "shard"}));
+  // Every name of the picture list, in its order, and nothing else.
+  engine::Resources names;
+  RegisterPictureNames(names);
+  ASSERT_EQ(r.AllSprites().size(), names.AllSprites().size());
+  for (size_t i = 0; i < names.AllSprites().size(); ++i)
+    EXPECT_EQ(r.AllSprites()[i]->Path(), names.AllSprites()[i]->Path());
   for (const auto& s : r.AllSprites()) {
     ASSERT_TRUE(s->art) << s->Path();
     EXPECT_FALSE(s->art->paths.empty()) << s->Path();
