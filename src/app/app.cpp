@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/art_raster.h"
 #include "app/game_setup.h"
 #include "app/png_writer.h"
 #include "app/renderer.h"
@@ -341,6 +342,7 @@ bool App::Init() {
   }
   RegisterPictureNames(ctx.resources);
   art::RegisterArt(ctx.resources);
+  if (window_) SetWindowIcon();
   std::string setupError;
   int setupExit = 0;
   if (!SetupGame(options_, &setupError, &setupExit)) {
@@ -387,6 +389,17 @@ bool App::InitWindow() {
   UpdateScreen();
   lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
   return true;
+}
+
+void App::SetWindowIcon() {
+  const engine::Sprite* core = engine::Ctx().resources.LoadSprite("Cores/Hexa1_v1");
+  if (!core || !core->art) return;
+  const Image img = RasterizeArt(*core->art, core->size, 64 / core->size.x, 0);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width, img.height, 32,
+                                                         img.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void App::UpdateScreen() {
