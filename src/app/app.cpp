@@ -549,9 +549,9 @@ void App::Shutdown() {
   if (initialized_ && !options_.headless && renderFrames_ > 0) {
     if (const char* stats = std::getenv("COREFALL_FRAME_STATS"); stats && *stats && std::string(stats) != "0")
       std::fprintf(stderr,
-                   "corefall: %d frames; drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
+                   "corefall: %d frames (%lld logic frames); drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
                    "percentile, %.2f ms worst; %d quads in %d draw calls\n",
-                   renderFrames_, firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
+                   renderFrames_, static_cast<long long>(logicFrames_), firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
                    renderer_ ? renderer_->stats().quads : 0, renderer_ ? renderer_->stats().drawCalls : 0);
   }
   // A run that ended before its last frame still leaves the screenshot it was asked for.
