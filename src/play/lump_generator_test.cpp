@@ -90,7 +90,7 @@ TEST_F(LumpTest, RingChoiceMovesOutwardsAndStopsAtTheZone) {
   lumps->RecreateLumps();
   ASSERT_FALSE(lumps->_lumps.empty());
   for (const auto& c : lumps->_lumps) EXPECT_EQ(c.GetCircleRadius(), 5);
-  PlaceShapes(Ring(5, lumps->_lumps));
+  PlaceShapes(Ring(5));  // over the lumps
   PlaceShapes(Ring(6));
   lumps->RecreateLumps();
   EXPECT_TRUE(lumps->_lumps.empty());
