@@ -10,6 +10,9 @@
 
 #include "app/options.h"
 #include "engine/input.h"
+#include "engine/object.h"
+
+class Autoplayer;
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -107,6 +110,8 @@ class App {
   bool HeadlessFrame();
   void PollEvents();
   void RunLogicFrame();
+  // --autoplay: the bot acts on the game scene's controller before each logic frame.
+  void AutoplayStep();
   void UpdateScreen();
   bool TakeScreenshot();
 
@@ -125,6 +130,8 @@ class App {
   bool screenshotTaken_ = false;
   int exitCode_ = 0;
   double totalFrameMs_ = 0, worstFrameMs_ = 0;
+  std::shared_ptr<Autoplayer> autoplayer_;
+  engine::Ref<engine::GameObject> autoplayerFor_;
 };
 
 // Reads the level file named by the options (or the shipped one) into the resources as "levels".

@@ -145,6 +145,7 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
   }
   plan.score = score;
   plan.circles = circles;
+  for (const CellTransform& c : cells) plan.highestRing = std::max(plan.highestRing, c.GetCircleRadius());
 }
 
 }  // namespace
@@ -212,8 +213,9 @@ void Autoplayer::Step() {
   if (c.m_pause || !c.m_activeShape || c.BoardRotating()) return;
   if (m_planned.get() != c.m_activeShape->gameObject()) {
     Replan();
-    // No landing keeps this shape in the zone: a bomb does better.
-    if (!m_plan.safe && m_bombs && !c.m_activeShape->IsSuperTool() && c.m_progressInfo->BombsCanUse() > 0) {
+    // No landing keeps this shape in the zone, or the best one stacks it at the zone's edge: a bomb
+    // does better.
+    if ((!m_plan.safe || m_plan.highestRing >= c.m_board->GameZoneSize() - 1) && m_bombs && !c.m_activeShape->IsSuperTool() && c.m_progressInfo->BombsCanUse() > 0) {
       m_bombs->UseBomb();
       if (c.m_activeShape && c.m_activeShape->IsSuperTool()) {
         ++bombsPressed;

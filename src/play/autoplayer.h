@@ -25,6 +25,7 @@ class Autoplayer {
     double score = -1e18;
     bool safe = false;  // lands inside the zone without passing it
     int circles = 0;
+    int highestRing = 0;
   };
 
   Autoplayer(GameController& controller, BombsLeftToUse* bombs) : m_controller(controller), m_bombs(bombs) {}
