@@ -20,6 +20,9 @@
 #include "app/sdl_audio.h"
 #include "engine/context.h"
 #include "engine/engine.h"
+#include "play/autoplayer.h"
+#include "play/bombs_left_to_use.h"
+#include "play/game_controller.h"
 #include "presentation/art_catalog.h"
 #include "presentation/picture_names.h"
 
@@ -441,8 +444,27 @@ void App::PollEvents() {
   }
 }
 
+void App::AutoplayStep() {
+  if (!autoplayerFor_) {
+    autoplayer_.reset();
+    engine::Scene* scene = engine::Ctx().scenes.Current();
+    if (!scene) return;
+    GameController* controller = nullptr;
+    BombsLeftToUse* bombs = nullptr;
+    for (const auto& root : scene->roots()) {
+      if (!controller) controller = root->GetComponentInChildren<GameController>();
+      if (!bombs) bombs = root->GetComponentInChildren<BombsLeftToUse>();
+    }
+    if (!controller) return;
+    autoplayer_ = std::make_shared<Autoplayer>(*controller, bombs);
+    autoplayerFor_ = controller->gameObject();
+  }
+  autoplayer_->Step();
+}
+
 void App::RunLogicFrame() {
   input_.Apply(engine::Ctx().input);
+  if (options_.autoplay) AutoplayStep();
   engine::Engine::RunFrame();
   ++logicFrames_;
 }

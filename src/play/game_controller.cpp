@@ -605,6 +605,7 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
     cleanedSomething = true;
     const std::vector<CellTransform> group(shapeElements.begin() + i,
                                            shapeElements.begin() + std::min(count, i + shapesPerBoom));
+    engine::Ctx().log.Info("Level end explosion: " + Decimal(static_cast<int>(group.size())) + " pieces");
     LaunchBoomAnimation(group, false);
     RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0, 1);
     co_await engine::WaitSeconds(0.3);
