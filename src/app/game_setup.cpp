@@ -1,6 +1,7 @@
 // The game's set-up on top of the engine.
 #include "app/game_setup.h"
 
+#include "app/debug_states.h"
 #include "app/demo_scenes.h"
 #include "engine/analytics_file_sink.h"
 #include "engine/context.h"
@@ -42,8 +43,15 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
   ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelListScene(s); });
-  ctx.scenes.Register(SceneNavigator::GameScene,
-                      [](engine::Scene& s) { scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions()); });
+  if (!options.debugState.empty() && !IsDebugState(options.debugState)) {
+    *error = "unknown debug state " + options.debugState;
+    *exitCode = 2;
+    return false;
+  }
+  ctx.scenes.Register(SceneNavigator::GameScene, [debugState = options.debugState](engine::Scene& s) {
+    const scenes::GameSceneParts parts = scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions());
+    if (!debugState.empty()) AddDebugState(s, parts, debugState);
+  });
   RegisterDemoScenes(options.level);
 
   std::string first = options.scene;

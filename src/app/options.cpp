@@ -67,6 +67,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          o.screenshot = v;
          return !v.empty();
        }},
+      {"--debug-state", [&](const std::string& v) {
+         o.debugState = v;
+         return !v.empty();
+       }},
       {"--levels", [&](const std::string& v) {
          o.levelsFile = v;
          return !v.empty();
@@ -74,6 +78,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   };
   const std::map<std::string, bool*> switches = {
       {"--build-mode", &o.buildMode}, {"--headless", &o.headless}, {"--software", &o.software},
+      {"--frame-stats", &o.frameStats},
       {"--help", &o.help},           {"-h", &o.help},              {"--version", &o.version},
   };
 
@@ -125,6 +130,7 @@ std::string UsageText() {
          "  --headless         no window: run logic frames at full speed\n"
          "  --levels FILE      read levels from FILE\n"
          "  --software         use the software renderer (also COREFALL_SOFTWARE_RENDERER=1)\n"
+         "  --frame-stats      on exit, print frames, median_ms, p99_ms and fps as one JSON line\n"
          "  --help, --version\n";
 }
 

@@ -13,6 +13,7 @@
 #include "levels/level_progress_manager.h"
 #include "levels/level_provider.h"
 #include "play/spawner.h"
+#include "presentation/level_complete_popup_logic.h"
 #include "presentation/rerurezed_irarov.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sprite_identifier.h"
@@ -406,11 +407,9 @@ void GameController::GameOver(bool levelCompleted) {
   engine::Ctx().log.Info(levelCompleted ? "Level completed" : "Level lost");
   if (m_levelCompletePopup) {
     Show(m_levelCompletePopup, true);
-    if (auto* title = m_levelCompletePopup->Find("Title"))
-      if (auto* text = title->GetComponent<engine::UiText>()) text->text = levelCompleted ? "Level complete!" : "Level lost";
-    if (auto* score = m_levelCompletePopup->Find("Score"))
-      if (auto* text = score->GetComponent<engine::UiText>())
-        text->text = std::to_string(m_progressInfo ? m_progressInfo->CleanedCircleSum() : 0);
+    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>(); popup && m_progressInfo)
+      popup->OnLevelComplete(levelCompleted, *m_progressInfo, engine::Ctx().wallClock->NowTicks() - m_gameStartedTime,
+                             leaderboardText);
   }
 }
 
