@@ -10,6 +10,8 @@
 #include "levels/level_provider.h"
 #include "play/build_info.h"
 #include "play/game_controller.h"
+#include "presentation/background_audio_list_player.h"
+#include "presentation/music_synth.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
@@ -38,6 +40,7 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
   sound::RegisterSounds(ctx.resources, !options.headless);
+  music::RegisterMusic(ctx.resources, !options.headless);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
@@ -72,10 +75,17 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
     return false;
   }
   ctx.scenes.LoadSceneNow(first);
+  // The music plays across every scene from here on.
+  std::vector<std::string> tracks;
+  for (const auto& t : music::Tracks()) tracks.push_back(t.name);
+  BackgroundAudioListPlayer::Create(*ctx.scenes.Current(), tracks);
   return true;
 }
 
+void ResumeAfterBackground() { BackgroundAudioListPlayer::SetSuspended(false); }
+
 void PauseGameForBackground() {
+  BackgroundAudioListPlayer::SetSuspended(true);
   engine::Scene* scene = engine::Ctx().scenes.Current();
   if (!scene) return;
   for (const auto& root : scene->roots())
