@@ -416,3 +416,13 @@ void GameController::GameOver(bool levelCompleted) {
 void GameController::ApplySupertool() {
   // Super tools (the bomb) come with their own turn; a plain shape never gets here.
 }
+
+// ---- presentation ----
+
+void GameController::SwitchBackground() {
+  using Assets::Scripts::Level::SkinType;
+  LevelProvider::UpdateCurrentLevel([](LevelDescription& level) {
+    level.Skin = static_cast<SkinType>((static_cast<int>(level.Skin) + 1) % 4);
+  });
+  SceneNavigator::ReloadScene();
+}

@@ -1,6 +1,7 @@
 // Screen fitting, parallax and the rotation control.
 #include "presentation/screen_fitting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,7 +16,11 @@ float EngineHelper::UnitSize(const engine::Camera& camera) {
 float FullscreenScript::FitScale(float cameraSize, float aspect, engine::Vector2 spriteSize) {
   const float h = 2 * cameraSize, w = h * aspect;
   if (spriteSize.x <= 0 || spriteSize.y <= 0) return 1;
-  return w >= h ? w / spriteSize.x : h / spriteSize.y;
+  // The longer side decides; on a screen squarer than the picture (a 3:4 tablet, a square
+  // window) the other side would fall short and show bare edges, so it may ask for more.
+  const float longer = w >= h ? w / spriteSize.x : h / spriteSize.y;
+  const float other = w >= h ? h / spriteSize.y : w / spriteSize.x;
+  return std::max(longer, other);
 }
 
 void FullscreenScript::Update() {

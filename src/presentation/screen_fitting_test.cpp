@@ -30,6 +30,8 @@ TEST_F(FittingTest, BackgroundFitsTheLongerSideOfTheScreen) {
   camera->orthographicSize = 5;
   EXPECT_FLOAT_EQ(FullscreenScript::FitScale(5, camera->aspect(), {20, 30}), 10.0f / 30);
   EXPECT_FLOAT_EQ(FullscreenScript::FitScale(5, 1920.0f / 1080, {20, 30}), 10.0f * 1920 / 1080 / 20);
+  // A 3:4 tablet: the height alone would leave the sides bare.
+  EXPECT_FLOAT_EQ(FullscreenScript::FitScale(5, 0.75f, {9, 16}), 7.5f / 9);
 
   engine::GameObject* bg = scene.CreateObject("Background");
   bg->transform().localPosition = {3, 4, 20};

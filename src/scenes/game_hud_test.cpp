@@ -226,3 +226,22 @@ TEST(HudSteps, InfiniteStepIsTruncated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HudTest, SwitchBackgroundCyclesTheFourSkinsAndReloads) {
+  using Assets::Scripts::Level::SkinType;
+  int builds = 0;
+  ctx->scenes.Register("main", [&](engine::Scene&) { ++builds; });
+  ctx->scenes.LoadSceneNow("main");
+  Build({{.id = 4}}, 4);
+  ASSERT_EQ(LevelProvider::ActiveLevel().Skin, SkinType::Turq);
+  for (int i = 0; i < 3; ++i) controller->SwitchBackground();
+  EXPECT_EQ(LevelProvider::ActiveLevel().Skin, SkinType::Blue);
+  controller->SwitchBackground();
+  EXPECT_EQ(LevelProvider::ActiveLevel().Skin, SkinType::Turq);
+  engine::Engine::RunFrame();
+  EXPECT_EQ(builds, 2) << "the level restarts in its new skin";
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "play/spawner.h"
 #include "presentation/effects.h"
 #include "presentation/scene_navigator.h"
+#include "presentation/screen_fitting.h"
 #include "presentation/time_counter_logic.h"
 #include "scenes/game_hud.h"
 #include "scenes/ui_kit.h"
@@ -24,20 +25,6 @@ namespace {
 using ui_kit::ButtonStyle;
 using ui_kit::Layout;
 namespace theme = ui_kit::theme;
-
-// Keeps the background picture covering the camera's view whatever the level's camera size.
-class BackgroundFit : public engine::Component {
- public:
-  ENGINE_COMPONENT(BackgroundFit)
-  void Update() override {
-    auto* renderer = gameObject()->GetComponent<engine::SpriteRenderer>();
-    engine::Camera* camera = engine::Ctx().scenes.Current()->mainCamera;
-    if (!renderer || !renderer->sprite || !camera) return;
-    const float h = 2 * camera->orthographicSize, w = h * camera->aspect();
-    const float k = std::max(w / renderer->sprite->size.x, h / renderer->sprite->size.y);
-    transform().localScale = {k, k, 1};
-  }
-};
 
 engine::GameObject* HintPopup(engine::GameObject* canvas, const std::string& name, const std::string& title,
                               const std::string& body, GameController* controller) {
@@ -71,7 +58,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   engine::GameObject* background = scene.CreateObject("Background");
   background->transform().localPosition = {0, 0, 20};
   auto* backgroundRenderer = background->AddComponent<engine::SpriteRenderer>();
-  background->AddComponent<BackgroundFit>();
+  background->AddComponent<FullscreenScript>();
 
   const BoardTemplates::BoardParts board = BoardTemplates::CreateBoard(scene, parts.camera);
   parts.board = board.board;
@@ -137,6 +124,10 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
                        ButtonStyle::Secondary);
     ui_kit::MakeButton(panel, "Menu", {{0.5f, 0.5f}, {0, -320}, {560, 150}}, "Levels", [controller] { controller->GoToLevelSelect(); },
                        ButtonStyle::Secondary);
+    // The look of the board: the next of the four skins, the level restarted in it.
+    ui_kit::MakeButton(panel, "Skin", {{1, 1}, {-90, -90}, {120, 120}}, "", [controller] { controller->SwitchBackground(); },
+                       ButtonStyle::Secondary)
+        .label->text = "\u25D0";
   }
   controller->m_pausePopup = pause;
 
