@@ -354,6 +354,7 @@ bool App::Init() {
     return false;
   }
   onFocusLost = [] { PauseGameForBackground(); };
+  onFocusGained = [] { ResumeAfterBackground(); };
   if (!ctx.scenes.Current()) ctx.log.Error("No scene was loaded at start-up");
   initialized_ = true;
   return true;
@@ -438,6 +439,8 @@ void App::PollEvents() {
     } else if (e.type == SDL_APP_WILLENTERBACKGROUND) {
       input_.CancelAll();
       if (onFocusLost) onFocusLost();
+    } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
+      if (onFocusGained) onFocusGained();
     } else {
       input_.Handle(e);
     }

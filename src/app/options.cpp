@@ -67,6 +67,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          o.screenshot = v;
          return !v.empty();
        }},
+      {"--debug-state", [&](const std::string& v) {
+         o.debugState = v;
+         return !v.empty();
+       }},
       {"--levels", [&](const std::string& v) {
          o.levelsFile = v;
          return !v.empty();
@@ -75,6 +79,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   const std::map<std::string, bool*> switches = {
       {"--build-mode", &o.buildMode}, {"--headless", &o.headless}, {"--software", &o.software},
       {"--autoplay", &o.autoplay},
+      {"--frame-stats", &o.frameStats},
       {"--help", &o.help},           {"-h", &o.help},              {"--version", &o.version},
   };
 
@@ -127,6 +132,7 @@ std::string UsageText() {
          "  --autoplay         let the bot play the level\n"
          "  --levels FILE      read levels from FILE\n"
          "  --software         use the software renderer (also COREFALL_SOFTWARE_RENDERER=1)\n"
+         "  --frame-stats      on exit, print frames, median_ms, p99_ms and fps as one JSON line\n"
          "  --help, --version\n";
 }
 

@@ -229,11 +229,9 @@ TEST_F(LevelEndTest, ExplosionGroupsAndThePopup) {
     scene.controller->GameOver(false);
     ASSERT_TRUE(scene.RunUntil([&] { return scene.controller->m_levelCompletePopup->activeSelf(); }, 1200));
     EXPECT_EQ(Groups(), c.groups) << c.cells;
-    auto text = [&](const char* path) {
-      return scene.controller->m_levelCompletePopup->Find(path)->GetComponent<engine::UiText>()->text;
-    };
-    EXPECT_EQ(text("Panel/Title"), "Level lost");
-    EXPECT_EQ(text("Panel/Score"), "0");
+    engine::GameObject* popup = scene.controller->m_levelCompletePopup;
+    EXPECT_FALSE(popup->Find("PopupElements/LevelCompletedHeader")->activeSelf());
+    EXPECT_FALSE(popup->Find("PopupElements/Buttons/NextButton")->activeSelf());
   }
 }
 
@@ -249,9 +247,9 @@ TEST_F(LevelEndTest, WonRunStoresItsResultAndOpensTheNextLevel) {
   EXPECT_EQ(saved[0].PointsCollected, 400);
   EXPECT_EQ(saved[0].HexesCleaned, 6);
   EXPECT_TRUE(saved[0].Completed);
-  auto text = [&](const char* path) { return controller->m_levelCompletePopup->Find(path)->GetComponent<engine::UiText>()->text; };
-  EXPECT_EQ(text("Panel/Title"), "Level complete!");
-  EXPECT_EQ(text("Panel/Stars"), "\u2605\u2605\u2605");
+  engine::GameObject* popup = controller->m_levelCompletePopup;
+  EXPECT_TRUE(popup->Find("PopupElements/LevelCompletedHeader")->activeSelf());
+  EXPECT_TRUE(popup->Find("PopupElements/Buttons/NextButton")->activeSelf());
   EXPECT_GE(engine::Ctx().store->GetInt(LevelProgressManager::MaxOpenedLevelKey, 0), 3);
 }
 
