@@ -2,18 +2,22 @@
 #include "app/game_setup.h"
 
 #include "app/demo_scenes.h"
+#include "app/sdl_platform.h"
 #include "engine/analytics_file_sink.h"
 #include "engine/context.h"
+#include "engine/local_game_services.h"
 #include "engine/sqlite_store.h"
 #include "levels/level_file.h"
 #include "levels/level_provider.h"
 #include "play/build_info.h"
 #include "play/game_controller.h"
+#include "presentation/art_map.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
-#include "scenes/level_list_scene.h"
+#include "scenes/level_map_scene.h"
 #include "scenes/scenes.h"
+#include "services/game_settings.h"
 
 namespace app {
 
@@ -36,12 +40,16 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   ctx.dataDir = engine::ResolveDataDir();
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
+  ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
+      engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
+  if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
   sound::RegisterSounds(ctx.resources, !options.headless);
+  art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
-  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelListScene(s); });
+  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
   ctx.scenes.Register(SceneNavigator::GameScene,
                       [](engine::Scene& s) { scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions()); });
   RegisterDemoScenes(options.level);

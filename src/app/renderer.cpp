@@ -248,7 +248,17 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
               if (img->preserveAspect) sx = sy = std::min(sx, sy);
               const float cx = b.x + b.w / 2, cy = top + b.h / 2;
               const float hx = e->half.x * sx, hy = e->half.y * sy;
-              const SDL_FPoint p[4] = {{cx - hx, cy + hy}, {cx + hx, cy + hy}, {cx + hx, cy - hy}, {cx - hx, cy - hy}};
+              // Canvas pictures may be turned about the screen axis and mirrored by a negative scale.
+              const engine::Vector3 flip = o.transform().lossyScale();
+              const float turn = -o.transform().rotation() * engine::mathf::Deg2Rad;  // screen y points down
+              const float cs = std::cos(turn), sn = std::sin(turn);
+              const float fx = flip.x < 0 ? -1.0f : 1.0f, fy = flip.y < 0 ? -1.0f : 1.0f;
+              SDL_FPoint p[4];
+              const Vector2 corner[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
+              for (int i = 0; i < 4; ++i) {
+                const float x = corner[i].x * fx, y = corner[i].y * fy;
+                p[i] = {cx + x * cs - y * sn, cy + x * sn + y * cs};
+              }
               const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
               batch.Quad(e->texture, p, uv, ToSdl(img->color, alpha));
             }
