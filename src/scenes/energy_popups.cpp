@@ -57,10 +57,11 @@ void BuildPlayEnergyPopups(engine::GameObject* canvas, GameController* controlle
                     "Starting this level takes " + std::to_string(EnergyManager::EnergyCostPerLevel) +
                         " energy.\nEnergy refills with time.",
                     46, theme::Text);
-  EnergyReadout(panel, -560, 90);
-  ui_kit::MakeButton(panel, "VideoButton", {{0.5f, 0}, {0, 310}, {700, 150}}, "WATCH A VIDEO  +10",
-                     [controller] { controller->RewardedVideoEnergy(); });
-  ui_kit::MakeButton(panel, "BackButton", {{0.5f, 0}, {0, 130}, {460, 130}}, "Levels",
+  EnergyReadout(panel, -540, 90);
+  auto video = ui_kit::MakeButton(panel, "VideoButton", {{0.5f, 0}, {0, 280}, {700, 140}}, "WATCH A VIDEO  +10",
+                                  [controller] { controller->RewardedVideoEnergy(); });
+  video.label->fontSize = 52;
+  ui_kit::MakeButton(panel, "BackButton", {{0.5f, 0}, {0, 110}, {460, 130}}, "Levels",
                      [controller] { controller->GoToLevelSelect(); }, ButtonStyle::Secondary);
   controller->m_energyPopup = energy;
   controller->m_noAdPopup = MakeNoVideoPopup(canvas, [controller] { controller->HideNoRewardPopup(); });
@@ -94,14 +95,14 @@ EnergyPanel BuildEnergyPanel(engine::GameObject* canvas, engine::GameObject* bar
   EnergyReadout(panel, -250, 100);
   ui_kit::MakeLabel(panel, "Body", {{0.5f, 1}, {0, -380}, {820, 110}},
                     "Levels from 4 on take 3 energy.\nOne comes back about every 3 minutes, up to 15.", 40, theme::TextDim);
-  ui_kit::MakeButton(panel, "VideoButton", {{0.5f, 1}, {0, -560}, {700, 140}}, "WATCH A VIDEO  +10",
-                     [opener] { opener->RewardedVideoEnergy(opener->scene); });
-  rewards->m_shareButton = ui_kit::MakeButton(panel, "ShareButton", {{0.5f, 1}, {0, -730}, {700, 140}}, "SHARE  +25",
-                                              [rewards] { rewards->Share(); })
-                               .object;
-  rewards->m_reviewButton = ui_kit::MakeButton(panel, "ReviewButton", {{0.5f, 1}, {0, -900}, {700, 140}}, "REVIEW  +50",
-                                               [rewards] { rewards->ReviewUs(); })
-                                .object;
+  auto offer = [&](const char* name, float y, const char* label, std::function<void()> run) {
+    auto b = ui_kit::MakeButton(panel, name, {{0.5f, 1}, {0, y}, {700, 140}}, label, std::move(run));
+    b.label->fontSize = 52;
+    return b.object;
+  };
+  offer("VideoButton", -560, "WATCH A VIDEO  +10", [opener] { opener->RewardedVideoEnergy(opener->scene); });
+  rewards->m_shareButton = offer("ShareButton", -730, "SHARE  +25", [rewards] { rewards->Share(); });
+  rewards->m_reviewButton = offer("ReviewButton", -900, "REVIEW  +50", [rewards] { rewards->ReviewUs(); });
   ui_kit::MakeButton(panel, "CloseButton", {{0.5f, 0}, {0, 110}, {420, 130}}, "Close", [opener] { opener->HideEnergyPopup(); },
                      ButtonStyle::Secondary);
   opener->m_energyPopup = popup;

@@ -15,7 +15,13 @@
 #include "presentation/art_map.h"
 #include "presentation/level_icon_constructor.h"
 #include "presentation/picture_names.h"
+#include "play/game_controller.h"
+#include "scenes/energy_popups.h"
+#include "scenes/rate_us_popup.h"
+#include "scenes/ui_kit.h"
 #include "services/energy_manager.h"
+#include "services/game_time_controller.h"
+#include "services/rate_us_popup_logic.h"
 
 namespace {
 
@@ -412,6 +418,68 @@ TEST_F(LevelMapTest, TapAreaOnAnotherScreenOpensTheMap) {
   const engine::Vector3 centre = ctx->scenes.Current()->mainCamera->WorldToScreenPoint({0.5f, 0.2f, 0});
   Touch(engine::TouchPhase::Began, {centre.x, centre.y});
   EXPECT_EQ(ctx->scenes.CurrentName(), "level_simple_select");
+}
+
+// Each popup, shown, lies on the screen with no two controls overlapping, on a phone and on a
+// desktop window.
+TEST_F(LevelMapTest, PopupsFitTheScreenAndTheirControlsDoNotOverlap) {
+  ctx->resources.AddText("levels", LevelFile(2));
+  ctx->scenes.Register("popups", [](engine::Scene& scene) {
+    ui_kit::MakeCamera(scene);
+    engine::GameObject* frame = ui_kit::MakeCanvas(scene);
+    auto* controller = scene.CreateObject("GameController")->AddComponent<GameController>();
+    scenes::BuildPlayEnergyPopups(frame, controller);
+    scenes::BuildRateUsPopup(frame);
+  });
+  struct Size {
+    int w, h;
+  };
+  for (const char* sceneName : {"level_simple_select", "popups"})
+    for (const Size size : {Size{540, 960}, Size{1080, 2400}, Size{1280, 720}}) {
+      ctx->screen.width = size.w;
+      ctx->screen.height = size.h;
+      ctx->scenes.LoadSceneNow(sceneName);
+      engine::GameObject* frame = Find("Canvas/Frame");
+      for (const auto& popup : frame->children()) {
+        if (!popup->Find("Panel")) continue;
+        SCOPED_TRACE(std::string(sceneName) + " " + popup->name + " " + std::to_string(size.w) + "x" + std::to_string(size.h));
+        popup->SetActive(true);
+        std::vector<engine::UiBox> controls;
+        popup->VisitHierarchy(false, [&](const engine::GameObject& o) {
+          const bool control = o.GetComponent<engine::UiButton>() != nullptr;
+          if (!control && !o.GetComponent<engine::UiText>()) return true;
+          const engine::UiBox b = engine::UiSystem::Rect(o);
+          EXPECT_GE(b.x, -0.5f) << o.name;
+          EXPECT_GE(b.y, -0.5f) << o.name;
+          EXPECT_LE(b.x + b.w, size.w + 0.5f) << o.name;
+          EXPECT_LE(b.y + b.h, size.h + 0.5f) << o.name;
+          if (control) {
+            for (const engine::UiBox& c : controls)
+              EXPECT_FALSE(b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h) << o.name;
+            controls.push_back(b);
+          }
+          return true;
+        });
+        EXPECT_GE(controls.size(), 1u);
+        popup->SetActive(false);
+      }
+    }
+}
+
+TEST_F(LevelMapTest, RateUsAnswersHideThePopupAndContinue) {
+  ctx->scenes.Register("popups", [](engine::Scene& scene) { scenes::BuildRateUsPopup(ui_kit::MakeCanvas(scene)); });
+  ctx->scenes.LoadSceneNow("popups");
+  engine::GameObject* popup = Find("Canvas/Frame/RateUsPopup");
+  auto* logic = popup->GetComponent<Assets::Scripts::RateUsPopupLogic>();
+  int continued = 0;
+  logic->ContinueWith([&] { ++continued; });
+  for (const char* answer : {"LaterButton", "NeverButton", "RateButton"}) {
+    popup->SetActive(true);
+    Find(std::string("Canvas/Frame/RateUsPopup/Panel/") + answer)->GetComponent<engine::UiButton>()->Click();
+    EXPECT_FALSE(popup->activeSelf()) << answer;
+  }
+  EXPECT_EQ(continued, 3);
+  EXPECT_EQ(static_cast<engine::RecordingPlatform&>(*ctx->services.platform).opened.size(), 1u);
 }
 
 }  // namespace
