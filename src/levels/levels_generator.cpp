@@ -181,7 +181,8 @@ void LevelsGenerator::Build() {
         r->size = {m.k * m.W, m.k * static_cast<float>(m.l)};
       }
       // Turned half round about the vertical axis: the trail runs the other way.
-      if (i % 2 == 1) joint->transform().localScale.x = -1;
+      if (i % 2 == 1 && levelJointMirrored)
+        if (auto* image = joint->GetComponent<engine::UiImage>()) image->sprite = levelJointMirrored;
     }
 
     open = OpensNext(level, result);

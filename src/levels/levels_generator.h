@@ -52,6 +52,9 @@ class LevelsGenerator : public engine::Component {
   const engine::Sprite* levelLockedShade = nullptr;
   const engine::Sprite* levelItemAchieved = nullptr;
   const engine::Sprite* levelItemNotAchieved = nullptr;
+  // The joint's picture seen from behind: canvas pictures do not mirror, so every other joint
+  // shows this one instead of turning.
+  const engine::Sprite* levelJointMirrored = nullptr;
   engine::Camera* worldCamera = nullptr;
   engine::UiText* starsCount = nullptr;
   // The canvas frame whose size the map follows; the first canvas of the scene when unset.

@@ -107,11 +107,12 @@ VectorArt StarArt(bool achieved) {
   return a;
 }
 
-// A dotted trail from the upper right to the lower left of a 2.25 x 1 picture; the map mirrors
-// it for every other joint.
-VectorArt JointArt() {
+// A dotted trail from the upper right to the lower left of a 2.25 x 1 picture, or from the upper
+// left to the lower right when mirrored.
+VectorArt JointArt(bool mirrored) {
   VectorArt a;
-  const Vector2 p0{0.5625f, 0.5f}, p1{0.5625f, -0.15f}, p2{-0.5625f, 0.15f}, p3{-0.5625f, -0.5f};
+  const float side = mirrored ? -1.0f : 1.0f;
+  const Vector2 p0{0.5625f * side, 0.5f}, p1{0.5625f * side, -0.15f}, p2{-0.5625f * side, 0.15f}, p3{-0.5625f * side, -0.5f};
   auto at = [&](float t) {
     const float u = 1 - t;
     return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
@@ -215,7 +216,8 @@ void RegisterMapArt(engine::Resources& resources) {
   Add(resources, f, "LevelLockedShade", one, Halo(Color::Hex(0x5c7390), 0.5f));
   Add(resources, f, "StarAchieved", one, StarArt(true));
   Add(resources, f, "StarNotAchieved", one, StarArt(false));
-  Add(resources, f, "Joint", {2.25f, 1.0f}, JointArt());
+  Add(resources, f, "Joint", {2.25f, 1.0f}, JointArt(false));
+  Add(resources, f, "JointMirrored", {2.25f, 1.0f}, JointArt(true));
   Add(resources, f, "MapBackground", {9.0f, 16.0f}, BackgroundArt({9.0f, 16.0f}));
   Add(resources, f, "Energy", one, EnergyArt());
   // Thinner with every 30 % of a level cleaned.

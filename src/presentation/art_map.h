@@ -15,6 +15,7 @@ inline constexpr const char* LockedShade = "LevelSelect/LevelLockedShade";
 inline constexpr const char* StarAchieved = "LevelSelect/StarAchieved";
 inline constexpr const char* StarNotAchieved = "LevelSelect/StarNotAchieved";
 inline constexpr const char* Joint = "LevelSelect/Joint";
+inline constexpr const char* JointMirrored = "LevelSelect/JointMirrored";
 inline constexpr const char* Background = "LevelSelect/MapBackground";
 inline constexpr const char* Energy = "LevelSelect/Energy";
 // Fog pictures live at "Sprites\" + name.

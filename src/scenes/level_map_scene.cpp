@@ -93,6 +93,7 @@ void BuildLevelMapScene(engine::Scene& scene) {
   generator->levelLockedShade = Picture(art::map::LockedShade);
   generator->levelItemAchieved = Picture(art::map::StarAchieved);
   generator->levelItemNotAchieved = Picture(art::map::StarNotAchieved);
+  generator->levelJointMirrored = Picture(art::map::JointMirrored);
 
   // Top bar: back, energy, stars.
   engine::GameObject* top = ui_kit::MakePanel(frame, "TopBar", {{0.5f, 1}, {0, 0}, {1080, 200}, {0.5f, 1}},

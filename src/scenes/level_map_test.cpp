@@ -206,14 +206,14 @@ TEST_F(LevelMapTest, PictureShowsTheStepsReachedByTheBestRun) {
   };
   // Level 0 reached only its first step: one cell and the core, in blue as it was played.
   engine::GameObject* body0 = Entry(0)->Find("Body");
-  EXPECT_EQ(names(body0), (std::vector<std::string>{"Cell (1,0)", "Core"}));
+  EXPECT_EQ(names(body0), (std::vector<std::string>{"Cell (1,0)", "Cell (0,0)"}));
   EXPECT_EQ(body0->children()[0]->GetComponent<engine::UiImage>()->sprite->folder, "MapElementsLevelSelectBlue");
   EXPECT_EQ(body0->children()[1]->GetComponent<engine::UiImage>()->sprite->Path(), "Cores/Hexa1_v1");
   // Level 1 reached every step, the removal included.
-  EXPECT_EQ(names(Entry(1)->Find("Body")), (std::vector<std::string>{"Cell (1,0)", "Cell (-1,1)", "Cell (2,0)", "Core"}));
+  EXPECT_EQ(names(Entry(1)->Find("Body")), (std::vector<std::string>{"Cell (1,0)", "Cell (-1,1)", "Cell (2,0)", "Cell (0,0)"}));
   // Level 2 has no result: its first step in white.
   engine::GameObject* body2 = Entry(2)->Find("Body");
-  EXPECT_EQ(names(body2), (std::vector<std::string>{"Cell (1,0)", "Core"}));
+  EXPECT_EQ(names(body2), (std::vector<std::string>{"Cell (1,0)", "Cell (0,0)"}));
   EXPECT_EQ(body2->children()[0]->GetComponent<engine::UiImage>()->sprite->folder, "MapElementsLevelSelectWhite");
 }
 
@@ -236,9 +236,8 @@ TEST_F(LevelMapTest, IconIsTurnedPerCellAndScaledToItsWidth) {
   Assets::Scripts::SpriteIdentifier sprites;
 
   // Rings up to 2 make 1.2 * 96 * 3 = 345.6 units; a seven-cell core keeps the picture at 0.7.
-  const float scale = LevelIconConstructor::Construct(level, sprites, *hex, parent, *camera, 1000, false, *canvas, 100);
-  EXPECT_FLOAT_EQ(scale, 0.7f);
-  engine::GameObject* core = parent->Find("Core");
+  LevelIconConstructor::Construct(level, sprites, *hex, parent, *camera, 1000, false, *canvas, 100);
+  engine::GameObject* core = parent->Find("Cell (0,0)");
   EXPECT_FLOAT_EQ(core->GetComponent<engine::UiRect>()->size.x, 1.2f * 96 * 2.5f * 0.7f);
   engine::GameObject* far = parent->Find("Cell (2,0)");
   const engine::Vector3 world = CellTransform(2, 0).ToWorldCoordinates({});
@@ -246,7 +245,7 @@ TEST_F(LevelMapTest, IconIsTurnedPerCellAndScaledToItsWidth) {
   EXPECT_FLOAT_EQ(far->GetComponent<engine::UiRect>()->offset.y, world.y * 96 * 0.7f);
   // Each cell is turned to the angle its connection picture asks for.
   for (const auto& child : parent->children()) {
-    if (child->name == "Core") continue;
+    if (child->name == "Cell (0,0)") continue;
     std::array<bool, 6> pattern{};
     const auto cells = LevelIconConstructor::ReachedCells(level, 100);
     const std::string text = child->name.substr(5);
@@ -262,12 +261,15 @@ TEST_F(LevelMapTest, IconIsTurnedPerCellAndScaledToItsWidth) {
   engine::GameObject* small = canvas->CreateChild("Small");
   small->AddComponent<engine::UiRect>();
   level.Core = Assets::Scripts::Level::CoreType::Hexa1_v1;
-  EXPECT_FLOAT_EQ(LevelIconConstructor::Construct(level, sprites, *hex, small, *camera, 200, true, *canvas, 100),
-                  200 / (1.2f * 96 * 3));
+  LevelIconConstructor::Construct(level, sprites, *hex, small, *camera, 200, true, *canvas, 100);
+  EXPECT_FLOAT_EQ(small->Find("Cell (0,0)")->GetComponent<engine::UiRect>()->size.x, 1.2f * 96 * 200 / (1.2f * 96 * 3));
   // Nothing reached, nothing drawn.
   LevelDescription empty = level;
   empty.ChangeSteps.clear();
-  EXPECT_EQ(LevelIconConstructor::Construct(empty, sprites, *hex, small, *camera, 200, true, *canvas, 100), 0);
+  engine::GameObject* none = canvas->CreateChild("None");
+  none->AddComponent<engine::UiRect>();
+  LevelIconConstructor::Construct(empty, sprites, *hex, none, *camera, 200, true, *canvas, 100);
+  EXPECT_TRUE(none->children().empty());
 }
 
 TEST_F(LevelMapTest, OddNumberOfLevelsUsesTheEvenCountBelowForHeightAndStart) {
@@ -295,8 +297,9 @@ TEST_F(LevelMapTest, OddNumberOfLevelsUsesTheEvenCountBelowForHeightAndStart) {
   }
   auto* joint1 = Find("Canvas/Frame/Viewport/Map/Joints/Joint 1");
   EXPECT_FLOAT_EQ(joint1->GetComponent<engine::UiRect>()->offset.y, 96.0f * (5 + 5 + 1));
-  EXPECT_EQ(joint1->transform().localScale.x, -1);
-  EXPECT_EQ(Find("Canvas/Frame/Viewport/Map/Joints/Joint 2")->transform().localScale.x, 1);
+  EXPECT_EQ(joint1->GetComponent<engine::UiImage>()->sprite, ctx->resources.LoadSprite(art::map::JointMirrored));
+  EXPECT_EQ(Find("Canvas/Frame/Viewport/Map/Joints/Joint 2")->GetComponent<engine::UiImage>()->sprite,
+            ctx->resources.LoadSprite(art::map::Joint));
   EXPECT_EQ(Find("Canvas/Frame/Viewport/Map/Joints")->children().size(), 4u);
 }
 
