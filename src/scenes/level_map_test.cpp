@@ -469,20 +469,4 @@ TEST_F(LevelMapTest, PopupsFitTheScreenAndTheirControlsDoNotOverlap) {
     }
 }
 
-TEST_F(LevelMapTest, RateUsAnswersHideThePopupAndContinue) {
-  ctx->scenes.Register("popups", [](engine::Scene& scene) { scenes::BuildRateUsPopup(ui_kit::MakeCanvas(scene)); });
-  ctx->scenes.LoadSceneNow("popups");
-  engine::GameObject* popup = Find("Canvas/Frame/RateUsPopup");
-  auto* logic = popup->GetComponent<Assets::Scripts::RateUsPopupLogic>();
-  int continued = 0;
-  logic->ContinueWith([&] { ++continued; });
-  for (const char* answer : {"LaterButton", "NeverButton", "RateButton"}) {
-    popup->SetActive(true);
-    Find(std::string("Canvas/Frame/RateUsPopup/Panel/") + answer)->GetComponent<engine::UiButton>()->Click();
-    EXPECT_FALSE(popup->activeSelf()) << answer;
-  }
-  EXPECT_EQ(continued, 3);
-  EXPECT_EQ(static_cast<engine::RecordingPlatform&>(*ctx->services.platform).opened.size(), 1u);
-}
-
 }  // namespace

@@ -1,12 +1,16 @@
 // The rate-us popup's layout.
 #include "scenes/rate_us_popup.h"
 
+#include "presentation/level_complete_popup_logic.h"
 #include "scenes/ui_kit.h"
+#include "services/game_time_controller.h"
 #include "services/rate_us_popup_logic.h"
 
 namespace scenes {
 
+using Assets::Scripts::GameTimeController;
 using Assets::Scripts::RateUsPopupLogic;
+using Assets::Scripts::TimeSpan;
 using ui_kit::ButtonStyle;
 namespace theme = ui_kit::theme;
 
@@ -31,6 +35,16 @@ RateUsPopupLogic* BuildRateUsPopup(engine::GameObject* canvas) {
   ui_kit::MakeButton(panel, "NeverButton", {{0.5f, 0}, {165, 200}, {310, 130}}, "Never", hideThen(&RateUsPopupLogic::Never),
                      ButtonStyle::Secondary);
   return logic;
+}
+
+void ConnectRateUs(LevelCompletePopupLogic& levelEnd, RateUsPopupLogic* rateUs) {
+  levelEnd.rateUs = rateUs ? rateUs->gameObject() : nullptr;
+  levelEnd.canShowRateUsScreen = [] { return GameTimeController::CanShowRateUsScreen(); };
+  levelEnd.rateUsContinueWith = [popup = engine::Ref<RateUsPopupLogic>(rateUs)](std::function<void()> next) {
+    if (RateUsPopupLogic* p = popup.get()) p->ContinueWith(std::move(next));
+  };
+  levelEnd.onRateUsPopupShown = [] { GameTimeController::OnRateUsPopupShown(); };
+  levelEnd.timeSpentInGame = [](int64_t ticks) { GameTimeController::TimeSpentInGame(TimeSpan::FromTicks(ticks)); };
 }
 
 }  // namespace scenes

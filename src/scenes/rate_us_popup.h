@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/object.h"
 
+class LevelCompletePopupLogic;
 namespace Assets::Scripts {
 class RateUsPopupLogic;
 }
@@ -11,5 +12,9 @@ namespace scenes {
 // A hidden popup "RateUsPopup" under `canvas`, carrying its RateUsPopupLogic; each answer hides
 // the popup before the continuation runs.
 Assets::Scripts::RateUsPopupLogic* BuildRateUsPopup(engine::GameObject* canvas);
+
+// Plugs the play-time controller and this rate-us popup into the level-end popup: the run's time
+// is counted, and leaving goes through the rate-us popup when it is due.
+void ConnectRateUs(LevelCompletePopupLogic& levelEnd, Assets::Scripts::RateUsPopupLogic* rateUs);
 
 }  // namespace scenes
