@@ -97,7 +97,8 @@ void BuildLevelMapScene(engine::Scene& scene) {
 
   // Top bar: back, energy, stars.
   engine::GameObject* top = ui_kit::MakePanel(frame, "TopBar", {{0.5f, 1}, {0, 0}, {1080, 200}, {0.5f, 1}},
-                                              theme::Background.WithAlpha(0.82f), 0);
+                                              theme::Background.WithAlpha(0.94f), 0);
+  ui_kit::MakePanel(top, "Edge", {{0.5f, 0}, {0, 0}, {1080, 4}, {0.5f, 0}}, theme::Accent.WithAlpha(0.35f), 0);
   auto* logic = scene.CreateObject("LevelSelectLogic")->AddComponent<LevelSelectLogic>();
   ui_kit::MakeButton(top, "BackButton", {{0, 0.5f}, {40, 0}, {200, 120}, {0, 0.5f}}, "Back", [logic] { logic->openMainScreen(); },
                      ButtonStyle::Secondary);
@@ -108,7 +109,8 @@ void BuildLevelMapScene(engine::Scene& scene) {
 
   // Bottom bar: the guided first level, again.
   engine::GameObject* bottom = ui_kit::MakePanel(frame, "BottomBar", {{0.5f, 0}, {0, 0}, {1080, 170}, {0.5f, 0}},
-                                                 theme::Background.WithAlpha(0.82f), 0);
+                                                 theme::Background.WithAlpha(0.94f), 0);
+  ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
   ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {0, 0}, {460, 120}}, "How to play",
                      [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary);
 
