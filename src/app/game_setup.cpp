@@ -19,6 +19,7 @@
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
 #include "scenes/level_map_scene.h"
+#include "scenes/local_video.h"
 #include "scenes/scenes.h"
 #include "services/game_settings.h"
 
@@ -60,6 +61,7 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
       engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
   if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
+  if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
   art::RegisterMapArt(ctx.resources);
 
