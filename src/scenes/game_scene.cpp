@@ -17,7 +17,9 @@
 #include "presentation/scene_navigator.h"
 #include "presentation/screen_fitting.h"
 #include "presentation/time_counter_logic.h"
+#include "scenes/energy_popups.h"
 #include "scenes/game_hud.h"
+#include "scenes/rate_us_popup.h"
 #include "scenes/ui_kit.h"
 #include "tutorial/no_out_of_border.h"
 #include "tutorial/no_shape_skip_script.h"
@@ -223,15 +225,8 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
                        [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary);
   }
   controller->m_rewardedVideoPopup = offer;
-  engine::GameObject* energy = ui_kit::MakePopup(canvas, "EnergyPopup", {880, 700});
-  {
-    engine::GameObject* panel = energy->Find("Panel");
-    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {800, 110}}, "Out of energy", 76, theme::Core, engine::TextAlign::Center, true);
-    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 30}, {800, 200}}, "Energy refills with time.", 52, theme::Text);
-    ui_kit::MakeButton(panel, "Back", {{0.5f, 0}, {0, 130}, {520, 150}}, "Back", [controller] { controller->GoToLevelSelect(); },
-                       ButtonStyle::Secondary);
-  }
-  controller->m_energyPopup = energy;
+  BuildPlayEnergyPopups(canvas, controller);
+  BuildRateUsPopup(canvas);
   return parts;
 }
 
