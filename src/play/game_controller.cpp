@@ -322,6 +322,7 @@ void GameController::InvalidateGhost() {
                           m_activeShape->transform().rotation());
   copy->name = "Ghost";
   m_ghostShape = copy->GetComponent<ElementContainer>();
+  m_ghostShape->DestroyPlume();  // the copy's own trail
   m_ghostShape->plume = nullptr;
   m_ghostShape->m_X = m_activeShape->m_X;
   m_ghostShape->m_Y = m_activeShape->m_Y;
