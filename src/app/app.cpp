@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/art_raster.h"
 #include "app/game_setup.h"
 #include "app/png_writer.h"
 #include "app/renderer.h"
@@ -24,7 +26,29 @@
 #include "presentation/art_catalog.h"
 #include "presentation/picture_names.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define COREFALL_LSAN 1
+#endif
+
 namespace app {
+
+namespace {
+// System libraries behind a real display (D-Bus, X11, Mesa) keep allocations for the life of the
+// process and unload before the leak check can name them; what they allocate during set-up and
+// tear-down is not ours to report.
+struct SystemAllocations {
+#ifdef COREFALL_LSAN
+  SystemAllocations() { __lsan_disable(); }
+  ~SystemAllocations() { __lsan_enable(); }
+#else
+  SystemAllocations() {}
+  ~SystemAllocations() {}
+#endif
+  SystemAllocations(const SystemAllocations&) = delete;
+  SystemAllocations& operator=(const SystemAllocations&) = delete;
+};
+}  // namespace
 
 using engine::Key;
 using engine::TouchPhase;
@@ -302,7 +326,7 @@ bool App::Init() {
   std::string error;
   if (!LoadLevelText(options_, &error)) {
     std::fprintf(stderr, "corefall: %s\n", error.c_str());
-    exitCode_ = 2;
+    exitCode_ = 1;
     return false;
   }
   if (options_.seed) {
@@ -321,6 +345,7 @@ bool App::Init() {
   }
   RegisterPictureNames(ctx.resources);
   art::RegisterArt(ctx.resources);
+  if (window_) SetWindowIcon();
   std::string setupError;
   int setupExit = 0;
   if (!SetupGame(options_, &setupError, &setupExit)) {
@@ -335,6 +360,7 @@ bool App::Init() {
 }
 
 bool App::InitWindow() {
+  const SystemAllocations quiet;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -368,6 +394,17 @@ bool App::InitWindow() {
   return true;
 }
 
+void App::SetWindowIcon() {
+  const engine::Sprite* core = engine::Ctx().resources.LoadSprite("Cores/Hexa1_v1");
+  if (!core || !core->art) return;
+  const Image img = RasterizeArt(*core->art, core->size, 64 / core->size.x, 0);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width, img.height, 32,
+                                                         img.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 void App::UpdateScreen() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -375,6 +412,7 @@ void App::UpdateScreen() {
     pw = ww;
     ph = wh;
   }
+  if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;  // minimised: keep the last size
   engine::Screen& s = engine::Ctx().screen;
   s.width = pw;
   s.height = ph;
@@ -385,6 +423,7 @@ void App::UpdateScreen() {
 }
 
 void App::PollEvents() {
+  const SystemAllocations quiet;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) {
@@ -450,27 +489,58 @@ bool App::Frame() {
   lastCounter_ = now;
   for (int i = 0; i < due; ++i) RunLogicFrame();
 
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+    // Nothing to show: keep the logic going at its pace without drawing.
+    ++renderFrames_;
+    if (options_.frames > 0 && renderFrames_ >= options_.frames) quit_ = true;
+    SDL_Delay(1000 / engine::FrameClock::FramesPerSecond);
+    return !quit_;
+  }
   const uint64_t drawStart = SDL_GetPerformanceCounter();
   renderer_->Draw(engine::Engine::LiveScenes());
+  const double drawMs = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - drawStart) / SDL_GetPerformanceFrequency();
+  // The first frame rasterises every picture; it is reported on its own.
+  if (renderFrames_ == 0)
+    firstDrawMs_ = drawMs;
+  else
+    drawTimes_.push_back(drawMs);
   ++renderFrames_;
   const bool last = quit_ || (options_.frames > 0 && renderFrames_ >= options_.frames) ||
                     (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested());
   if (last && !options_.screenshot.empty()) TakeScreenshot();
-  SDL_RenderPresent(sdlRenderer_);
+  {
+    const SystemAllocations quiet;
+    SDL_RenderPresent(sdlRenderer_);
+  }
   const uint64_t drawEnd = SDL_GetPerformanceCounter();
-  const double ms = 1000.0 * static_cast<double>(drawEnd - drawStart) / SDL_GetPerformanceFrequency();
-  totalFrameMs_ += ms;
-  worstFrameMs_ = std::max(worstFrameMs_, ms);
 
   // At most 60 frames a second, also on fast displays or without vsync.
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
   const uint64_t since = drawEnd - lastPresent_;
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+#endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
+  // The first frame rasterised every picture; that time is not owed to the game as logic frames.
+  if (renderFrames_ == 1) lastCounter_ = SDL_GetPerformanceCounter();
   if (last) quit_ = true;
   return !quit_;
+}
+
+double App::meanDrawMs() const {
+  double sum = 0;
+  for (double t : drawTimes_) sum += t;
+  return drawTimes_.empty() ? 0 : sum / drawTimes_.size();
+}
+
+double App::DrawPercentileMs(double q) const {
+  if (drawTimes_.empty()) return 0;
+  std::vector<double> sorted = drawTimes_;
+  std::sort(sorted.begin(), sorted.end());
+  const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1) + 0.5));
+  return sorted[i];
 }
 
 bool App::TakeScreenshot() {
@@ -498,6 +568,14 @@ bool App::TakeScreenshot() {
 }
 
 void App::Shutdown() {
+  if (initialized_ && !options_.headless && renderFrames_ > 0) {
+    if (const char* stats = std::getenv("COREFALL_FRAME_STATS"); stats && *stats && std::string(stats) != "0")
+      std::fprintf(stderr,
+                   "corefall: %d frames (%lld logic frames); drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
+                   "percentile, %.2f ms worst; %d quads in %d draw calls\n",
+                   renderFrames_, static_cast<long long>(logicFrames_), firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
+                   renderer_ ? renderer_->stats().quads : 0, renderer_ ? renderer_->stats().drawCalls : 0);
+  }
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
     renderer_->Draw(engine::Engine::LiveScenes());
@@ -507,11 +585,15 @@ void App::Shutdown() {
   if (audio_ && engine::Ctx().audio.backend() == audio_.get()) engine::Ctx().audio.SetBackend(nullptr);
   audio_.reset();
   renderer_.reset();
+  const SystemAllocations quiet;
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   sdlRenderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  if (sdlVideo_) SDL_Quit();
+  if (sdlVideo_) {
+    const SystemAllocations quiet;
+    SDL_Quit();
+  }
   sdlVideo_ = false;
 }
 

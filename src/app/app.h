@@ -96,9 +96,11 @@ class App {
   int64_t logicFrames() const { return logicFrames_; }
   int exitCode() const { return exitCode_; }
   Renderer* renderer() const { return renderer_.get(); }
-  // Mean and worst time of drawing and presenting one frame, in milliseconds.
-  double meanFrameMs() const { return renderFrames_ ? totalFrameMs_ / renderFrames_ : 0; }
-  double worstFrameMs() const { return worstFrameMs_; }
+  // Time spent in drawing a frame (not presenting it), in milliseconds: the first frame, which
+  // rasterises every picture, and the later ones.
+  double firstDrawMs() const { return firstDrawMs_; }
+  double meanDrawMs() const;
+  double DrawPercentileMs(double q) const;
 
   // How many logic frames a render frame runs, from real time: counts whole frames of 1/60 s
   // in counter ticks, absorbs vsync jitter, and clamps after a stall. `carry` holds the rest.
@@ -107,6 +109,7 @@ class App {
 
  private:
   bool InitWindow();
+  void SetWindowIcon();
   bool HeadlessFrame();
   void PollEvents();
   void RunLogicFrame();
@@ -129,7 +132,8 @@ class App {
   int64_t logicFrames_ = 0;
   bool screenshotTaken_ = false;
   int exitCode_ = 0;
-  double totalFrameMs_ = 0, worstFrameMs_ = 0;
+  double firstDrawMs_ = 0;
+  std::vector<double> drawTimes_;
   std::shared_ptr<Autoplayer> autoplayer_;
   engine::Ref<engine::GameObject> autoplayerFor_;
 };

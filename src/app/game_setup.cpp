@@ -1,6 +1,9 @@
 // The game's set-up on top of the engine.
 #include "app/game_setup.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/demo_scenes.h"
 #include "engine/analytics_file_sink.h"
 #include "engine/context.h"
@@ -34,6 +37,20 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   }
 
   ctx.dataDir = engine::ResolveDataDir();
+  // Level authors save the catalogue into the data folder, never over the shipped file.
+  LevelProvider::SetFileWriter([dir = ctx.dataDir](const std::string& name, const std::string& text) {
+    if (dir.empty()) return false;
+    const std::filesystem::path target = std::filesystem::path(dir) / (name + ".xml");
+    const std::filesystem::path temp = target.string() + ".tmp";
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out << text;
+      if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    return !ec;
+  });
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
   sound::RegisterSounds(ctx.resources, !options.headless);

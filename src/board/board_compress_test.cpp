@@ -166,6 +166,11 @@ TEST_F(CompressSequenceTest, PlansAtOnceMovesOnlyAfterSignalAndLogsEachStep) {
   EXPECT_FALSE(board->GetCell(CellTransform(0, -2))->Occupied());
   EXPECT_EQ(InfoLines().back(), "CompressHigher stopped");
   EXPECT_EQ(Occupied('S'), (Cells{{0, -1}}));  // the rest of ring 1 still reaches the edge
+  // The moved element shows the picture chosen for its new cell.
+  const auto info = parts.sprites->FindAppropriateSpriteForElement(*board, {0, -1});
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(mover->GetComponent<engine::SpriteRenderer>()->sprite, info->Sprite);
+  EXPECT_FALSE(engine::Ctx().log.Contains("Sprite was not identified!"));
 }
 
 TEST_F(CompressSequenceTest, SignalAlreadySetFinishesInTheSameFrame) {

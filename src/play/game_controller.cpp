@@ -231,11 +231,6 @@ std::string GameController::DisplayLevelCoordinates() {
   return text;
 }
 
-void GameController::InitAds() {
-  auto& ads = *engine::Ctx().services.ads;
-  if (!ads.IsInitialized()) ads.Initialize("corefall", false);
-}
-
 void GameController::PlaceOnScreen(ElementContainer* shape) const { shape->ArrangeOnScreen(transform().position()); }
 
 // ---- player actions ----
@@ -666,29 +661,6 @@ engine::Sequence GameController::TriggerGameOverSequence() {
   GameOver(true);
 }
 
-void GameController::InitLeaderboard(bool levelCompleted) {
-  const std::string board = m_progressInfo->Level().LeaderboardId.value_or("");
-  if (board.empty()) return;
-  leaderboardText.clear();
-  auto* services = engine::Ctx().services.gameServices.get();
-  engine::Ref<engine::GameObject> popup(m_levelCompletePopup);
-  // The scores arrive later, possibly after the player has left the screen.
-  auto load = [services, board, popup] {
-    services->LoadScores(board, [popup](std::vector<engine::LeaderboardScore> scores) {
-      engine::GameObject* p = popup.get();
-      if (scores.empty() || !p) return;
-      std::string text;
-      for (size_t i = 0; i < scores.size() && i < 10; ++i)
-        text += (i ? "\n" : "") + std::to_string(i + 1) + ". " + scores[i].userId + "  " + std::to_string(scores[i].value);
-      if (auto* widget = p->Find("Panel/LeaderBoard"))
-        if (auto* t = widget->GetComponent<engine::UiText>()) t->text = text;
-    });
-  };
-  if (levelCompleted)
-    services->ReportScore(1000, board, [load](bool) { load(); });
-  else
-    load();
-}
 
 void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard) {
   using Assets::Scripts::Level::LevelPlayResults;

@@ -13,6 +13,7 @@
 #include "play/game_controller.h"
 #include "play/lump_generator.h"
 #include "play/spawner.h"
+#include "presentation/effects.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/time_counter_logic.h"
 #include "scenes/ui_kit.h"
@@ -36,6 +37,25 @@ class HudLogic : public engine::Component {
   void Update() override {
     if (controller && controller->m_progressInfo && score)
       score->text = std::to_string(controller->m_progressInfo->CleanedCircleSum());
+  }
+};
+
+// Desktop keys for the player's actions: arrows move, up turns the piece, Q/E turn the board,
+// down or space drops. The actions check pause and the allowed-action flags themselves.
+class KeyboardControls : public engine::Component {
+ public:
+  ENGINE_COMPONENT(KeyboardControls)
+  GameController* controller = nullptr;
+  void Update() override {
+    if (!controller || controller->m_pause) return;
+    const auto& in = engine::Ctx().input;
+    using engine::Key;
+    if (in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::A)) controller->MoveLeft();
+    if (in.GetKeyDown(Key::Right) || in.GetKeyDown(Key::D)) controller->MoveRight();
+    if (in.GetKeyDown(Key::Up) || in.GetKeyDown(Key::W)) controller->UserRotateShape();
+    if (in.GetKeyDown(Key::Q)) controller->TryRotateBoard(false);
+    if (in.GetKeyDown(Key::E)) controller->TryRotateBoard(true);
+    if (in.GetKeyDown(Key::Down) || in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::S)) controller->DropDown();
   }
 };
 
@@ -125,6 +145,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_backgroundRenderer = backgroundRenderer;
   controller->m_ghostSprite = engine::Ctx().resources.LoadSprite("Effects/ghost");
   controller->m_levelBuildMode = options.levelBuildMode;
+  controllerObject->AddComponent<KeyboardControls>()->controller = controller;
   controller->m_lumpGenerator = lumps;
   {
     // The burst drawn over an exploding piece.
@@ -134,6 +155,12 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
     r->sortingOrder = 5;
     controller->m_boomTemplate = boom;
   }
+
+  // Effects: the boom on collapsing cells and the appearance of new core extensions.
+  controller->m_boomTemplate = Effects::CreateBoomTemplate(scene);
+  board.board->m_newElementAnimation = [](ElementContainer& container, Board& b) {
+    return Effects::LaunchNewElementAnimation(container, b);
+  };
 
   // HUD: level name and score at the top, the pause button at the top right, the action buttons
   // along the bottom where thumbs rest.
