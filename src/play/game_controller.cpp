@@ -319,7 +319,8 @@ void GameController::InvalidateGhost() {
                           m_activeShape->transform().rotation());
   copy->name = "Ghost";
   m_ghostShape = copy->GetComponent<ElementContainer>();
-  m_ghostShape->DestroyPlume();  // the copy's own trail
+  // The copy's own trail goes; a trail outside the piece's tree belongs to the piece itself.
+  if (engine::GameObject* trail = m_ghostShape->plume.get(); trail && trail->IsDescendantOf(copy)) engine::Destroy(trail);
   m_ghostShape->plume = nullptr;
   m_ghostShape->m_X = m_activeShape->m_X;
   m_ghostShape->m_Y = m_activeShape->m_Y;
