@@ -125,7 +125,7 @@ void GameController::Update() {
     PlaceOnScreen(m_activeShape);
     m_board->CollectLumps(*m_activeShape);
     if (HasFlag(StateSettings, GameStateSettings::ShowGhost)) InvalidateGhost();
-    if (m_progressInfo->TryingToSkipElement(*m_activeShape, m_board->Angle(), LevelProvider::ActiveLevel().GameZoneSize)) {
+    if (m_progressInfo->TryingToSkipElement(*m_activeShape, m_board->Angle(), m_progressInfo->Level().GameZoneSize)) {
       if (!LevelProgressManager::NoSkipShown()) {
         LevelProgressManager::OnNoSkipShown();
         m_dropShape = false;
