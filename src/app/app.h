@@ -96,6 +96,10 @@ class App {
   // Mean and worst time of drawing and presenting one frame, in milliseconds.
   double meanFrameMs() const { return renderFrames_ ? totalFrameMs_ / renderFrames_ : 0; }
   double worstFrameMs() const { return worstFrameMs_; }
+  int drawnFrames() const { return drawnFrames_; }
+  // {"frames":N,"drawn":D,"median_ms":..,"p99_ms":..,"fps":..}: time per frame spent in update and
+  // draw, not in the wait for the display; printed on exit with --frame-stats.
+  std::string FrameStatsJson() const;
 
   // How many logic frames a render frame runs, from real time: counts whole frames of 1/60 s
   // in counter ticks, absorbs vsync jitter, and clamps after a stall. `carry` holds the rest.
@@ -125,6 +129,12 @@ class App {
   bool screenshotTaken_ = false;
   int exitCode_ = 0;
   double totalFrameMs_ = 0, worstFrameMs_ = 0;
+  uint64_t lastSignature_ = 0;
+  bool forceRedraw_ = true;
+  int framesSinceDraw_ = 0;
+  int drawnFrames_ = 0;
+  std::vector<float> workMs_;
+  uint64_t firstFrame_ = 0, lastFrame_ = 0;
 };
 
 // Reads the level file named by the options (or the shipped one) into the resources as "levels".
