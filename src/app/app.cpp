@@ -440,10 +440,10 @@ bool App::Frame() {
   const bool last = quit_ || (options_.frames > 0 && renderFrames_ >= options_.frames) ||
                     (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested());
   // An unchanged screen (a paused game, an idle menu) is not drawn again: the window keeps
-  // what it shows, and a phone keeps its battery. Once a second it is redrawn all the same.
+  // what it shows (the system asks for a redraw when it lost it), and a phone keeps its battery.
   const auto scenes = engine::Engine::LiveScenes();
   const uint64_t signature = Renderer::Signature(scenes);
-  const bool redraw = signature != lastSignature_ || forceRedraw_ || last || framesSinceDraw_ >= 60;
+  const bool redraw = signature != lastSignature_ || forceRedraw_ || last;
   uint64_t workEnd = drawStart;
   if (redraw) {
     renderer_->Draw(scenes);
