@@ -54,6 +54,18 @@ void MapScroller::SetContentY(float y) {
   if (background) background->SetScroll(clamped);
 }
 
+void MapScroller::BringIntoView(const engine::GameObject& o) {
+  const float scale = std::max(engine::UiSystem::Scale(), 1e-6f);
+  const engine::UiBox view = engine::UiSystem::Rect(*gameObject());
+  const engine::UiBox box = engine::UiSystem::Rect(o);
+  const float low = view.y + bottomInset * scale, high = view.y + view.h - topInset * scale;
+  if (box.h > high - low) return;
+  if (box.y < low)
+    SetContentY(ContentY() + (low - box.y) / scale);
+  else if (box.y + box.h > high)
+    SetContentY(ContentY() - (box.y + box.h - high) / scale);
+}
+
 LaunchLevelHandler* MapScroller::EntryAt(engine::Vector2 p) const {
   if (!content) return nullptr;
   LaunchLevelHandler* hit = nullptr;
@@ -72,6 +84,14 @@ void MapScroller::Update() {
   if (!placed_) {
     placed_ = true;
     SetContentY(ContentY());
+    // The start place keeps entries in pairs; the newest open entry of an odd count would sit
+    // under the bottom bar without this.
+    if (const auto* map = content ? content->GetComponent<LevelsGenerator>() : nullptr; map && !map->built().entries.empty()) {
+      const auto& entries = map->built().entries;
+      const engine::GameObject* newest = entries[std::min<size_t>(static_cast<size_t>(map->built().opened), entries.size() - 1)];
+      const engine::GameObject* header = newest->Find("Header");
+      BringIntoView(header ? *header : *newest);
+    }
   }
 
   const engine::Touch* touch = nullptr;

@@ -29,6 +29,8 @@ class MapScroller : public engine::Component {
   float wheelStep = 240;              // canvas units per wheel step
   float decelerationRate = 0.135f;    // share of the glide speed left after a second
   float tapSlop = 30;                 // canvas units a tap may move
+  // Canvas units at the top and bottom of the view covered by bars.
+  float topInset = 0, bottomInset = 0;
 
   void Start() override;
   void Update() override;
@@ -40,6 +42,8 @@ class MapScroller : public engine::Component {
   // The range the content's offset may take so that the map covers the view.
   float MinY() const;
   float MaxY() const;
+  // Moves the map the least so that `o` lies between the bars (when it fits).
+  void BringIntoView(const engine::GameObject& o);
   // The entry that would start under a screen point, or nullptr.
   LaunchLevelHandler* EntryAt(engine::Vector2 screenPoint) const;
 

@@ -71,6 +71,8 @@ void BuildLevelMapScene(engine::Scene& scene) {
   viewport->GetComponent<engine::UiRect>()->stretch = true;
   auto* scroller = viewport->AddComponent<MapScroller>();
   scroller->background = parallax;
+  scroller->topInset = 200;
+  scroller->bottomInset = 170;
   engine::GameObject* content = ui_kit::MakeRect(viewport, "Map", {});
   scroller->content = content;
   content->AddComponent<SpriteIdentifier>();
@@ -98,6 +100,8 @@ void BuildLevelMapScene(engine::Scene& scene) {
   // Top bar: back, energy, stars.
   engine::GameObject* top = ui_kit::MakePanel(frame, "TopBar", {{0.5f, 1}, {0, 0}, {1080, 200}, {0.5f, 1}},
                                               theme::Background.WithAlpha(0.94f), 0);
+  // The bars take their touches, so nothing under them is tapped or dragged through them.
+  top->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(top, "Edge", {{0.5f, 0}, {0, 0}, {1080, 4}, {0.5f, 0}}, theme::Accent.WithAlpha(0.35f), 0);
   auto* logic = scene.CreateObject("LevelSelectLogic")->AddComponent<LevelSelectLogic>();
   ui_kit::MakeButton(top, "BackButton", {{0, 0.5f}, {40, 0}, {200, 120}, {0, 0.5f}}, "Back", [logic] { logic->openMainScreen(); },
@@ -110,6 +114,7 @@ void BuildLevelMapScene(engine::Scene& scene) {
   // Bottom bar: the guided first level, again.
   engine::GameObject* bottom = ui_kit::MakePanel(frame, "BottomBar", {{0.5f, 0}, {0, 0}, {1080, 170}, {0.5f, 0}},
                                                  theme::Background.WithAlpha(0.94f), 0);
+  bottom->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
   ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {0, 0}, {460, 120}}, "How to play",
                      [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary);

@@ -335,6 +335,19 @@ TEST_F(LevelMapTest, TapStartsAnOpenLevelAndDragsDoNot) {
 
   Scroller().SetContentY(Scroller().MinY());
   engine::Engine::RunFrame();
+  // An entry under the top bar is out of reach.
+  Scroller().SetContentY(Scroller().MinY() + 720);
+  engine::Engine::RunFrame();
+  const engine::UiBox bar = engine::UiSystem::Rect(*Find("Canvas/Frame/TopBar"));
+  const engine::UiBox hidden = engine::UiSystem::Rect(*Entry(0));
+  ASSERT_TRUE(hidden.y + hidden.h > bar.y);
+  const engine::Vector2 under{hidden.Center().x, bar.y + 10};
+  ASSERT_NE(Scroller().EntryAt(under), nullptr);
+  Touch(engine::TouchPhase::Began, under);
+  Touch(engine::TouchPhase::Ended, under);
+  EXPECT_FALSE(ctx->scenes.HasPendingLoad());
+  Scroller().SetContentY(Scroller().MinY());
+  engine::Engine::RunFrame();
   const engine::Vector2 open = engine::UiSystem::Rect(*Entry(1)->Find("Header")).Center();
   Touch(engine::TouchPhase::Began, open);
   Touch(engine::TouchPhase::Ended, open);
@@ -370,10 +383,22 @@ TEST_F(LevelMapTest, StartPositionShowsTheNewestOpenEntries) {
   EXPECT_EQ(map.built().opened, 10);
   const float y = Scroller().ContentY();
   EXPECT_FLOAT_EQ(y, map.built().startY);
-  // Entry 10, the newest open one, is on the screen.
-  const engine::UiBox box = engine::UiSystem::Rect(*Entry(10)->Find("Header"));
-  EXPECT_GT(box.y, 0);
-  EXPECT_LT(box.y + box.h, static_cast<float>(ctx->screen.height));
+  // Entry 10, the newest open one, is between the bars.
+  const auto between = [&](int id) {
+    const engine::UiBox box = engine::UiSystem::Rect(*Entry(id)->Find("Header"));
+    const engine::UiBox top = engine::UiSystem::Rect(*Find("Canvas/Frame/TopBar"));
+    const engine::UiBox bottom = engine::UiSystem::Rect(*Find("Canvas/Frame/BottomBar"));
+    return box.y >= bottom.y + bottom.h - 0.5f && box.y + box.h <= top.y + 0.5f;
+  };
+  EXPECT_TRUE(between(10));
+
+  // With an odd count open the pairs leave the newest entry low: it is lifted into view.
+  engine::ScopedTestContext fresh;
+  Prepare();
+  const LevelsGenerator& odd = Open(20, {{0, 10, 100, true}, {1, 10, 100, true}, {2, 10, 100, true}});
+  EXPECT_EQ(odd.built().opened, 3);
+  EXPECT_GT(Scroller().ContentY(), odd.built().startY);
+  EXPECT_TRUE(between(3));
 }
 
 TEST_F(LevelMapTest, EnergyIntroductionShowsOnceAndKeysLeadAway) {

@@ -15,6 +15,7 @@
 #include "scenes/level_map_scene.h"
 #include "scenes/scenes.h"
 #include "services/energy_manager.h"
+#include "services/game_settings.h"
 
 namespace {
 
@@ -70,6 +71,15 @@ TEST_F(WholeLoop, MainScreenMapLevelPopupAndBackWithEnergy) {
   ASSERT_FALSE(c->blocked());
   EXPECT_EQ(c->m_progressInfo->Level().LevelId, 3);
   EXPECT_EQ(EnergyManager::EnergyLeft(), -1);
+  // The play screen readied the ads service with the game's id, in test mode in debug builds.
+  const auto& ads = static_cast<engine::LocalAds&>(*ctx->services.ads);
+  EXPECT_TRUE(ads.initialized);
+  EXPECT_EQ(ads.gameId, Assets::Scripts::GameSettings::DefaultAndroidAdsGameId);
+#ifdef NDEBUG
+  EXPECT_FALSE(ads.testMode);
+#else
+  EXPECT_TRUE(ads.testMode);
+#endif
 
   c->GameOver(false);
   EXPECT_EQ(EnergyManager::EnergyLeft(), 9);
