@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/debug_states.h"
 #include "app/demo_scenes.h"
 #include "app/sdl_platform.h"
 #include "engine/analytics_file_sink.h"
@@ -14,7 +15,9 @@
 #include "levels/level_provider.h"
 #include "play/build_info.h"
 #include "play/game_controller.h"
+#include "presentation/background_audio_list_player.h"
 #include "presentation/art_map.h"
+#include "presentation/music_synth.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
@@ -63,14 +66,22 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
+  music::RegisterMusic(ctx.resources, !options.headless);
   art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
   ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
-  ctx.scenes.Register(SceneNavigator::GameScene,
-                      [](engine::Scene& s) { scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions()); });
+  if (!options.debugState.empty() && !IsDebugState(options.debugState)) {
+    *error = "unknown debug state " + options.debugState;
+    *exitCode = 2;
+    return false;
+  }
+  ctx.scenes.Register(SceneNavigator::GameScene, [debugState = options.debugState](engine::Scene& s) {
+    const scenes::GameSceneParts parts = scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions());
+    if (!debugState.empty()) AddDebugState(s, parts, debugState);
+  });
   RegisterDemoScenes(options.level);
 
   std::string first = options.scene;
@@ -91,10 +102,17 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
     return false;
   }
   ctx.scenes.LoadSceneNow(first);
+  // The music plays across every scene from here on.
+  std::vector<std::string> tracks;
+  for (const auto& t : music::Tracks()) tracks.push_back(t.name);
+  BackgroundAudioListPlayer::Create(*ctx.scenes.Current(), tracks);
   return true;
 }
 
+void ResumeAfterBackground() { BackgroundAudioListPlayer::SetSuspended(false); }
+
 void PauseGameForBackground() {
+  BackgroundAudioListPlayer::SetSuspended(true);
   engine::Scene* scene = engine::Ctx().scenes.Current();
   if (!scene) return;
   for (const auto& root : scene->roots())

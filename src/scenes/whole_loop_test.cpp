@@ -86,7 +86,7 @@ TEST_F(WholeLoop, MainScreenMapLevelPopupAndBackWithEnergy) {
   engine::Engine::RunFrames(60 * 12);
   engine::GameObject* popup = Find("Canvas/Frame/LevelCompletePopup");
   ASSERT_TRUE(popup->activeSelf());
-  Tap(Find("Canvas/Frame/LevelCompletePopup/Panel/Map"));
+  Tap(Find("Canvas/Frame/LevelCompletePopup/PopupElements/Buttons/MapButton"));
   ASSERT_EQ(ctx->scenes.CurrentName(), SceneNavigator::LevelSelectScene);
   engine::Engine::RunFrame();
   EXPECT_TRUE(Find("Canvas/Frame/EnergyIntroPopup")->activeSelf());
