@@ -10,14 +10,6 @@
 
 namespace Assets::Scripts::LevelSelectScene {
 
-void ParallaxBackground::SetScroll(float contentY) {
-  shift_ = std::fmod(contentY * speed, tileHeight);
-  if (shift_ < 0) shift_ += tileHeight;
-  int j = -1;
-  for (const auto& tile : gameObject()->children())
-    if (auto* r = tile->GetComponent<engine::UiRect>()) r->offset.y = shift_ + static_cast<float>(j++) * tileHeight;
-}
-
 void MapScroller::Start() {}
 
 void MapScroller::RemapReferences(const engine::ObjectMap& map) {
@@ -51,7 +43,6 @@ void MapScroller::SetContentY(float y) {
   const float clamped = std::clamp(y, MinY(), MaxY());
   if (clamped != y) velocity_ = 0;
   r->offset.y = clamped;
-  if (background) background->SetScroll(clamped);
 }
 
 void MapScroller::BringIntoView(const engine::GameObject& o) {
@@ -92,6 +83,7 @@ void MapScroller::Update() {
       const engine::GameObject* header = newest->Find("Header");
       BringIntoView(header ? *header : *newest);
     }
+    lastY_ = ContentY();
   }
 
   const engine::Touch* touch = nullptr;
@@ -147,6 +139,8 @@ void MapScroller::Update() {
     velocity_ *= std::pow(decelerationRate, dt);
     if (std::fabs(velocity_) < 5) velocity_ = 0;
   }
+  frameVelocity_ = (ContentY() - lastY_) / dt;
+  lastY_ = ContentY();
 }
 
 }  // namespace Assets::Scripts::LevelSelectScene

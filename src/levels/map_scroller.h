@@ -1,5 +1,5 @@
 // Scrolling of the level map: drag, a swipe that glides on and slows down, the mouse wheel, limits
-// that keep the map on the screen, taps on entries, and the background that follows more slowly.
+// that keep the map on the screen, and taps on entries. Its speed drives the parallax backdrop.
 #pragma once
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -8,24 +8,10 @@ namespace Assets::Scripts::LevelSelectScene {
 
 class LaunchLevelHandler;
 
-// Tiles of a picture stacked vertically, shifted by a fraction of the map's movement.
-class ParallaxBackground : public engine::Component {
- public:
-  ENGINE_COMPONENT(ParallaxBackground)
-  float speed = 0.3f;
-  float tileHeight = 1920;  // canvas units; the tiles are the object's children
-  void SetScroll(float contentY);
-  float shift() const { return shift_; }
-
- private:
-  float shift_ = 0;
-};
-
 class MapScroller : public engine::Component {
  public:
   ENGINE_COMPONENT(MapScroller)
   engine::GameObject* content = nullptr;  // a canvas element moved up and down
-  ParallaxBackground* background = nullptr;
   float wheelStep = 240;              // canvas units per wheel step
   float decelerationRate = 0.135f;    // share of the glide speed left after a second
   float tapSlop = 30;                 // canvas units a tap may move
@@ -38,7 +24,10 @@ class MapScroller : public engine::Component {
 
   float ContentY() const;
   void SetContentY(float y);
+  // The glide speed, canvas units per second.
   float Velocity() const { return velocity_; }
+  // How fast the map moved over the last frame, by any means, in screen pixels per second.
+  float FrameVelocityPixels() const { return frameVelocity_ * engine::UiSystem::Scale(); }
   // The range the content's offset may take so that the map covers the view.
   float MinY() const;
   float MaxY() const;
@@ -52,6 +41,8 @@ class MapScroller : public engine::Component {
   int finger_ = -1;
   float moved_ = 0;
   float velocity_ = 0;  // canvas units per second
+  float lastY_ = 0;
+  float frameVelocity_ = 0;
 };
 
 }  // namespace Assets::Scripts::LevelSelectScene

@@ -8,6 +8,7 @@
 #include "levels/map_scroller.h"
 #include "presentation/art_map.h"
 #include "presentation/scene_navigator.h"
+#include "presentation/screen_fitting.h"
 #include "presentation/sprite_identifier.h"
 #include "scenes/energy_popups.h"
 #include "scenes/ui_kit.h"
@@ -17,7 +18,9 @@ namespace scenes {
 namespace {
 
 using Assets::Scripts::SpriteIdentifier;
-using namespace Assets::Scripts::LevelSelectScene;
+using Assets::Scripts::LevelSelectScene::AnimatorDelay;
+using Assets::Scripts::LevelSelectScene::LevelsGenerator;
+using Assets::Scripts::LevelSelectScene::MapScroller;
 using ui_kit::ButtonStyle;
 namespace theme = ui_kit::theme;
 
@@ -57,20 +60,35 @@ void BuildLevelMapScene(engine::Scene& scene) {
   engine::GameObject* cameraObject = ui_kit::MakeCamera(scene);
   auto* camera = cameraObject->GetComponent<engine::Camera>();
   camera->orthographicSize = MapCameraSize;
-  engine::GameObject* frame = ui_kit::MakeCanvas(scene);
-
-  // Backdrop tiles that follow the map at a third of its speed.
-  engine::GameObject* backdrop = ui_kit::MakeRect(frame, "Background", {{0.5f, 0.5f}, {}, {1080, 1920}});
+  camera->background = theme::Background;
+  // The backdrop lives in the world behind a see-through canvas: tiles of the map background
+  // that drift with the map, more slowly.
+  const engine::Sprite* tileSprite = Picture(art::map::Background);
+  engine::GameObject* backdrop = scene.CreateObject("Background");
+  backdrop->transform().localPosition = {0, 0, 20};
   auto* parallax = backdrop->AddComponent<ParallaxBackground>();
-  for (int j = 0; j < 3; ++j) {
-    engine::UiImage* tile = Image(backdrop, "Tile" + std::to_string(j), {{0.5f, 0.5f}, {}, {1080, 1920}}, Picture(art::map::Background));
-    tile->preserveAspect = false;
+  engine::GameObject* tiles = backdrop->CreateChild("Tiles");
+  // One tile covers a portrait view exactly.
+  const float tileScale = tileSprite ? 2 * MapCameraSize / tileSprite->size.y : 1.0f;
+  const float tileHeight = tileSprite ? tileSprite->size.y * tileScale : 2 * MapCameraSize;
+  for (int j = -1; j <= 1; ++j) {
+    engine::GameObject* tile = tiles->CreateChild("Tile" + std::to_string(j + 1));
+    tile->transform().localPosition = {0, j * tileHeight, 0};
+    tile->transform().localScale = {tileScale, tileScale, 1};
+    tile->AddComponent<engine::SpriteRenderer>()->sprite = tileSprite;
   }
+  parallax->layers.push_back({tiles, MapParallaxFactor, tileHeight});
+  engine::GameObject* frame = ui_kit::MakeCanvas(scene, "Canvas", false);
 
   engine::GameObject* viewport = ui_kit::MakeRect(frame, "Viewport", {});
   viewport->GetComponent<engine::UiRect>()->stretch = true;
   auto* scroller = viewport->AddComponent<MapScroller>();
-  scroller->background = parallax;
+  auto* speed = backdrop->AddComponent<ParallaxSpeedController>();
+  speed->parallax = parallax;
+  speed->cameraObject = camera;
+  speed->scrollRectVelocityY = [ref = engine::Ref<MapScroller>(scroller)] {
+    return ref ? ref->FrameVelocityPixels() : 0.0f;
+  };
   scroller->topInset = 200;
   scroller->bottomInset = 170;
   engine::GameObject* content = ui_kit::MakeRect(viewport, "Map", {});
@@ -99,7 +117,7 @@ void BuildLevelMapScene(engine::Scene& scene) {
 
   // Top bar: back, energy, stars.
   engine::GameObject* top = ui_kit::MakePanel(frame, "TopBar", {{0.5f, 1}, {0, 0}, {1080, 200}, {0.5f, 1}},
-                                              theme::Background.WithAlpha(0.94f), 0);
+                                              theme::Background, 0);
   // The bars take their touches, so nothing under them is tapped or dragged through them.
   top->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(top, "Edge", {{0.5f, 0}, {0, 0}, {1080, 4}, {0.5f, 0}}, theme::Accent.WithAlpha(0.35f), 0);
@@ -113,7 +131,7 @@ void BuildLevelMapScene(engine::Scene& scene) {
 
   // Bottom bar: the guided first level, again.
   engine::GameObject* bottom = ui_kit::MakePanel(frame, "BottomBar", {{0.5f, 0}, {0, 0}, {1080, 170}, {0.5f, 0}},
-                                                 theme::Background.WithAlpha(0.94f), 0);
+                                                 theme::Background, 0);
   bottom->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
   ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {0, 0}, {460, 120}}, "How to play",

@@ -360,16 +360,34 @@ TEST_F(LevelMapTest, WheelScrollsWithinTheLimitsAndTheBackgroundFollowsSlower) {
   MapScroller& s = Scroller();
   const float top = s.MinY();
   ASSERT_FLOAT_EQ(s.ContentY(), top);
-  auto* background = Find("Canvas/Frame/Background")->GetComponent<ParallaxBackground>();
+  engine::GameObject* tiles = Find("Background/Tiles");
+  const engine::Camera& camera = *ctx->scenes.Current()->mainCamera;
+  const float pixelsPerUnit = camera.PixelsPerUnit();
+  const float before = tiles->transform().localPosition.y;
+
   ctx->input.mouseWheel = -2;  // towards the user: further down the map
   engine::Engine::RunFrame();
+  ctx->input.mouseWheel = 0;
   EXPECT_FLOAT_EQ(s.ContentY(), top + 2 * s.wheelStep);
-  EXPECT_NEAR(background->shift(), std::fmod((top + 2 * s.wheelStep) * background->speed + 1920 * 100, 1920.0f), 1e-2);
+  engine::Engine::RunFrames(2);  // the backdrop follows on the frames after
+  // The map moved up; the backdrop moved up too, by less.
+  const float mapWorld = 2 * s.wheelStep * engine::UiSystem::Scale() / pixelsPerUnit;
+  float moved = tiles->transform().localPosition.y - before;
+  const float wrap = 2 * scenes::MapCameraSize;
+  if (moved < 0) moved += wrap;
+  EXPECT_GT(moved, 0);
+  EXPECT_LT(moved, mapWorld);
+  // Still, it stays still.
+  const float still = tiles->transform().localPosition.y;
+  engine::Engine::RunFrames(5);
+  EXPECT_FLOAT_EQ(tiles->transform().localPosition.y, still);
+
   ctx->input.mouseWheel = 5;
   engine::Engine::RunFrame();
   EXPECT_FLOAT_EQ(s.ContentY(), top);
   ctx->input.mouseWheel = -1000;
   engine::Engine::RunFrame();
+  ctx->input.mouseWheel = 0;
   EXPECT_FLOAT_EQ(s.ContentY(), s.MaxY());
   // The bottom of the map meets the bottom of the view.
   const auto* map = Find("Canvas/Frame/Viewport/Map")->GetComponent<engine::UiRect>();
