@@ -16,6 +16,7 @@
 #include "scenes/scenes.h"
 #include "services/energy_manager.h"
 #include "services/game_settings.h"
+#include "services/game_time_controller.h"
 
 namespace {
 
@@ -81,12 +82,21 @@ TEST_F(WholeLoop, MainScreenMapLevelPopupAndBackWithEnergy) {
   EXPECT_TRUE(ads.testMode);
 #endif
 
+  // Fifteen minutes of earlier play, and this run's own minute, make the rate-us popup due.
+  Assets::Scripts::GameTimeController::TimeSpentInGame(Assets::Scripts::TimeSpan::FromMinutes(int64_t{15}));
+  ctx.wallClock().AdvanceSeconds(60);
   c->GameOver(false);
   EXPECT_EQ(EnergyManager::EnergyLeft(), 9);
   engine::Engine::RunFrames(60 * 12);
   engine::GameObject* popup = Find("Canvas/Frame/LevelCompletePopup");
   ASSERT_TRUE(popup->activeSelf());
+  EXPECT_GT(Assets::Scripts::GameTimeController::InGameSinceLastRateUsPopup(),
+            Assets::Scripts::TimeSpan::FromMinutes(int64_t{15}));
   Tap(Find("Canvas/Frame/LevelCompletePopup/PopupElements/Buttons/MapButton"));
+  ASSERT_EQ(ctx->scenes.CurrentName(), SceneNavigator::GameScene);
+  ASSERT_TRUE(Find("Canvas/Frame/RateUsPopup")->activeSelf());
+  EXPECT_EQ(Assets::Scripts::GameTimeController::InGameSinceLastRateUsPopup(), Assets::Scripts::TimeSpan::Zero());
+  Tap(Find("Canvas/Frame/RateUsPopup/Panel/LaterButton"));
   ASSERT_EQ(ctx->scenes.CurrentName(), SceneNavigator::LevelSelectScene);
   engine::Engine::RunFrame();
   EXPECT_TRUE(Find("Canvas/Frame/EnergyIntroPopup")->activeSelf());
