@@ -3,6 +3,7 @@
 
 #include "engine/camera.h"
 #include "engine/context.h"
+#include "levels/level_provider.h"
 #include "levels/level_select_logic.h"
 #include "levels/levels_generator.h"
 #include "levels/map_scroller.h"
@@ -52,6 +53,39 @@ engine::GameObject* EntryTemplate(engine::Scene& scene) {
   for (int k = 0; k < 3; ++k)
     Image(header, "Achieved" + std::to_string(k + 1), {{0.5f, 0.5f}, at[k], {82, 82}}, Picture(art::map::StarNotAchieved));
   return entry;
+}
+
+// The endless levels stand beside the map (it shows the simple ones): each with its best score,
+// started like a map entry.
+engine::GameObject* BuildEndlessPopup(engine::GameObject* frame) {
+  using Assets::Scripts::Level::LevelProvider;
+  const auto levels = LevelProvider::InfinityLevels();
+  const float rowH = 170;
+  engine::GameObject* popup = ui_kit::MakePopup(frame, "EndlessPopup", {900, 520 + rowH * static_cast<float>(levels.size())});
+  engine::GameObject* panel = popup->Find("Panel");
+  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {820, 110}}, "Endless", 84, theme::Accent, engine::TextAlign::Center, true);
+  ui_kit::MakeLabel(panel, "Body", {{0.5f, 1}, {0, -210}, {820, 70}}, "No last stage: it speeds up until you miss.", 40,
+                    theme::TextDim);
+  float y = -330;
+  for (const auto& level : levels) {
+    int best = 0;
+    for (const auto& r : LevelProvider::CompletedLevelsResults())
+      if (r.LevelId == level->LevelId) best = r.PointsCollected;
+    const int id = level->LevelId;
+    auto b = ui_kit::MakeButton(panel, "Level " + std::to_string(id), {{0.5f, 1}, {0, y}, {760, 140}},
+                                level->Name.value_or("Level " + std::to_string(id)), [id] {
+                                  LevelProvider::SetActiveLevel(id);
+                                  engine::Ctx().scenes.LoadScene(SceneNavigator::GameScene);
+                                });
+    b.label->fontSize = 52;
+    if (best > 0) {
+      b.label->text += "   " + std::to_string(best);
+    }
+    y -= rowH;
+  }
+  ui_kit::MakeButton(panel, "CloseButton", {{0.5f, 0}, {0, 110}, {420, 130}}, "Close", [popup] { popup->SetActive(false); },
+                     ButtonStyle::Secondary);
+  return popup;
 }
 
 }  // namespace
@@ -134,8 +168,13 @@ void BuildLevelMapScene(engine::Scene& scene) {
                                                  theme::Background, 0);
   bottom->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
-  ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {0, 0}, {460, 120}}, "How to play",
-                     [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary);
+  ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {-230, 0}, {420, 120}}, "How to play",
+                     [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary)
+      .label->fontSize = 54;
+  engine::GameObject* endless = BuildEndlessPopup(frame);
+  ui_kit::MakeButton(bottom, "EndlessButton", {{0.5f, 0.5f}, {230, 0}, {420, 120}}, "Endless",
+                     [endless] { endless->SetActive(true); }, ButtonStyle::Secondary)
+      .label->fontSize = 54;
 
   BuildEnergyPanel(frame, top, SceneNavigator::LevelSelectScene);
 

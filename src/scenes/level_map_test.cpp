@@ -444,6 +444,20 @@ TEST_F(LevelMapTest, EnergyIntroductionShowsOnceAndKeysLeadAway) {
   EXPECT_EQ(LevelProvider::ActiveLevel().LevelId, 0);
 }
 
+TEST_F(LevelMapTest, EndlessLevelsStartFromTheirPopup) {
+  Open(3, {{3, 4200, 90, false}});
+  engine::GameObject* popup = Find("Canvas/Frame/EndlessPopup");
+  EXPECT_FALSE(popup->activeSelf());
+  Find("Canvas/Frame/BottomBar/EndlessButton")->GetComponent<engine::UiButton>()->Click();
+  EXPECT_TRUE(popup->activeSelf());
+  auto* entry = Find("Canvas/Frame/EndlessPopup/Panel/Level 3");
+  EXPECT_EQ(entry->Find("Label")->GetComponent<engine::UiText>()->text, "L3   4200");
+  entry->GetComponent<engine::UiButton>()->Click();
+  engine::Engine::RunFrame();
+  EXPECT_EQ(ctx->scenes.CurrentName(), "main");
+  EXPECT_EQ(LevelProvider::ActiveLevel().LevelId, 3);
+}
+
 TEST_F(LevelMapTest, EnergyIndicatorHidesWhileEnergyIsOff) {
   Open(4);
   EXPECT_FALSE(Find("Canvas/Frame/TopBar/EnergyIndicator")->activeSelf());
