@@ -14,6 +14,7 @@
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "presentation/effects.h"
+#include "presentation/level_complete_popup_logic.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/screen_fitting.h"
 #include "presentation/time_counter_logic.h"
@@ -218,7 +219,8 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   }
   controller->m_rewardedVideoPopup = offer;
   BuildPlayEnergyPopups(canvas, controller);
-  BuildRateUsPopup(canvas);
+  // Leaving the level-end popup goes through the rate-us popup when enough play time is counted.
+  if (auto* levelEnd = end->GetComponent<LevelCompletePopupLogic>()) ConnectRateUs(*levelEnd, BuildRateUsPopup(canvas));
   return parts;
 }
 
