@@ -13,6 +13,7 @@
 #include "play/game_controller.h"
 #include "play/lump_generator.h"
 #include "play/spawner.h"
+#include "presentation/effects.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/time_counter_logic.h"
 #include "scenes/ui_kit.h"
@@ -154,6 +155,12 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
     r->sortingOrder = 5;
     controller->m_boomTemplate = boom;
   }
+
+  // Effects: the boom on collapsing cells and the appearance of new core extensions.
+  controller->m_boomTemplate = Effects::CreateBoomTemplate(scene);
+  board.board->m_newElementAnimation = [](ElementContainer& container, Board& b) {
+    return Effects::LaunchNewElementAnimation(container, b);
+  };
 
   // HUD: level name and score at the top, the pause button at the top right, the action buttons
   // along the bottom where thumbs rest.
