@@ -19,6 +19,9 @@
 #include "scenes/ui_kit.h"
 #include "tutorial/no_out_of_border.h"
 #include "tutorial/no_shape_skip_script.h"
+#include "tutorial/level1_tutorial.h"
+#include "tutorial/level2_tutorial.h"
+#include "tutorial/tutorial_hints.h"
 
 namespace scenes {
 
@@ -104,6 +107,90 @@ void PlayNextLevel() {
     }
   SceneNavigator::GoToLevelSelect();
 }
+
+// ---- tutorials ----
+// The guided levels 0 and 1: the tutorial object at the board origin with its hint objects, the
+// start popup of level 0, and the flags the controller holds until a tutorial assigns its own.
+// Other levels get nothing here, so their play is untouched.
+struct HintSpec {
+  const char* name;
+  const char* text;
+  float viewportY;  // height on the screen, from the bottom
+};
+
+void BuildHint(engine::GameObject* parent, const HintSpec& spec) {
+  namespace tut = Assets::Scripts::Tutorial;
+  engine::GameObject* hint = parent->CreateChild(spec.name);
+  auto* anchor = hint->AddComponent<tut::HintAnchor>();
+  anchor->viewportY = spec.viewportY;
+  anchor->lines = 1 + static_cast<int>(std::count(spec.text, spec.text + std::char_traits<char>::length(spec.text), '\n'));
+  engine::GameObject* textObject = hint->CreateChild("HintText");
+  auto* text = textObject->AddComponent<engine::WorldText>();
+  text->text = spec.text;
+  text->color = theme::Text.WithAlpha(0);
+  text->sortingOrder = 41;
+  engine::GameObject* plate = hint->CreateChild("Plate");
+  plate->transform().localPosition = {0, 0, 0.1f};
+  auto* renderer = plate->AddComponent<engine::SpriteRenderer>();
+  renderer->sprite = tut::HintPlateSprite();
+  renderer->color = engine::Color::White().WithAlpha(0);
+  renderer->sortingOrder = 40;
+  plate->AddComponent<tut::HintPlate>()->text = text;
+  hint->SetActive(false);
+}
+
+void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, GameController* controller) {
+  namespace tut = Assets::Scripts::Tutorial;
+  using Assets::Scripts::Level::LevelDescription;
+  const int levelId = Assets::Scripts::Level::LevelProvider::ActiveLevel().LevelId;
+  if (levelId != LevelDescription::TutorialLevelId && levelId != LevelDescription::Tutorial2LevelId) return;
+  // Until the tutorial says otherwise the piece hangs where it appears and nothing can be done.
+  controller->StateSettings = GameStateSettings::ShowGhost;
+
+  // Created after the controller, so that its start finds the board laid out.
+  engine::GameObject* tutorial = scene.CreateObject("Tutorial");
+  tutorial->transform().SetPosition(controller->transform().position());
+  engine::GameObject* hints = tutorial->CreateChild("TutorialObjects");
+  // Hints sit in the upper part of the screen, between the board and the row where shapes appear.
+  constexpr float Upper = 0.70f;
+  if (levelId == LevelDescription::TutorialLevelId) {
+    const HintSpec specs[] = {
+        {"InitialShapeDropdown", "Swipe down (or tap Drop)\nto drop the shape", Upper},
+        {"MoveShapeRight", "Tap the right half of the screen\n3 times to move the shape right", Upper},
+        {"MoveShapeLeft", "Now tap the left half\n3 times to move it back", Upper},
+        {"RotateMapRight", "Swipe right (or tap \u21BB)\ntwice to turn the board", Upper},
+        {"RotateMapLeft", "Swipe left (or tap \u21BA)\ntwice to turn it back", Upper},
+        {"BuildCircles", "Fill a whole ring around the core\nand it clears for points", Upper},
+        {"DropShape", "The shape fits the gap.\nSwipe down to drop it!", Upper - 0.09f},
+        {"HighlightCirlces", "Ring complete!\nWatch it clear", Upper},
+        {"GoodLuck", "You know the moves.\nGood luck!", Upper},
+    };
+    for (const HintSpec& spec : specs) BuildHint(hints, spec);
+
+    engine::GameObject* popup = ui_kit::MakePopup(canvas, "TutorialStartPopup", {900, 820});
+    engine::GameObject* panel = popup->Find("Panel");
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {820, 110}}, "Welcome!", 84, theme::Accent,
+                      engine::TextAlign::Center, true);
+    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 50}, {820, 300}},
+                      "Shapes fall towards the core.\nLet's learn the moves,\none at a time.", 54);
+    auto* script = tutorial->AddComponent<tut::Level1Tutorial>();
+    script->m_gameController = controller;
+    script->m_tutorialObjectsParent = hints;
+    script->m_tutorialStartPopup = popup;
+    ui_kit::MakeButton(panel, "Start", {{0.5f, 0}, {0, 140}, {520, 150}}, "Let's go", [script] { script->StartTutorial(); });
+  } else {
+    const HintSpec specs[] = {
+        {"LumpDetails", "See the bright lump below?\nShapes that pass it collect bonus points", Upper},
+        {"BombHint", "Tap the bomb button (bottom right)\nto swap the shape for a bomb", 0.34f},
+        {"WellDone", "Boom! Well done!", Upper},
+    };
+    for (const HintSpec& spec : specs) BuildHint(hints, spec);
+    auto* script = tutorial->AddComponent<tut::Level2Tutorial>();
+    script->m_gameController = controller;
+    script->m_tutorialObjectsParent = hints;
+  }
+}
+// ---- end of tutorials ----
 
 }  // namespace
 
@@ -283,6 +370,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
                        ButtonStyle::Secondary);
   }
   controller->m_energyPopup = energy;
+  BuildTutorialObjects(scene, canvas, controller);
   return parts;
 }
 
