@@ -122,7 +122,7 @@ engine::Sequence Level1Tutorial::LandingSequence() {
     co_await FadeOutAndDisable("HighlightCirlces", HintText);
     co_await engine::WaitSeconds(1);
     co_await Await(FadeInAndEnable("GoodLuck", HintText));
-    co_await engine::WaitSeconds(3);
+    co_await engine::WaitSeconds(4);
     co_await FadeOutAndDisable("GoodLuck", HintText);
     m_gameController->StateSettings = Flags::All;
     currentStatus = Status::TutorialEnded;

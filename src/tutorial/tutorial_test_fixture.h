@@ -112,6 +112,12 @@ struct GuidedLevel : ::testing::Test {
     return n;
   }
 
+  bool LumpOnBoard() const {
+    for (const auto& entry : parts.board->Cells())
+      if (parts.board->IsOccupiedByElementOfType(entry.first, {Element::TypeEnum::lump})) return true;
+    return false;
+  }
+
   // The tutorial events sent so far, as "TutorialStart:Step".
   std::vector<std::string> TutorialEvents() const {
     std::vector<std::string> out;
