@@ -22,6 +22,8 @@
 #include "tutorial/level1_tutorial.h"
 #include "tutorial/level2_tutorial.h"
 #include "tutorial/tutorial_hints.h"
+#include "tutorial/tutorial_logic.h"
+#include "tutorial/tutorial_video.h"
 
 namespace scenes {
 
@@ -139,9 +141,41 @@ void BuildHint(engine::GameObject* parent, const HintSpec& spec) {
   hint->SetActive(false);
 }
 
+// The page tutorial: a panel that plays the six pages, opened from the pause menu's "How to play"
+// button; when it ends, play resumes through the countdown.
+void BuildPageTutorial(engine::GameObject* canvas, GameController* controller) {
+  namespace tut = Assets::Scripts::Tutorial;
+  engine::GameObject* panelRoot = ui_kit::MakePopup(canvas, "TutorialPanel", {960, 1400});
+  engine::GameObject* panel = panelRoot->Find("Panel");
+  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -90}, {880, 100}}, "How to play", 76, theme::Accent,
+                    engine::TextAlign::Center, true);
+  engine::GameObject* screen = ui_kit::MakePanel(panel, "Screen", {{0.5f, 0.5f}, {0, 30}, {900, 960}}, theme::Background, 30);
+  auto* player = screen->AddComponent<tut::VideoPlayer>();
+  player->screen = screen;
+  player->clip = tut::VideoClips::Load("Tutorial\\page-01");
+  auto* logic = panelRoot->AddComponent<tut::TutorialLogic>();
+  logic->VideoPlayer = player;
+  ui_kit::Button next = ui_kit::MakeButton(panel, "NextButton", {{0.5f, 0}, {0, 110}, {480, 140}}, "Next", nullptr);
+  logic->NextButton = next.button;
+  next.object->SetActive(false);
+  logic->TutorialEnded.Subscribe([controller](engine::GameObject* sender) { controller->LogicObject_TutorialEnded(sender); });
+
+  engine::GameObject* pause = controller->m_pausePopup;
+  if (!pause) return;
+  // Under the pause menu's panel, where a stuck player looks for help.
+  ui_kit::MakeButton(pause, "HowToPlay", {{0.5f, 0.5f}, {0, -570}, {560, 140}}, "How to play",
+                     [pause, panelRoot, logic] {
+                       pause->SetActive(false);
+                       panelRoot->SetActive(true);
+                       logic->StartTutorial();
+                     },
+                     ButtonStyle::Secondary);
+}
+
 void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, GameController* controller) {
   namespace tut = Assets::Scripts::Tutorial;
   using Assets::Scripts::Level::LevelDescription;
+  BuildPageTutorial(canvas, controller);
   const int levelId = Assets::Scripts::Level::LevelProvider::ActiveLevel().LevelId;
   if (levelId != LevelDescription::TutorialLevelId && levelId != LevelDescription::Tutorial2LevelId) return;
   // Until the tutorial says otherwise the piece hangs where it appears and nothing can be done.
