@@ -2,6 +2,7 @@
 #include "scenes/game_scene.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "tutorial/no_shape_skip_script.h"
 #include "tutorial/level1_tutorial.h"
 #include "tutorial/level2_tutorial.h"
+#include "tutorial/tutorial_demo.h"
 #include "tutorial/tutorial_hints.h"
 #include "tutorial/tutorial_logic.h"
 #include "tutorial/tutorial_video.h"
@@ -172,7 +174,8 @@ void BuildPageTutorial(engine::GameObject* canvas, GameController* controller) {
                      ButtonStyle::Secondary);
 }
 
-void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, GameController* controller) {
+void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, GameController* controller,
+                          BombsLeftToUse* bombs) {
   namespace tut = Assets::Scripts::Tutorial;
   using Assets::Scripts::Level::LevelDescription;
   BuildPageTutorial(canvas, controller);
@@ -187,15 +190,17 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
   engine::GameObject* hints = tutorial->CreateChild("TutorialObjects");
   // Hints sit in the upper part of the screen, between the board and the row where shapes appear.
   constexpr float Upper = 0.70f;
+  // The board-turn hint fades in while the move hint fades out: it sits just above it.
+  constexpr float Higher = 0.80f;
   if (levelId == LevelDescription::TutorialLevelId) {
     const HintSpec specs[] = {
         {"InitialShapeDropdown", "Swipe down (or tap Drop)\nto drop the shape", Upper},
         {"MoveShapeRight", "Tap the right half of the screen\n3 times to move the shape right", Upper},
         {"MoveShapeLeft", "Now tap the left half\n3 times to move it back", Upper},
-        {"RotateMapRight", "Swipe right (or tap \u21BB)\ntwice to turn the board", Upper},
-        {"RotateMapLeft", "Swipe left (or tap \u21BA)\ntwice to turn it back", Upper},
+        {"RotateMapRight", "Swipe right (or tap \u21BB)\ntwice to turn the board", Higher},
+        {"RotateMapLeft", "Swipe left (or tap \u21BA)\ntwice to turn it back", Higher},
         {"BuildCircles", "Fill a whole ring around the core\nand it clears for points", Upper},
-        {"DropShape", "The shape fits the gap.\nSwipe down to drop it!", Upper - 0.09f},
+        {"DropShape", "The shape fits the gap.\nSwipe down to drop it!", Upper},
         {"HighlightCirlces", "Ring complete!\nWatch it clear", Upper},
         {"GoodLuck", "You know the moves.\nGood luck!", Upper},
     };
@@ -214,14 +219,38 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
     ui_kit::MakeButton(panel, "Start", {{0.5f, 0}, {0, 140}, {520, 150}}, "Let's go", [script] { script->StartTutorial(); });
   } else {
     const HintSpec specs[] = {
-        {"LumpDetails", "See the bright lump below?\nShapes that pass it collect bonus points", Upper},
-        {"BombHint", "Tap the bomb button (bottom right)\nto swap the shape for a bomb", 0.34f},
+        {"LumpDetails", "A lump! A shape that passes\nover it collects bonus points", Upper},
+        {"BombHint", "Tap the bomb button below\nto swap the shape for a bomb", 0.31f},
         {"WellDone", "Boom! Well done!", Upper},
     };
     for (const HintSpec& spec : specs) BuildHint(hints, spec);
     auto* script = tutorial->AddComponent<tut::Level2Tutorial>();
     script->m_gameController = controller;
     script->m_tutorialObjectsParent = hints;
+  }
+  // Developer aid: COREFALL_TUTORIAL_DEMO=1 lets the guided level play itself; a hint's name stops
+  // it at that hint; "Pages" opens the page tutorial.
+  if (const char* demo = std::getenv("COREFALL_TUTORIAL_DEMO"); demo && *demo) {
+    auto* driver = tutorial->AddComponent<tut::TutorialDemo>();
+    driver->hints = hints;
+    if (std::string(demo) != "1") driver->stopAt = demo;
+    // "Pages" or "PagesN": the page tutorial, skipped on to page N.
+    const std::string mode = demo;
+    if (mode.rfind("Pages", 0) == 0)
+      if (engine::GameObject* howTo = controller->m_pausePopup ? controller->m_pausePopup->Find("HowToPlay") : nullptr) {
+        const int page = mode.size() > 5 ? std::atoi(mode.c_str() + 5) : 1;
+        auto* logic = canvas->Find("TutorialPanel")->GetComponent<tut::TutorialLogic>();
+        driver->openPages = [controller, howTo, driver, logic, page] {
+          if (driver->first) driver->first->StartTutorial();
+          controller->SwitchPause(true);
+          howTo->GetComponent<engine::UiButton>()->Click();
+          for (int i = 1; i < page; ++i) logic->Next();
+        };
+      }
+    driver->controller = controller;
+    driver->first = tutorial->GetComponent<tut::Level1Tutorial>();
+    driver->second = tutorial->GetComponent<tut::Level2Tutorial>();
+    driver->bombs = bombs;
   }
 }
 // ---- end of tutorials ----
@@ -404,7 +433,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
                        ButtonStyle::Secondary);
   }
   controller->m_energyPopup = energy;
-  BuildTutorialObjects(scene, canvas, controller);
+  BuildTutorialObjects(scene, canvas, controller, bombs);
   return parts;
 }
 

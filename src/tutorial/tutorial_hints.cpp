@@ -134,7 +134,7 @@ const engine::Sprite* HintPlateSprite() {
       const float a = (90.0f * k + 15.0f * s) * engine::mathf::Deg2Rad;
       path.points.push_back({cx[k] + r * std::cos(a), cy[k] + r * std::sin(a)});
     }
-  path.fill = engine::Color::Hex(0x0b1626);
+  path.fill = engine::Color::Hex(0x1c3552);
   engine::VectorArt art;
   art.paths.push_back(std::move(path));
   engine::Sprite sprite;

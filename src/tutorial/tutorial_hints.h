@@ -40,7 +40,7 @@ class HintPlate : public engine::Component {
  public:
   ENGINE_COMPONENT(HintPlate)
   engine::WorldText* text = nullptr;
-  float opacity = 0.8f;
+  float opacity = 0.92f;
   void Update() override;
   void RemapReferences(const engine::ObjectMap& map) override;
 };

@@ -201,7 +201,7 @@ Vector2 Lerp(Vector2 a, Vector2 b, float k) { return {a.x + (b.x - a.x) * k, a.y
 bool Within(float t, float a, float b) { return t >= a && t < b; }
 
 void Caption(VideoFrame& f, const std::string& text) {
-  f.Text({0, 390}, {860, 130}, text, 50, CaptionColor, true);
+  f.Text({0, 380}, {880, 140}, text, 46, CaptionColor, true);
 }
 
 // The core and its first ring, as on the first level.
@@ -225,7 +225,7 @@ void MovePage(VideoFrame& f, float t) {
   const float taps[] = {0.6f, 1.3f, 2.3f, 3.0f};
   const bool right[] = {true, true, false, false};
   // The piece follows the grid as the game does: columns alternate between two row offsets.
-  int x = 0, y = -6;
+  int x = 0, y = -5;
   for (int i = 0; i < 4; ++i) {
     if (t < taps[i]) break;
     const bool even = std::abs(x) % 2 == 0;
@@ -240,10 +240,10 @@ void MovePage(VideoFrame& f, float t) {
   Piece(f, static_cast<float>(x), static_cast<float>(y), Arc);
   for (int i = 0; i < 4; ++i)
     if (Within(t, taps[i] - 0.25f, taps[i] + 0.3f))
-      f.Finger({right[i] ? 330.0f : -330.0f, 120}, t >= taps[i] && t < taps[i] + 0.2f);
-  f.Text({330, -20}, {200, 60}, "tap", 40, AccentColor);
-  f.Text({-330, -20}, {200, 60}, "tap", 40, AccentColor);
-  Caption(f, "Tap right or left of the board\nto move the shape");
+      f.Finger({right[i] ? 320.0f : -320.0f, 0}, t >= taps[i] && t < taps[i] + 0.2f);
+  f.Text({320, -90}, {200, 60}, "tap", 40, AccentColor);
+  f.Text({-320, -90}, {200, 60}, "tap", 40, AccentColor);
+  Caption(f, "Tap left or right of the board\nto move the shape");
 }
 
 // Page 2: a sideways swipe turns the whole board by one step.
@@ -254,14 +254,14 @@ void TurnPage(VideoFrame& f, float t) {
   for (const CellTransform c : {CellTransform(0, 2), CellTransform(1, 1), CellTransform(-1, 2), CellTransform(2, 0)})
     f.Cell(static_cast<float>(c.X), static_cast<float>(c.Y), ShapeSprite);
   f.boardAngle = 0;
-  Piece(f, 0, -6, Corner);
+  Piece(f, 0, -5, Corner);
   for (const float start : {0.6f, 2.0f}) {
     if (!Within(t, start, start + 0.8f)) continue;
     const float k = Ramp(t, start + 0.1f, start + 0.6f);
-    f.Finger(Lerp({-260, 180}, {260, 180}, k), true);
+    f.Finger(Lerp({-260, -380}, {260, -380}, k), true);
   }
-  f.Text({0, 260}, {400, 60}, "swipe \u2192", 40, AccentColor);
-  Caption(f, "Swipe sideways to turn the board\nso the shape lands on another side");
+  f.Text({0, -440}, {400, 60}, "swipe \u2192", 40, AccentColor);
+  Caption(f, "Swipe sideways\nto turn the board");
 }
 
 // Page 3: a swipe down drops the piece at once.
@@ -271,9 +271,9 @@ void DropPage(VideoFrame& f, float t) {
   const float y = -7 + fall * 5;  // lands on the first ring, at (0,-2)
   Piece(f, 0, y, {{0, 0}});
   if (t < 1.0f) f.Cell(0, -2, "Effects/ghost");
-  if (Within(t, 0.4f, 1.1f)) f.Finger(Lerp({0, 260}, {0, 40}, Ramp(t, 0.5f, 0.95f)), true);
-  f.Text({150, 160}, {200, 60}, "swipe \u2193", 40, AccentColor);
-  Caption(f, "Swipe down to drop the shape\nstraight to where it lands");
+  if (Within(t, 0.4f, 1.1f)) f.Finger(Lerp({280, 250}, {280, 0}, Ramp(t, 0.5f, 0.95f)), true);
+  f.Text({280, -70}, {200, 60}, "swipe \u2193", 40, AccentColor);
+  Caption(f, "Swipe down\nto drop the shape");
 }
 
 // Page 4: the Turn button rotates the piece by 60 degrees.
@@ -292,7 +292,7 @@ void RotatePage(VideoFrame& f, float t) {
   f.Text({0, -380}, {230, 130}, "Turn", 54, CaptionColor, true);
   for (float tap : taps)
     if (Within(t, tap - 0.35f, tap + 0.35f)) f.Finger({40, -400}, Within(t, tap - 0.1f, tap + 0.15f));
-  Caption(f, "Tap Turn to rotate the shape");
+  Caption(f, "Tap Turn\nto rotate the shape");
 }
 
 // Page 5: the shape closes the ring, the ring flashes and clears, points rise.
@@ -312,9 +312,9 @@ void RingPage(VideoFrame& f, float t) {
         f.Cell(static_cast<float>(c.X), static_cast<float>(c.Y), FlashSprite, Color::White().WithAlpha(flash), 1.3f);
   } else {
     const float rise = Ramp(t, 1.9f, 3.2f);
-    f.Text({0, -110 + 160 + rise * 120}, {400, 90}, "+1600", 70, Color::Hex(0xf4a259), true);
+    f.Text({0, -150 + 160 + rise * 120}, {400, 90}, "+1600", 70, Color::Hex(0xf4a259), true);
   }
-  Caption(f, "Fill a whole ring around the core:\nit clears and scores points");
+  Caption(f, "Fill a whole ring around the core:\nit clears for points");
 }
 
 // Page 6: the bomb button swaps the shape for a bomb that blasts the cells around it.
@@ -337,7 +337,7 @@ void BombPage(VideoFrame& f, float t) {
   } else if (t < 2.6f) {
     f.Cell(0, -3, FlashSprite, Color::White().WithAlpha(1 - Ramp(t, 2.0f, 2.6f)), 3.0f);
   }
-  Caption(f, "Out of luck? Tap the bomb:\nit blasts the cells where it lands");
+  Caption(f, "Tap the bomb to blast\nthe cells where it lands");
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ class VideoFrame {
  public:
   explicit VideoFrame(engine::GameObject* screen) : m_screen(screen) {}
   // Canvas units of one world unit of the board, and where the board's centre is on the screen.
-  float unit = 62;
-  engine::Vector2 boardCentre{0, -110};
+  float unit = 70;
+  engine::Vector2 boardCentre{0, -150};
   // Board turn in degrees, clockwise, applied to every cell drawn after it is set.
   float boardAngle = 0;
 
