@@ -19,6 +19,8 @@
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "play/super_tools.h"
+#include "presentation/effects.h"
+#include "presentation/level_complete_popup_logic.h"
 #include "presentation/rerurezed_irarov.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sprite_identifier.h"
@@ -233,11 +235,6 @@ std::string GameController::DisplayLevelCoordinates() {
   return text;
 }
 
-void GameController::InitAds() {
-  auto& ads = *engine::Ctx().services.ads;
-  if (!ads.IsInitialized()) ads.Initialize("corefall", false);
-}
-
 void GameController::PlaceOnScreen(ElementContainer* shape) const { shape->ArrangeOnScreen(transform().position()); }
 
 // ---- player actions ----
@@ -324,6 +321,7 @@ void GameController::InvalidateGhost() {
                           m_activeShape->transform().rotation());
   copy->name = "Ghost";
   m_ghostShape = copy->GetComponent<ElementContainer>();
+  m_ghostShape->DestroyPlume();  // the copy's own trail
   m_ghostShape->plume = nullptr;
   m_ghostShape->m_X = m_activeShape->m_X;
   m_ghostShape->m_Y = m_activeShape->m_Y;
@@ -491,13 +489,13 @@ engine::Sequence GameController::Collapse(CollapsedInfo& collapseInfo) {
     const int lumpsCount =
         static_cast<int>(std::count_if(elements.begin(), elements.end(), [](const Element* e) { return e->HaveLump(); }));
     const std::vector<CellTransform> animateThis = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(circle);
-    LaunchBoomAnimation(animateThis, true);
+    Effects::LaunchBoomAnimation(animateThis, *m_board, m_boomTemplate, true);
     PlayCircleExplosion();
     CollapseSignal signal;
     engine::StartSequence(gameObject(), SetEvent(signal, 0.6f));
     co_await m_board->CompressHigher(circle, signal);
     m_progressInfo->CleanedCircle(circle, elementCount, lumpsCount);
-    EnableSpriteRenderers(animateThis);
+    Effects::EnableSpriteRenderers(animateThis, *m_board);
     co_await engine::WaitSeconds(0.5);
   }
 }
@@ -532,49 +530,6 @@ void GameController::ClearCells(const std::vector<CellTransform>& cells) {
 
 void GameController::PlayCircleExplosion() {
   RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0.5f, 1);
-}
-
-void GameController::LaunchBoomAnimation(const std::vector<CellTransform>& cells, bool useShort) {
-  std::vector<engine::Ref<engine::GameObject>> pieces;
-  for (const CellTransform& c : cells) {
-    const Cell* cell = m_board->GetCell(c);
-    if (!cell || !cell->GetElement()) continue;
-    const Element::TypeEnum type = cell->GetElement()->ElementType;
-    if (type != Element::TypeEnum::shape && type != Element::TypeEnum::lump) continue;
-    pieces.emplace_back(cell->CellObject());
-    if (m_boomTemplate) {
-      engine::Vector3 at = cell->CellObject()->transform().position();
-      at.z -= 1;  // in front of the pieces
-      engine::GameObject* boom = engine::Instantiate(*m_boomTemplate, at, 0);
-      boom->name = "Boom";
-      pieces.emplace_back(boom);
-    }
-  }
-  engine::StartSequence(gameObject(), BoomSequence(std::move(pieces), useShort));
-}
-
-engine::Sequence GameController::BoomSequence(std::vector<engine::Ref<engine::GameObject>> pieces, bool useShort) {
-  // A hot flash that fades the pieces out and a burst that swells and fades; a collapsing ring's
-  // pieces are gone by the time it ends, the level end's stay on the board unseen.
-  const int frames = useShort ? 24 : 36;
-  for (int f = 0; f <= frames; ++f) {
-    const float t = static_cast<float>(f) / static_cast<float>(frames);
-    const engine::Color hot{1.0f, 0.95f - 0.4f * t, 0.7f - 0.5f * t, 1.0f - t};
-    for (const auto& p : pieces)
-      if (engine::GameObject* o = p.get()) {
-        if (auto* r = o->GetComponent<engine::SpriteRenderer>()) r->color = hot;
-        if (o->name == "Boom") o->transform().localScale = engine::Vector3{1, 1, 1} * (0.6f + 0.9f * t);
-      }
-    co_await engine::NextFrame();
-  }
-  for (const auto& p : pieces)
-    if (engine::GameObject* o = p.get(); o && o->name == "Boom") engine::Destroy(o);
-}
-
-void GameController::EnableSpriteRenderers(const std::vector<CellTransform>& cells) {
-  for (const CellTransform& c : cells)
-    if (const Cell* cell = m_board->GetCell(c); cell && cell->GetElement())
-      if (auto* r = cell->CellObject()->GetComponent<engine::SpriteRenderer>()) r->color = engine::Color::White();
 }
 
 // ---- level end ----
@@ -612,7 +567,8 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
     cleanedSomething = true;
     const std::vector<CellTransform> group(shapeElements.begin() + i,
                                            shapeElements.begin() + std::min(count, i + shapesPerBoom));
-    LaunchBoomAnimation(group, false);
+    engine::Ctx().log.Info("Level end explosion: " + Decimal(static_cast<int>(group.size())) + " pieces");
+    Effects::LaunchBoomAnimation(group, *m_board, m_boomTemplate, false);
     RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0, 1);
     co_await engine::WaitSeconds(0.3);
   }
@@ -628,7 +584,10 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
     co_await engine::WaitSeconds(2);
   }
   Show(m_levelCompletePopup, true);
-  OnLevelComplete(levelCompleted, ElapsedTicks(), leaderboardText);
+  if (auto* popup = m_levelCompletePopup ? m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>() : nullptr)
+    popup->OnLevelComplete(levelCompleted, m_progressInfo, ElapsedTicks(), leaderboardText);
+  else
+    OnLevelComplete(levelCompleted, ElapsedTicks(), leaderboardText);
 }
 
 engine::Sequence GameController::StartZoomOutSequence() {
@@ -666,29 +625,6 @@ engine::Sequence GameController::TriggerGameOverSequence() {
   GameOver(true);
 }
 
-void GameController::InitLeaderboard(bool levelCompleted) {
-  const std::string board = m_progressInfo->Level().LeaderboardId.value_or("");
-  if (board.empty()) return;
-  leaderboardText.clear();
-  auto* services = engine::Ctx().services.gameServices.get();
-  engine::Ref<engine::GameObject> popup(m_levelCompletePopup);
-  // The scores arrive later, possibly after the player has left the screen.
-  auto load = [services, board, popup] {
-    services->LoadScores(board, [popup](std::vector<engine::LeaderboardScore> scores) {
-      engine::GameObject* p = popup.get();
-      if (scores.empty() || !p) return;
-      std::string text;
-      for (size_t i = 0; i < scores.size() && i < 10; ++i)
-        text += (i ? "\n" : "") + std::to_string(i + 1) + ". " + scores[i].userId + "  " + std::to_string(scores[i].value);
-      if (auto* widget = p->Find("Panel/LeaderBoard"))
-        if (auto* t = widget->GetComponent<engine::UiText>()) t->text = text;
-    });
-  };
-  if (levelCompleted)
-    services->ReportScore(1000, board, [load](bool) { load(); });
-  else
-    load();
-}
 
 void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard) {
   using Assets::Scripts::Level::LevelPlayResults;

@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "board/cell_transform.h"
@@ -12,6 +13,7 @@
 #include "engine/event.h"
 #include "engine/object.h"
 #include "engine/sequence.h"
+#include "engine/services.h"
 #include "levels/level_description.h"
 #include "play/game_progress_info.h"
 #include "play/game_state_settings.h"
@@ -104,6 +106,20 @@ class GameController : public engine::Component {
   void IncreaseSpeed(int sum);
   void InitAds();
 
+  // Energy on the play screen (game_controller_energy.cpp).
+  void RewardedVideoEnergy();
+  void HideNoRewardPopup();
+
+  // Leaderboards at the end of a run (game_controller_leaderboard.cpp).
+  void InitLeaderboard(bool levelCompleted);
+  void PostAndLoad(bool success);
+  void OnLeaderScoreData(const std::vector<engine::LeaderboardScore>& scoreData);
+  void setLeaderBoardText(const std::string& text);
+  // Dots fill user id, dots and value to this many characters.
+  static constexpr size_t LeaderboardLineWidth = 30;
+  static std::string BuildLeaderboardText(const std::vector<engine::LeaderboardScore>& scoreData);
+  // End of the leaderboard members.
+
   // Player actions.
   void MoveRight();
   void MoveLeft();
@@ -140,7 +156,6 @@ class GameController : public engine::Component {
   // Group sizes of the level-end explosions for `count` shape cells: at most MaxGameOverBooms
   // groups of at least 3.
   static int ShapesPerBoom(int count);
-  void InitLeaderboard(bool levelCompleted);
   void PlayCircleExplosion();
 
   // Super tools.
@@ -166,12 +181,8 @@ class GameController : public engine::Component {
   void BuildModeStep();
   // Flips the pause, except that a finished run stays paused whatever asks.
   void TogglePause();
-  // The explosion on cells: their pieces flash and, at the level end, burst out of sight.
-  void LaunchBoomAnimation(const std::vector<CellTransform>& cells, bool useShort);
-  engine::Sequence BoomSequence(std::vector<engine::Ref<engine::GameObject>> pieces, bool useShort);
-  // Shows again the pieces now lying on the cells.
-  void EnableSpriteRenderers(const std::vector<CellTransform>& cells);
-  // The level-end popup: won or lost, points, stars; stores the run's result.
+  // The level-end popup when the scene gives it no popup logic of its own: won or lost, points,
+  // stars; stores the run's result.
   void OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard);
 
   bool m_blocked = false;

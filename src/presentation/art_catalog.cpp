@@ -167,7 +167,7 @@ VectorArt OutHexArt(const SkinPalette& p) {
 
 std::vector<Vector2> ZoneOutline(float radius) {
   // The zone's corner cells lie at 30 + 60k degrees: a pointy-topped hexagon.
-  return Rounded(Polygon(6, radius, {}, 30), radius * 0.08f + 0.25f);
+  return Rounded(Polygon(6, radius, {}, 30), 0.3f);
 }
 
 VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
@@ -446,7 +446,7 @@ void Rescale(VectorArt& art, Vector2 from, Vector2 to) {
 }  // namespace
 
 const std::vector<std::string>& SkinNames() {
-  static const std::vector<std::string> names = {"Turq", "Black", "Green", "Blue"};
+  static const std::vector<std::string> names(PictureNames::Skins.begin(), PictureNames::Skins.end());
   return names;
 }
 
@@ -463,37 +463,38 @@ Color RingColor(int k) {
 }
 
 const std::vector<std::string>& ConnectionPatterns() {
-  static const std::vector<std::string> p = {"000000", "100000", "110000", "101000", "100100",
-                                             "111000", "110100", "110010", "101010", "111100",
-                                             "111010", "110110", "111110", "111111"};
+  static const std::vector<std::string> p(PictureNames::ConnectionPatterns.begin(), PictureNames::ConnectionPatterns.end());
   return p;
 }
 
 const std::vector<std::string>& ConnectionFolders() {
-  static const std::vector<std::string> f = {
-      "MapElements",        "MapElementsRadius0", "MapElementsRadius1",          "MapElementsRadius2",
-      "MapElementsRadius3", "MapElementsRadius4", "MapElementsLevelSelectWhite", "MapElementsLevelSelectBlue"};
+  static const std::vector<std::string> f = [] {
+    std::vector<std::string> out{std::string(PictureNames::MapElements)};
+    for (int k = 0; k < PictureNames::RingColours; ++k) out.push_back(PictureNames::HighlightedFolder(k));
+    out.emplace_back(PictureNames::MapElementsLevelSelectWhite);
+    out.emplace_back(PictureNames::MapElementsLevelSelectBlue);
+    return out;
+  }();
   return f;
 }
 
-Vector2 ZoneSize(int zoneSize) {
-  const float r = zoneSize + 1.2f;
-  return {2 * r * 0.8660254f + 0.2f, 2 * r};
-}
+Vector2 ZoneSize(int zoneSize) { return {PictureNames::ZoneWidth(zoneSize), PictureNames::ZoneHeight(zoneSize)}; }
+Vector2 BackgroundSize() { return {9.0f, 16.0f}; }
 
 VectorArt ZoneArt(const std::string& skin, int zoneSize, Vector2 size) {
   const SkinPalette& p = Palette(skin);
-  const float r = zoneSize + 0.5f;
   const float room = std::min(size.x / 0.8660254f, size.y) / 2;  // the largest circumradius that fits
+  const float r = std::min(zoneSize + 0.5f, room);
   VectorArt a;
-  for (int i = 0; i < 4; ++i) {
-    const float g = std::min(r + 0.65f - 0.15f * i, room);
-    a.paths.push_back(Fill(ZoneOutline(g), p.zoneRim.WithAlpha(0.06f)));
-  }
-  a.paths.push_back(Fill(ZoneOutline(std::min(r + 0.07f, room)), p.zoneRim.WithAlpha(0.9f)));
-  a.paths.push_back(Fill(ZoneOutline(r), p.zoneFill));
+  // A glow outside the zone where the picture has room for it.
+  for (int i = 0; i < 4 && room > r + 0.2f; ++i)
+    a.paths.push_back(Fill(ZoneOutline(std::min(r + 0.65f - 0.15f * i, room)), p.zoneRim.WithAlpha(0.06f)));
+  // A soft edge, a bright rim, then the field brightening towards the core.
+  a.paths.push_back(Fill(ZoneOutline(r), p.zoneRim.WithAlpha(0.3f)));
+  a.paths.push_back(Fill(ZoneOutline(r - 0.07f), p.zoneRim.WithAlpha(0.9f)));
+  a.paths.push_back(Fill(ZoneOutline(r - 0.14f), p.zoneFill));
   for (int i = 1; i <= 4; ++i)
-    a.paths.push_back(Fill(ZoneOutline(r * (1.0f - 0.2f * i)), p.zoneCentre.WithAlpha(0.22f)));
+    a.paths.push_back(Fill(ZoneOutline((r - 0.14f) * (1.0f - 0.2f * i)), p.zoneCentre.WithAlpha(0.22f)));
   return a;
 }
 
@@ -508,7 +509,7 @@ std::vector<PictureArt> BuildCatalog() {
   for (int k = 0; k < 5; ++k)
     for (const char* kind : {"simple", "diagonal", "hex_with_lump_"})
       out.push_back({"ShapeElements", kind + std::to_string(k), hex, ShapeArtImpl(kind, k)});
-  const Vector2 backgroundSize{12.0f, 12.0f * 16 / 9};
+  const Vector2 backgroundSize = BackgroundSize();
   for (const std::string& skin : SkinNames()) {
     const SkinPalette& p = Palette(skin);
     for (int n = 1; n <= 12; ++n)
@@ -538,7 +539,14 @@ void RegisterArt(engine::Resources& resources) {
     engine::Sprite sprite;
     if (const engine::Sprite* existing = resources.LoadSprite(pic.folder + "/" + pic.name)) {
       sprite = *existing;
-      Rescale(pic.art, pic.size, sprite.size);
+      const std::string zone = "GameZone_";
+      if (!(sprite.size == pic.size) && pic.name.rfind(zone, 0) == 0) {
+        // The field keeps its radius in cells: drawn anew for the size, never stretched.
+        const auto cut = pic.name.rfind('_');
+        pic.art = ZoneArt(pic.name.substr(zone.size(), cut - zone.size()), std::atoi(pic.name.c_str() + cut + 1), sprite.size);
+      } else {
+        Rescale(pic.art, pic.size, sprite.size);
+      }
     } else {
       sprite.folder = pic.folder;
       sprite.name = pic.name;

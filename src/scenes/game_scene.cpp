@@ -297,14 +297,6 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_levelBuildMode = options.levelBuildMode;
   controllerObject->AddComponent<KeyboardControls>()->controller = controller;
   controller->m_lumpGenerator = lumps;
-  {
-    // The burst drawn over an exploding piece.
-    engine::GameObject* boom = scene.CreateTemplate("Boom");
-    auto* r = boom->AddComponent<engine::SpriteRenderer>();
-    r->sprite = engine::Ctx().resources.LoadSprite("Effects/flash");
-    r->sortingOrder = 5;
-    controller->m_boomTemplate = boom;
-  }
 
   // Effects: the boom on collapsing cells and the appearance of new core extensions.
   controller->m_boomTemplate = Effects::CreateBoomTemplate(scene);
