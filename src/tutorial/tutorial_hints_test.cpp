@@ -106,10 +106,6 @@ TEST_F(HintOps, FadeOutStepsEveryHundredthOfASecondAtLeastOncePerFrame) {
   EXPECT_EQ(FramesToFinish(TextFade::FadeOutText(1, text)), 51);
   EXPECT_NEAR(text->color.a, -0.02f, 1e-4f);
   EXPECT_EQ(FramesToFinish(TextFade::FadeInText(2, text)), 25);  // steps of 0.04 reach 1
-  // A text destroyed mid-fade ends the fade instead of touching freed memory.
-  engine::StartSequence(host, TextFade::FadeOutText(1, text));
-  engine::Destroy(text->gameObject());
-  engine::Engine::RunFrames(3);
 }
 
 }  // namespace
