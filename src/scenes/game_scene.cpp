@@ -219,7 +219,7 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
     ui_kit::MakeButton(panel, "Start", {{0.5f, 0}, {0, 140}, {520, 150}}, "Let's go", [script] { script->StartTutorial(); });
   } else {
     const HintSpec specs[] = {
-        {"LumpDetails", "A lump! A shape that passes\nover it collects bonus points", Upper},
+        {"LumpDetails", "A lump gives bonus points.\nThe falling shape picks it up!", Upper},
         {"BombHint", "Tap the bomb button below\nto swap the shape for a bomb", 0.31f},
         {"WellDone", "Boom! Well done!", Upper},
     };
