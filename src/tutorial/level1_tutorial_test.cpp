@@ -1,6 +1,7 @@
 // The guided first level played through touches from the start popup to the closing hint.
 #include "tutorial/level1_tutorial.h"
 
+#include "play/lump_generator.h"
 #include "tutorial/tutorial_test_fixture.h"
 
 namespace {
@@ -88,13 +89,28 @@ TEST_F(Level0Tutorial, PlayedThroughTouchesFromStartPopupToGoodLuck) {
   Tap(false);
   Tap(false);
   EXPECT_EQ(t->currentStatus, Status::PendingLeftTap);
+  // Whatever the ring holds before (here: shapes all round, a core extension and a lump), it is
+  // rebuilt the same way.
+  {
+    const auto& ring = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(2);
+    std::vector<CellTransform> empty;
+    for (const CellTransform& cell : ring)
+      if (!parts.board->GetCellElement(cell) && !(cell == CellTransform(2, -2)) && !(cell == CellTransform(-2, 1)))
+        empty.push_back(cell);
+    c->FillCellsWithShapes(empty);
+    c->ClearCells({{2, -2}, {-2, 1}});
+    parts.board->FillCellOrRemove({2, -2});  // an empty cell receives a core extension
+    parts.lumps->CreateLump({-2, 1});
+    ASSERT_TRUE(parts.board->IsOccupiedByElementOfType({2, -2}, {Element::TypeEnum::extension}));
+    ASSERT_TRUE(parts.board->IsOccupiedByElementOfType({-2, 1}, {Element::TypeEnum::lump}));
+  }
   Tap(false);
   EXPECT_EQ(c->m_activeShape->m_X, xStart);
   ExpectStep(Status::PendingSwipeRight, Flags::ShowGhost | Flags::AbleToRotateMapRight, 0, 2);
   EXPECT_TRUE(engine::Ctx().log.Contains("Left complete!!!"));
   EXPECT_EQ(ShapesOnRing(2), 9);
   for (const CellTransform cell : {CellTransform(0, -2), CellTransform(-1, -1), CellTransform(1, -2)})
-    EXPECT_FALSE(parts.board->OccupiedByShape(cell)) << cell.ToString();
+    EXPECT_EQ(parts.board->GetCellElement(cell), nullptr) << cell.ToString();
   EXPECT_EQ(Tail(4), (std::vector<std::string>{"TutorialComplete:MoveShapeLeft", "TutorialStart:RotateMapRight"}));
   Fades(1);  // the two fades run side by side
   EXPECT_FALSE(HintShown("MoveShapeLeft"));
