@@ -125,7 +125,7 @@ void GameController::Update() {
     PlaceOnScreen(m_activeShape);
     m_board->CollectLumps(*m_activeShape);
     if (HasFlag(StateSettings, GameStateSettings::ShowGhost)) InvalidateGhost();
-    if (m_progressInfo->TryingToSkipElement(*m_activeShape, m_board->Angle(), LevelProvider::ActiveLevel().GameZoneSize)) {
+    if (m_progressInfo->TryingToSkipElement(*m_activeShape, m_board->Angle(), m_progressInfo->Level().GameZoneSize)) {
       if (!LevelProgressManager::NoSkipShown()) {
         LevelProgressManager::OnNoSkipShown();
         m_dropShape = false;
@@ -321,7 +321,8 @@ void GameController::InvalidateGhost() {
                           m_activeShape->transform().rotation());
   copy->name = "Ghost";
   m_ghostShape = copy->GetComponent<ElementContainer>();
-  m_ghostShape->DestroyPlume();  // the copy's own trail
+  // The copy's own trail goes; a trail outside the piece's tree belongs to the piece itself.
+  if (engine::GameObject* trail = m_ghostShape->plume.get(); trail && trail->IsDescendantOf(copy)) engine::Destroy(trail);
   m_ghostShape->plume = nullptr;
   m_ghostShape->m_X = m_activeShape->m_X;
   m_ghostShape->m_Y = m_activeShape->m_Y;

@@ -279,6 +279,27 @@ TEST_F(LevelEndTest, TurnBackDirections) {
   }
 }
 
+// A pause while the landing is resolved: the rounds finish and the next shape appears, but it
+// falls only when the game resumes.
+TEST_F(LandingTest, PauseDuringTheSequence) {
+  Begin({.id = 3, .steps = {Step{}, Step{500, {}}}});
+  PlaceShapes(Ring(1, {{0, -1}}));
+  SetFalling({0, -10}, {{0, 0}});
+  ElementContainer* piece = controller->m_activeShape;
+  controller->DropDown();
+  ASSERT_TRUE(RunUntil([&] { return controller->m_activeShape != piece; }));
+  controller->SwitchPause(true);
+  ASSERT_TRUE(RunUntil([&] { return controller->m_activeShape != nullptr; }));
+  EXPECT_EQ(results.size(), 1u);
+  const CellTransform at = controller->m_activeShape->Coords();
+  Frames(6 * 60);
+  EXPECT_EQ(controller->m_activeShape->Coords(), at);
+  controller->SwitchPause(true);  // resume: after the 3 s countdown
+  Frames(3 * 60 + 2 * 60 + 10);
+  EXPECT_FALSE(controller->m_pause);
+  EXPECT_NE(controller->m_activeShape->Coords(), at);
+}
+
 TEST_F(LandingTest, WithoutCollapseFlagTheNextShapeComesAtOnce) {
   Begin({.id = 3, .steps = {Step{}, Step{500, {}}}});
   controller->StateSettings = GameStateSettings::All & ~GameStateSettings::AbleToCollapseAndCompress;
