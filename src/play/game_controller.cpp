@@ -202,6 +202,8 @@ void GameController::TogglePause() {
   m_pause = m_gameOver ? true : !m_pause;
 }
 
+void GameController::LogicObject_TutorialEnded(engine::GameObject* /*sender*/) { SwitchPause(true); }
+
 void GameController::GoToLevelSelect() { SceneNavigator::GoToLevelSelect(); }
 void GameController::RetryLevel() { SceneNavigator::ReloadScene(); }
 

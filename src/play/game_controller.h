@@ -99,6 +99,8 @@ class GameController : public engine::Component {
   void RetryLevel();
   void NewActiveShape();
   void ResetFallingShape();
+  // The page tutorial has ended (its panel is the sender): play resumes through the countdown.
+  void LogicObject_TutorialEnded(engine::GameObject* sender);
   std::string DisplayLevelCoordinates();
   // The speed-up of an infinite level after a collapse round; `sum` is the run's cleaned total.
   void IncreaseSpeed(int sum);
