@@ -141,12 +141,13 @@ void BuildPageTutorial(engine::GameObject* canvas, GameController* controller) {
 }
 
 void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, GameController* controller,
-                          BombsLeftToUse* bombs) {
+                          BombsLeftToUse* bombs, bool guided) {
   namespace tut = Assets::Scripts::Tutorial;
   using Assets::Scripts::Level::LevelDescription;
   BuildPageTutorial(canvas, controller);
   const int levelId = Assets::Scripts::Level::LevelProvider::ActiveLevel().LevelId;
-  if (levelId != LevelDescription::TutorialLevelId && levelId != LevelDescription::Tutorial2LevelId) return;
+  if (!guided || (levelId != LevelDescription::TutorialLevelId && levelId != LevelDescription::Tutorial2LevelId))
+    return;
   // Until the tutorial says otherwise the piece hangs where it appears and nothing can be done.
   controller->StateSettings = GameStateSettings::ShowGhost;
 
@@ -371,7 +372,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   BuildPlayEnergyPopups(canvas, controller);
   // Leaving the level-end popup goes through the rate-us popup when enough play time is counted.
   if (auto* levelEnd = end->GetComponent<LevelCompletePopupLogic>()) ConnectRateUs(*levelEnd, BuildRateUsPopup(canvas));
-  BuildTutorialObjects(scene, canvas, controller, bombs);
+  BuildTutorialObjects(scene, canvas, controller, bombs, options.guidedTutorials);
   return parts;
 }
 

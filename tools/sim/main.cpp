@@ -150,7 +150,9 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
 
   GameResult r;
   {
-    scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current());
+    scenes::GameSceneOptions options;
+    options.guidedTutorials = false;  // the bot plays the guided levels as plain ones
+    scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
     GameController& c = *parts.controller;
     Autoplayer bot(c, parts.bombs);
     bool landed = false;
@@ -162,7 +164,16 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
     bool subscribed = false;
     engine::Engine::RunFrame();  // the level starts
     const long long frameLimit = 60LL * 60 * 60 * 4;  // four hours of play
+    // A game where nothing lands for ten minutes of play is stuck; it counts as capped.
+    const long long stallLimit = 60LL * 60 * 10;
+    long long lastLandingFrame = 0;
+    int seenLandings = 0;
     for (long long f = 0; f < frameLimit; ++f) {
+      if (r.landings != seenLandings) {
+        seenLandings = r.landings;
+        lastLandingFrame = f;
+      }
+      if (f - lastLandingFrame > stallLimit) break;
       if (!subscribed && c.m_progressInfo) {
         c.m_progressInfo->OnUserActionResult.Subscribe([&](const GameProgressInfo&, const UserActionResultEventArgs& e) {
           r.circles += e.Result.CirclesCleared;
