@@ -452,12 +452,14 @@ bool App::Frame() {
   SDL_RenderPresent(sdlRenderer_);
   const uint64_t drawEnd = SDL_GetPerformanceCounter();
 
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   // At most 60 frames a second, also on fast displays or without vsync.
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
   const uint64_t since = drawEnd - lastPresent_;
-#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+#else
+  (void)drawEnd;
 #endif
   lastPresent_ = SDL_GetPerformanceCounter();
 

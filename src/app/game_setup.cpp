@@ -5,9 +5,14 @@
 #include <fstream>
 
 #include "app/demo_scenes.h"
-#include "engine/analytics_file_sink.h"
 #include "engine/context.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web_platform.h"
+#include "engine/web_store.h"
+#else
+#include "engine/analytics_file_sink.h"
 #include "engine/sqlite_store.h"
+#endif
 #include "levels/level_file.h"
 #include "levels/level_provider.h"
 #include "play/build_info.h"
@@ -51,8 +56,16 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
     std::filesystem::rename(temp, target, ec);
     return !ec;
   });
+#ifdef __EMSCRIPTEN__
+  // In a browser page everything the game keeps lives in the page's local storage.
+  ctx.store = std::make_unique<engine::WebStore>();
+  ctx.services.analytics = std::make_unique<engine::WebAnalyticsSink>(corefall::GameVersion());
+  ctx.services.gameServices = std::make_unique<engine::WebGameServices>();
+  ctx.services.platform = std::make_unique<WebPlatform>();
+#else
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
+#endif
   sound::RegisterSounds(ctx.resources, !options.headless);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
