@@ -9,22 +9,16 @@
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "levels/level_provider.h"
+#include "levels/shipped_levels_testing.h"
 #include "play/game_controller.h"
 #include "presentation/picture_names.h"
 #include "scenes/game_scene.h"
 
 namespace {
 
-std::string ReadLevels() {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void BM_ControllerFrameStep(benchmark::State& state) {
   engine::ScopedTestContext ctx;
-  engine::Ctx().resources.AddText("levels", ReadLevels());
+  engine::Ctx().resources.AddText("levels", ShippedLevelFileText());
   RegisterPictureNames(engine::Ctx().resources);
   Assets::Scripts::Level::LevelProvider::SetActiveLevel(7);
   auto parts = scenes::BuildGameScene(*engine::Ctx().scenes.Current());

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/art_raster.h"
 #include "app/game_setup.h"
 #include "app/png_writer.h"
 #include "app/renderer.h"
@@ -22,7 +23,29 @@
 #include "presentation/art_catalog.h"
 #include "presentation/picture_names.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define COREFALL_LSAN 1
+#endif
+
 namespace app {
+
+namespace {
+// System libraries behind a real display (D-Bus, X11, Mesa) keep allocations for the life of the
+// process and unload before the leak check can name them; what they allocate during set-up and
+// tear-down is not ours to report.
+struct SystemAllocations {
+#ifdef COREFALL_LSAN
+  SystemAllocations() { __lsan_disable(); }
+  ~SystemAllocations() { __lsan_enable(); }
+#else
+  SystemAllocations() {}
+  ~SystemAllocations() {}
+#endif
+  SystemAllocations(const SystemAllocations&) = delete;
+  SystemAllocations& operator=(const SystemAllocations&) = delete;
+};
+}  // namespace
 
 using engine::Key;
 using engine::TouchPhase;
@@ -319,6 +342,7 @@ bool App::Init() {
   }
   RegisterPictureNames(ctx.resources);
   art::RegisterArt(ctx.resources);
+  if (window_) SetWindowIcon();
   std::string setupError;
   int setupExit = 0;
   if (!SetupGame(options_, &setupError, &setupExit)) {
@@ -333,6 +357,7 @@ bool App::Init() {
 }
 
 bool App::InitWindow() {
+  const SystemAllocations quiet;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -366,6 +391,17 @@ bool App::InitWindow() {
   return true;
 }
 
+void App::SetWindowIcon() {
+  const engine::Sprite* core = engine::Ctx().resources.LoadSprite("Cores/Hexa1_v1");
+  if (!core || !core->art) return;
+  const Image img = RasterizeArt(*core->art, core->size, 64 / core->size.x, 0);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width, img.height, 32,
+                                                         img.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 void App::UpdateScreen() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -384,6 +420,7 @@ void App::UpdateScreen() {
 }
 
 void App::PollEvents() {
+  const SystemAllocations quiet;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) {
@@ -449,7 +486,10 @@ bool App::Frame() {
   const bool last = quit_ || (options_.frames > 0 && renderFrames_ >= options_.frames) ||
                     (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested());
   if (last && !options_.screenshot.empty()) TakeScreenshot();
-  SDL_RenderPresent(sdlRenderer_);
+  {
+    const SystemAllocations quiet;
+    SDL_RenderPresent(sdlRenderer_);
+  }
   const uint64_t drawEnd = SDL_GetPerformanceCounter();
 
 #ifndef __EMSCRIPTEN__  // the browser paces frames itself
@@ -463,6 +503,8 @@ bool App::Frame() {
 #endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
+  // The first frame rasterised every picture; that time is not owed to the game as logic frames.
+  if (renderFrames_ == 1) lastCounter_ = SDL_GetPerformanceCounter();
   if (last) quit_ = true;
   return !quit_;
 }
@@ -509,9 +551,9 @@ void App::Shutdown() {
   if (initialized_ && !options_.headless && renderFrames_ > 0) {
     if (const char* stats = std::getenv("COREFALL_FRAME_STATS"); stats && *stats && std::string(stats) != "0")
       std::fprintf(stderr,
-                   "corefall: %d frames; drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
+                   "corefall: %d frames (%lld logic frames); drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
                    "percentile, %.2f ms worst; %d quads in %d draw calls\n",
-                   renderFrames_, firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
+                   renderFrames_, static_cast<long long>(logicFrames_), firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
                    renderer_ ? renderer_->stats().quads : 0, renderer_ ? renderer_->stats().drawCalls : 0);
   }
   // A run that ended before its last frame still leaves the screenshot it was asked for.
@@ -523,11 +565,15 @@ void App::Shutdown() {
   if (audio_ && engine::Ctx().audio.backend() == audio_.get()) engine::Ctx().audio.SetBackend(nullptr);
   audio_.reset();
   renderer_.reset();
+  const SystemAllocations quiet;
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   sdlRenderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  if (sdlVideo_) SDL_Quit();
+  if (sdlVideo_) {
+    const SystemAllocations quiet;
+    SDL_Quit();
+  }
   sdlVideo_ = false;
 }
 

@@ -106,6 +106,7 @@ class App {
 
  private:
   bool InitWindow();
+  void SetWindowIcon();
   bool HeadlessFrame();
   void PollEvents();
   void RunLogicFrame();

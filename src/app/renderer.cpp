@@ -56,6 +56,15 @@ SDL_Color ToSdl(Color c, float alpha = 1) {
   return {b(c.r), b(c.g), b(c.b), b(c.a * alpha)};
 }
 
+// Text sizes on a ladder of steps, so that a text that grows or shrinks in an animation reuses a
+// few textures drawn a little scaled instead of making one every frame. Small sizes stay exact.
+int QuantiseTextSize(float px) {
+  constexpr float Exact = 32, Step = 1.06f;
+  if (px <= Exact) return std::max(1, static_cast<int>(std::lround(px)));
+  const float steps = std::round(std::log(px / Exact) / std::log(Step));
+  return static_cast<int>(std::lround(Exact * std::pow(Step, steps)));
+}
+
 // A button's own image darkens while pressed and fades while it cannot be pressed.
 Color Feedback(const GameObject& o, Color c) {
   const auto* b = o.GetComponent<engine::UiButton>();
@@ -232,12 +241,14 @@ void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) {
       quad(e->texture, t, {-e->half.x, -e->half.y}, {e->half.x, e->half.y}, uv, ToSdl(it.sprite->color));
     } else if (it.text) {
       const float scale = std::fabs(t.lossyScale().y);
-      const int px = static_cast<int>(std::lround(it.text->size * ppu_ * scale / TextCache::CapHeight));
-      if (px < 3) continue;
+      const float exact = it.text->size * ppu_ * scale / TextCache::CapHeight;
+      if (exact < 3) continue;
+      const int px = QuantiseTextSize(exact);
       const TextCache::Entry* e = texts_.Get(it.text->text, px, false);
       if (!e) continue;
-      // The texture is drawn at its pixel size: convert back to world units at this scale.
-      const float tw = e->w / (ppu_ * std::max(scale, 1e-4f)), th = e->h / (ppu_ * std::max(scale, 1e-4f));
+      // The texture is drawn at the exact size: convert back to world units at this scale.
+      const float k = exact / px / (ppu_ * std::max(scale, 1e-4f));
+      const float tw = e->w * k, th = e->h * k;
       float x0 = -tw / 2;
       if (it.text->align == engine::TextAlign::Left) x0 = 0;
       if (it.text->align == engine::TextAlign::Right) x0 = -tw;
@@ -286,18 +297,29 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                             ToSdl(Color::White(), alpha));
         }
         if (const auto* tx = o.GetComponent<engine::UiText>(); tx && tx->enabled && !tx->text.empty()) {
-          const int px = static_cast<int>(std::lround(tx->fontSize * uiScale));
-          if (px >= 3) {
+          const float exact = tx->fontSize * uiScale;
+          if (exact >= 3) {
+            const int px = QuantiseTextSize(exact);
+            float k = exact / px;
             const TextCache::Entry* e = texts_.Get(tx->text, px, tx->bold, 0, tx->align);
-            // Too wide for its box: wrap it instead.
-            if (e && e->w > b.w + 1 && b.w > px)
-              e = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w), tx->align);
+            if (e && e->w * k > b.w + 1 && b.w > 0) {
+              // Too wide for its box: wrap it at its spaces when the lines fit the box's height,
+              // else shrink it onto one line (a word is never broken).
+              const TextCache::Entry* wrapped = nullptr;
+              if (tx->text.find(' ') != std::string::npos && b.w > exact)
+                wrapped = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w / k), tx->align);
+              if (wrapped && wrapped->h * k <= b.h * 1.1f && wrapped->w * k <= b.w + 1)
+                e = wrapped;
+              else
+                k *= b.w / (e->w * k);
+            }
             if (e) {
-              float x = b.x + (b.w - e->w) / 2;
+              const float w = e->w * k, th = e->h * k;
+              float x = b.x + (b.w - w) / 2;
               if (tx->align == engine::TextAlign::Left) x = b.x;
-              if (tx->align == engine::TextAlign::Right) x = b.x + b.w - e->w;
-              const float y = top + (b.h - e->h) / 2;
-              const SDL_FPoint p[4] = {{x, y + e->h}, {x + e->w, y + e->h}, {x + e->w, y}, {x, y}};
+              if (tx->align == engine::TextAlign::Right) x = b.x + b.w - w;
+              const float y = top + (b.h - th) / 2;
+              const SDL_FPoint p[4] = {{x, y + th}, {x + w, y + th}, {x + w, y}, {x, y}};
               const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
               batch.Quad(e->texture, p, uv, ToSdl(tx->color, alpha));
             }

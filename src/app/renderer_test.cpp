@@ -202,6 +202,36 @@ TEST_F(SoftwareFrame, TextIsDrawnAndItsTexturesAreReused) {
   t->color = Color::Hex(0xff0000);  // a new colour is a tint, not a new texture
   Draw();
   EXPECT_EQ(renderer_->texts().created(), made);
+  // A text growing over many frames reuses a few sizes.
+  for (int i = 0; i < 60; ++i) {
+    w->transform().localScale = {1 + i / 30.0f, 1 + i / 30.0f, 1};
+    Draw();
+  }
+  EXPECT_LT(renderer_->texts().created() - made, 25);
+}
+
+TEST_F(SoftwareFrame, AWordTooWideForItsBoxShrinksInsteadOfBreaking) {
+  GameObject* o = scene_->CreateObject("label");
+  auto* r = o->AddComponent<engine::UiRect>();
+  r->size = {500, 300};  // 52 x 31 pixels in the middle of the screen
+  auto* t = o->AddComponent<engine::UiText>();
+  t->text = "Auto-rotate";
+  t->fontSize = 200;
+  Draw();
+  const int x0 = 60 - 26, x1 = 60 + 26;
+  int inside = 0, outside = 0, rowsLit = 0;
+  for (int y = 0; y < H; ++y) {
+    bool lit = false;
+    for (int x = 0; x < W; ++x) {
+      if (Px(x, y)[0] < 100) continue;
+      lit = true;
+      (x >= x0 - 1 && x <= x1 + 1 ? inside : outside)++;
+    }
+    rowsLit += lit;
+  }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+  EXPECT_LT(rowsLit, 12);  // one line, not two
 }
 
 TEST_F(SoftwareFrame, PicturesAreRasterisedOnceAndAgainOnlyWhenTheSizeChanges) {

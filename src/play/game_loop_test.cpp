@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "levels/level_provider.h"
+#include "levels/shipped_levels_testing.h"
 #include "play/game_controller.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
@@ -21,20 +22,13 @@ namespace {
 
 using Assets::Scripts::Level::LevelProvider;
 
-std::string ShippedLevels() {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct GameLoop : ::testing::Test {
   engine::ScopedTestContext ctx;
   scenes::GameSceneParts parts;
   GameController* c = nullptr;
 
   void Start(int levelId, scenes::GameSceneOptions options = {}) {
-    engine::Ctx().resources.AddText("levels", ShippedLevels());
+    engine::Ctx().resources.AddText("levels", ShippedLevelFileText());
     RegisterPictureNames(engine::Ctx().resources);
     sound::RegisterSounds(engine::Ctx().resources, false);
     LevelProvider::SetActiveLevel(levelId);

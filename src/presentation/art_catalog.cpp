@@ -167,7 +167,7 @@ VectorArt OutHexArt(const SkinPalette& p) {
 
 std::vector<Vector2> ZoneOutline(float radius) {
   // The zone's corner cells lie at 30 + 60k degrees: a pointy-topped hexagon.
-  return Rounded(Polygon(6, radius, {}, 30), radius * 0.08f + 0.25f);
+  return Rounded(Polygon(6, radius, {}, 30), 0.3f);
 }
 
 VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
@@ -328,6 +328,111 @@ VectorArt FlashArt() {
   return a;
 }
 
+// A plain light hex that the boom tints with its ring colour.
+VectorArt BoomArt() {
+  VectorArt a;
+  a.paths.push_back(Fill(Rounded(Hex(0.96f), 0.06f), White(0.9f)));
+  a.paths.push_back(Fill(Rounded(Hex(0.62f), 0.05f), White(1.0f)));
+  a.paths.push_back(Stroke(Hex(0.93f), White(0.6f), 0.05f));
+  return a;
+}
+
+// A small bright hex shard thrown by booms.
+VectorArt ShardArt() {
+  VectorArt a;
+  a.paths.push_back(Fill(Polygon(6, 0.24f), White(0.35f)));
+  a.paths.push_back(Fill(Polygon(6, 0.15f), White(1.0f)));
+  return a;
+}
+
+// Digits of the result panel: round strokes on a 0.62 x 1 cell, with a dark rim under a light
+// face so they read on every skin.
+std::vector<std::vector<Vector2>> DigitStrokes(char c) {
+  auto arc = [](Vector2 centre, float rx, float ry, float from, float to, int n = 14) {
+    std::vector<Vector2> p;
+    for (int i = 0; i <= n; ++i) {
+      const float a = (from + (to - from) * i / n) * Pi / 180;
+      p.push_back({centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)});
+    }
+    return p;
+  };
+  const float w = 0.19f, h = 0.36f;
+  switch (c) {
+    case '0': return {arc({0, 0}, w, h, 0, 360, 28)};
+    case '1': return {{{-0.09f, 0.25f}, {0.03f, 0.36f}, {0.03f, -0.36f}}};
+    case '2': {
+      auto p = arc({0, 0.17f}, w, 0.19f, 160, -35, 12);
+      p.push_back({-0.19f, -0.36f});
+      p.push_back({0.2f, -0.36f});
+      return {p};
+    }
+    case '3': {
+      auto top = arc({0, 0.18f}, 0.18f, 0.18f, 150, -90, 12);
+      auto bottom = arc({0, -0.17f}, w, 0.19f, 90, -150, 12);
+      top.insert(top.end(), bottom.begin() + 1, bottom.end());
+      return {top};
+    }
+    case '4': return {{{0.08f, -0.36f}, {0.08f, 0.36f}, {-0.21f, -0.1f}, {0.22f, -0.1f}}};
+    case '5': {
+      std::vector<Vector2> p{{0.18f, 0.36f}, {-0.15f, 0.36f}, {-0.18f, 0.03f}};
+      auto b = arc({0, -0.15f}, w, 0.21f, 125, -150, 14);
+      p.insert(p.end(), b.begin(), b.end());
+      return {p};
+    }
+    case '6': {
+      auto loop = arc({0, -0.15f}, w, 0.21f, 0, 360, 24);
+      auto stem = arc({0.02f, -0.05f}, 0.21f, 0.41f, 70, 180, 10);
+      return {loop, stem};
+    }
+    case '7': return {{{-0.2f, 0.36f}, {0.2f, 0.36f}, {-0.05f, -0.36f}}};
+    case '8': return {arc({0, 0.19f}, 0.16f, 0.17f, 0, 360, 22), arc({0, -0.17f}, w, 0.19f, 0, 360, 24)};
+    case '9': {
+      auto loop = arc({0, 0.15f}, w, 0.21f, 0, 360, 24);
+      auto stem = arc({-0.02f, 0.05f}, 0.21f, 0.41f, -110, 0, 10);
+      return {loop, stem};
+    }
+    default: return {};
+  }
+}
+
+VectorArt DigitArt(char c) {
+  VectorArt a;
+  for (const auto& s : DigitStrokes(c)) a.paths.push_back(Stroke(s, Color::Hex(0x0b1626, 0.85f), 0.2f, false));
+  for (const auto& s : DigitStrokes(c)) a.paths.push_back(Stroke(s, Color::Hex(0xfff4d6), 0.12f, false));
+  return a;
+}
+
+std::vector<Vector2> StarPoints(float outer, float inner) {
+  std::vector<Vector2> p;
+  for (int i = 0; i < 10; ++i) {
+    const float r = i % 2 == 0 ? outer : inner;
+    const float a = (90 + 36.0f * i) * Pi / 180;
+    p.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return p;
+}
+
+VectorArt StarArt(bool earned) {
+  VectorArt a;
+  if (earned) {
+    a.paths.push_back(Fill(Rounded(StarPoints(0.5f, 0.23f), 0.03f), Color::Hex(0xc97a1a)));
+    a.paths.push_back(Fill(Rounded(StarPoints(0.43f, 0.2f), 0.03f), Color::Hex(0xffc94a)));
+    a.paths.push_back(Fill(Rounded(StarPoints(0.2f, 0.09f), 0.02f), Color::Hex(0xfff1b8)));
+  } else {
+    a.paths.push_back(Fill(Rounded(StarPoints(0.5f, 0.23f), 0.03f), Color::Hex(0x050b14, 0.55f)));
+    a.paths.push_back(Stroke(Rounded(StarPoints(0.45f, 0.21f), 0.03f), Color::Hex(0x8aa6b8, 0.7f), 0.035f));
+  }
+  return a;
+}
+
+// A stage mark of the progress bar: a small hex on a dark rim.
+VectorArt StageMarkArt() {
+  VectorArt a;
+  a.paths.push_back(Fill(Rounded(Polygon(6, 0.5f, {}, 30), 0.06f), Color::Hex(0x0b1626)));
+  a.paths.push_back(Fill(Rounded(Polygon(6, 0.4f, {}, 30), 0.05f), Color::Hex(0xeaf4f4)));
+  return a;
+}
+
 // Fits art made for `from` to a picture of `to`.
 void Rescale(VectorArt& art, Vector2 from, Vector2 to) {
   if (from == to || from.x <= 0 || from.y <= 0) return;
@@ -341,7 +446,7 @@ void Rescale(VectorArt& art, Vector2 from, Vector2 to) {
 }  // namespace
 
 const std::vector<std::string>& SkinNames() {
-  static const std::vector<std::string> names = {"Turq", "Black", "Green", "Blue"};
+  static const std::vector<std::string> names(PictureNames::Skins.begin(), PictureNames::Skins.end());
   return names;
 }
 
@@ -358,37 +463,38 @@ Color RingColor(int k) {
 }
 
 const std::vector<std::string>& ConnectionPatterns() {
-  static const std::vector<std::string> p = {"000000", "100000", "110000", "101000", "100100",
-                                             "111000", "110100", "110010", "101010", "111100",
-                                             "111010", "110110", "111110", "111111"};
+  static const std::vector<std::string> p(PictureNames::ConnectionPatterns.begin(), PictureNames::ConnectionPatterns.end());
   return p;
 }
 
 const std::vector<std::string>& ConnectionFolders() {
-  static const std::vector<std::string> f = {
-      "MapElements",        "MapElementsRadius0", "MapElementsRadius1",          "MapElementsRadius2",
-      "MapElementsRadius3", "MapElementsRadius4", "MapElementsLevelSelectWhite", "MapElementsLevelSelectBlue"};
+  static const std::vector<std::string> f = [] {
+    std::vector<std::string> out{std::string(PictureNames::MapElements)};
+    for (int k = 0; k < PictureNames::RingColours; ++k) out.push_back(PictureNames::HighlightedFolder(k));
+    out.emplace_back(PictureNames::MapElementsLevelSelectWhite);
+    out.emplace_back(PictureNames::MapElementsLevelSelectBlue);
+    return out;
+  }();
   return f;
 }
 
-Vector2 ZoneSize(int zoneSize) {
-  const float r = zoneSize + 1.2f;
-  return {2 * r * 0.8660254f + 0.2f, 2 * r};
-}
+Vector2 ZoneSize(int zoneSize) { return {PictureNames::ZoneWidth(zoneSize), PictureNames::ZoneHeight(zoneSize)}; }
+Vector2 BackgroundSize() { return {9.0f, 16.0f}; }
 
 VectorArt ZoneArt(const std::string& skin, int zoneSize, Vector2 size) {
   const SkinPalette& p = Palette(skin);
-  const float r = zoneSize + 0.5f;
   const float room = std::min(size.x / 0.8660254f, size.y) / 2;  // the largest circumradius that fits
+  const float r = std::min(zoneSize + 0.5f, room);
   VectorArt a;
-  for (int i = 0; i < 4; ++i) {
-    const float g = std::min(r + 0.65f - 0.15f * i, room);
-    a.paths.push_back(Fill(ZoneOutline(g), p.zoneRim.WithAlpha(0.06f)));
-  }
-  a.paths.push_back(Fill(ZoneOutline(std::min(r + 0.07f, room)), p.zoneRim.WithAlpha(0.9f)));
-  a.paths.push_back(Fill(ZoneOutline(r), p.zoneFill));
+  // A glow outside the zone where the picture has room for it.
+  for (int i = 0; i < 4 && room > r + 0.2f; ++i)
+    a.paths.push_back(Fill(ZoneOutline(std::min(r + 0.65f - 0.15f * i, room)), p.zoneRim.WithAlpha(0.06f)));
+  // A soft edge, a bright rim, then the field brightening towards the core.
+  a.paths.push_back(Fill(ZoneOutline(r), p.zoneRim.WithAlpha(0.3f)));
+  a.paths.push_back(Fill(ZoneOutline(r - 0.07f), p.zoneRim.WithAlpha(0.9f)));
+  a.paths.push_back(Fill(ZoneOutline(r - 0.14f), p.zoneFill));
   for (int i = 1; i <= 4; ++i)
-    a.paths.push_back(Fill(ZoneOutline(r * (1.0f - 0.2f * i)), p.zoneCentre.WithAlpha(0.22f)));
+    a.paths.push_back(Fill(ZoneOutline((r - 0.14f) * (1.0f - 0.2f * i)), p.zoneCentre.WithAlpha(0.22f)));
   return a;
 }
 
@@ -403,7 +509,7 @@ std::vector<PictureArt> BuildCatalog() {
   for (int k = 0; k < 5; ++k)
     for (const char* kind : {"simple", "diagonal", "hex_with_lump_"})
       out.push_back({"ShapeElements", kind + std::to_string(k), hex, ShapeArtImpl(kind, k)});
-  const Vector2 backgroundSize{12.0f, 12.0f * 16 / 9};
+  const Vector2 backgroundSize = BackgroundSize();
   for (const std::string& skin : SkinNames()) {
     const SkinPalette& p = Palette(skin);
     for (int n = 1; n <= 12; ++n)
@@ -419,6 +525,12 @@ std::vector<PictureArt> BuildCatalog() {
   for (const char* core : {"Hexa1_v1", "Hexa1_v2", "Hexa7_v1", "Hexa7_v2"}) out.push_back({"Cores", core, hex, CoreArt(core)});
   out.push_back({"Effects", "ghost", hex, GhostArt()});
   out.push_back({"Effects", "flash", {HexWidth * 1.5f, HexHeight * 1.5f}, FlashArt()});
+  out.push_back({"Effects", "boom", hex, BoomArt()});
+  out.push_back({"Effects", "shard", {0.5f, 0.5f}, ShardArt()});
+  for (char c = '0'; c <= '9'; ++c) out.push_back({"ActionResultFont", std::string(1, c), {0.62f, 1.0f}, DigitArt(c)});
+  out.push_back({"Hud", "Star", {1, 1}, StarArt(true)});
+  out.push_back({"Hud", "StarEmpty", {1, 1}, StarArt(false)});
+  out.push_back({"Hud", "StageMark", {1, 1}, StageMarkArt()});
   return out;
 }
 
@@ -427,7 +539,14 @@ void RegisterArt(engine::Resources& resources) {
     engine::Sprite sprite;
     if (const engine::Sprite* existing = resources.LoadSprite(pic.folder + "/" + pic.name)) {
       sprite = *existing;
-      Rescale(pic.art, pic.size, sprite.size);
+      const std::string zone = "GameZone_";
+      if (!(sprite.size == pic.size) && pic.name.rfind(zone, 0) == 0) {
+        // The field keeps its radius in cells: drawn anew for the size, never stretched.
+        const auto cut = pic.name.rfind('_');
+        pic.art = ZoneArt(pic.name.substr(zone.size(), cut - zone.size()), std::atoi(pic.name.c_str() + cut + 1), sprite.size);
+      } else {
+        Rescale(pic.art, pic.size, sprite.size);
+      }
     } else {
       sprite.folder = pic.folder;
       sprite.name = pic.name;

@@ -1,5 +1,6 @@
 // Tests of the picture catalogue: names and order of the picture list, patterns, registration.
 #include "presentation/art_catalog.h"
+#include "presentation/picture_names.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,14 @@ std::vector<std::string> Names(const engine::Resources& r, const std::string& fo
   std::vector<std::string> out;
   for (const engine::Sprite* s : r.LoadAll(folder)) out.push_back(s->name);
   return out;
+}
+
+// The widest extent of a picture's points along y.
+float MaxY(const engine::VectorArt& a) {
+  float maxY = 0;
+  for (const auto& p : a.paths)
+    for (const auto& v : p.points) maxY = std::max(maxY, v.y);
+  return maxY;
 }
 
 TEST(ArtCatalog, RegistersEveryPictureInListOrderWithArt) {
@@ -32,8 +41,13 @@ TEST(ArtCatalog, RegistersEveryPictureInListOrderWithArt) {
   EXPECT_EQ(board[59], "Blue_Background");
   for (const std::string& folder : ConnectionFolders()) EXPECT_EQ(Names(r, folder), ConnectionPatterns()) << folder;
   EXPECT_EQ(Names(r, "Cores"), (std::vector<std::string>{"Hexa1_v1", "Hexa1_v2", "Hexa7_v1", "Hexa7_v2"}));
-  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash"}));
-  EXPECT_EQ(r.AllSprites().size(), 15u + 60u + 8u * 14u + 4u + 2u);
+  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash", "boom", "shard"}));
+  // Every name of the picture list, in its order, and nothing else.
+  engine::Resources names;
+  RegisterPictureNames(names);
+  ASSERT_EQ(r.AllSprites().size(), names.AllSprites().size());
+  for (size_t i = 0; i < names.AllSprites().size(); ++i)
+    EXPECT_EQ(r.AllSprites()[i]->Path(), names.AllSprites()[i]->Path());
   for (const auto& s : r.AllSprites()) {
     ASSERT_TRUE(s->art) << s->Path();
     EXPECT_FALSE(s->art->paths.empty()) << s->Path();
@@ -75,25 +89,40 @@ TEST(ArtCatalog, AlreadyRegisteredNamesKeepIdOrderAndSize) {
   EXPECT_EQ(s->size.y, 2.0f);
   EXPECT_EQ(Names(r, "Cores").front(), "Hexa7_v1");
   // The art was fitted to the registered size.
-  float maxY = 0;
-  for (const auto& p : s->art->paths)
-    for (const auto& v : p.points) maxY = std::max(maxY, v.y);
-  EXPECT_NEAR(maxY, 1.0f, 0.05f);
+  EXPECT_NEAR(MaxY(*s->art), 1.0f, 0.05f);
 }
 
-TEST(ArtCatalog, ZonePicturesCoverTheirRadius) {
+TEST(ArtCatalog, ZoneFieldsReachTheirRadiusWithinThePicture) {
   for (int n : {1, 7, 12}) {
     const engine::Vector2 size = ZoneSize(n);
     const engine::VectorArt a = ZoneArt("Green", n, size);
-    float maxY = 0;
     for (const auto& p : a.paths)
       for (const auto& v : p.points) {
-        maxY = std::max(maxY, v.y);
         EXPECT_LE(std::abs(v.x), size.x / 2 + 1e-3f);
         EXPECT_LE(std::abs(v.y), size.y / 2 + 1e-3f);
       }
-    EXPECT_GT(maxY, n + 0.5f) << "zone " << n;
+    EXPECT_GT(MaxY(a), n + 0.4f) << "zone " << n;  // the rounded top corner of radius n + 0.5
   }
+}
+
+TEST(ArtCatalog, AZoneRegisteredLargerKeepsItsRadiusInCells) {
+  engine::Resources r;
+  engine::Sprite zone;
+  zone.folder = "BoardParts";
+  zone.name = "GameZone_Blue_3";
+  zone.size = {12, 12};
+  r.AddSprite(zone);
+  RegisterArt(r);
+  const engine::Sprite* s = r.LoadSprite("BoardParts/GameZone_Blue_3");
+  EXPECT_EQ(s->size.x, 12);
+  // The field itself still ends near 3.5 cells; only its glow reaches further.
+  float rimY = 0;
+  for (const auto& p : s->art->paths)
+    if (p.fill.a > 0.5f)
+      for (const auto& v : p.points) rimY = std::max(rimY, v.y);
+  EXPECT_GT(rimY, 3.3f);
+  EXPECT_LT(rimY, 3.5f);
+  EXPECT_GT(MaxY(*s->art), 3.6f);
 }
 
 TEST(ArtCatalog, SkinsAreDistinctAndInZoneHexesStandOut) {

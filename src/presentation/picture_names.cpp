@@ -58,4 +58,13 @@ void RegisterPictureNames(engine::Resources& resources) {
 
   add(Effects, "ghost", hex);
   add(Effects, "flash", {HexWidth * 1.5f, HexHeight * 1.5f});
+  add(Effects, "boom", hex);
+  add(Effects, "shard", {0.5f, 0.5f});
+
+  // The result panel's digits, named by the character.
+  for (char c = '0'; c <= '9'; ++c) add(ActionResultFont, std::string(1, c), {0.62f, 1.0f});
+  // HUD pieces: the popup's stars and the progress bar's stage mark.
+  add(Hud, "Star", {1.0f, 1.0f});
+  add(Hud, "StarEmpty", {1.0f, 1.0f});
+  add(Hud, "StageMark", {1.0f, 1.0f});
 }

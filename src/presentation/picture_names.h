@@ -18,6 +18,8 @@ inline constexpr std::string_view MapElementsLevelSelectWhite = "MapElementsLeve
 inline constexpr std::string_view MapElementsLevelSelectBlue = "MapElementsLevelSelectBlue";
 inline constexpr std::string_view Cores = "Cores";
 inline constexpr std::string_view Effects = "Effects";
+inline constexpr std::string_view ActionResultFont = "ActionResultFont";
+inline constexpr std::string_view Hud = "Hud";
 
 inline constexpr int RingColours = 5;
 inline constexpr int LargestZone = 12;

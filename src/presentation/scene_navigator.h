@@ -15,4 +15,7 @@ class SceneNavigator {
   static void ToSettings();
   // The game scene, for the level map once it has chosen the active level.
   static void ToGame();
+  // Makes the simple level with the next larger id active and reloads the scene; returns false
+  // (and does nothing) when there is none.
+  static bool NextLevel();
 };

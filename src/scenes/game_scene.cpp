@@ -9,11 +9,16 @@
 #include "board/board_templates.h"
 #include "engine/context.h"
 #include "levels/level_provider.h"
+#include "play/bombs_left_to_use.h"
 #include "play/game_controller.h"
+#include "play/lump_generator.h"
 #include "play/spawner.h"
+#include "presentation/effects.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/time_counter_logic.h"
 #include "scenes/ui_kit.h"
+#include "tutorial/no_out_of_border.h"
+#include "tutorial/no_shape_skip_script.h"
 
 namespace scenes {
 
@@ -68,19 +73,23 @@ class BackgroundFit : public engine::Component {
   }
 };
 
+// A one-time hint: a title, a text and the button that calls `gotIt`.
 engine::GameObject* HintPopup(engine::GameObject* canvas, const std::string& name, const std::string& title,
-                              const std::string& body, GameController* controller) {
+                              const std::string& body) {
   engine::GameObject* popup = ui_kit::MakePopup(canvas, name, {900, 760});
   engine::GameObject* panel = popup->Find("Panel");
   ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {820, 100}}, title, 70, theme::Accent,
                     engine::TextAlign::Center, true);
   ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 40}, {820, 300}}, body, 50);
-  ui_kit::MakeButton(panel, "GotIt", {{0.5f, 0}, {0, 130}, {520, 150}}, "Got it", [popup, controller] {
-    popup->SetActive(false);
-    controller->ResetFallingShape();
-    controller->SwitchPause(false);
-  });
   return popup;
+}
+
+template <class Script>
+void AddGotIt(engine::GameObject* popup, GameController* controller) {
+  auto* script = popup->AddComponent<Script>();
+  script->m_gameController = controller;
+  ui_kit::MakeButton(popup->Find("Panel"), "GotIt", {{0.5f, 0}, {0, 130}, {520, 150}}, "Got it",
+                     [script] { script->GotIt(); });
 }
 
 // The simple level after the active one, or the map when there is none.
@@ -119,6 +128,14 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   parts.board = board.board;
   parts.spawner = board.spawner;
 
+  // Lumps: the generator stands at the board centre, as the board does.
+  engine::GameObject* lumpObject = scene.CreateObject("LumpGenerator");
+  lumpObject->transform().localPosition = board.object->transform().position();
+  auto* lumps = lumpObject->AddComponent<LumpGenerator>();
+  lumps->m_board = board.board;
+  lumps->m_lumpAsset = LumpGenerator::CreateLumpTemplate(scene);
+  parts.lumps = lumps;
+
   engine::GameObject* controllerObject = scene.CreateObject("GameController");
   auto* controller = controllerObject->AddComponent<GameController>();
   parts.controller = controller;
@@ -129,6 +146,21 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_ghostSprite = engine::Ctx().resources.LoadSprite("Effects/ghost");
   controller->m_levelBuildMode = options.levelBuildMode;
   controllerObject->AddComponent<KeyboardControls>()->controller = controller;
+  controller->m_lumpGenerator = lumps;
+  {
+    // The burst drawn over an exploding piece.
+    engine::GameObject* boom = scene.CreateTemplate("Boom");
+    auto* r = boom->AddComponent<engine::SpriteRenderer>();
+    r->sprite = engine::Ctx().resources.LoadSprite("Effects/flash");
+    r->sortingOrder = 5;
+    controller->m_boomTemplate = boom;
+  }
+
+  // Effects: the boom on collapsing cells and the appearance of new core extensions.
+  controller->m_boomTemplate = Effects::CreateBoomTemplate(scene);
+  board.board->m_newElementAnimation = [](ElementContainer& container, Board& b) {
+    return Effects::LaunchNewElementAnimation(container, b);
+  };
 
   // HUD: level name and score at the top, the pause button at the top right, the action buttons
   // along the bottom where thumbs rest.
@@ -198,6 +230,8 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
     ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -130}, {840, 120}}, "", 84, theme::Text, engine::TextAlign::Center, true);
     ui_kit::MakeLabel(panel, "ScoreCaption", {{0.5f, 1}, {0, -280}, {840, 70}}, "score", 48, theme::TextDim);
     ui_kit::MakeLabel(panel, "Score", {{0.5f, 1}, {0, -380}, {840, 130}}, "0", 110, theme::Core, engine::TextAlign::Center, true);
+    ui_kit::MakeLabel(panel, "Stars", {{0.5f, 1}, {0, -500}, {840, 110}}, "", 96, theme::Core);
+    ui_kit::MakeLabel(panel, "LeaderBoard", {{0.5f, 0.5f}, {0, -110}, {800, 200}}, "", 40, theme::TextDim);
     ui_kit::MakeButton(panel, "Retry", {{0.5f, 0}, {-270, 150}, {240, 150}}, "Retry", [controller] { controller->RetryLevel(); },
                        ButtonStyle::Secondary);
     ui_kit::MakeButton(panel, "Map", {{0.5f, 0}, {0, 150}, {240, 150}}, "Levels", [controller] { controller->GoToLevelSelect(); },
@@ -209,11 +243,37 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_levelCompletePopup = end;
 
   controller->m_noSkipPopup = HintPopup(canvas, "NoSkipPopup", "Keep it on the board",
-                                        "A shape that falls past the far\nside of the board ends the level.\nTurn the board to catch it.",
-                                        controller);
+                                        "A shape that falls past the far\nside of the board ends the level.\nTurn the board to catch it.");
+  AddGotIt<NoShapeSkipScript>(controller->m_noSkipPopup, controller);
   controller->m_outOfBorderPopup = HintPopup(canvas, "NoOutOfBorderPopup", "Land inside the zone",
-                                             "A shape must land fully inside\nthe bright playing zone.\nOtherwise the level is lost.",
-                                             controller);
+                                             "A shape must land fully inside\nthe bright playing zone.\nOtherwise the level is lost.");
+  AddGotIt<NoOutOfBorder>(controller->m_outOfBorderPopup, controller);
+
+  // The bomb button, right above the action row, and its offer of a bomb for a video.
+  ui_kit::Button bombButton = ui_kit::MakeButton(canvas, "BombButton", {{1, 0}, {-120, 390}, {170, 170}}, "1",
+                                                 nullptr, ButtonStyle::Secondary);
+  bombButton.label->fontSize = 72;
+  ui_kit::MakeLabel(bombButton.object, "Caption", {{0.5f, 0}, {0, -30}, {200, 50}}, "bomb", 40, theme::TextDim);
+  engine::UiImage* videoIcon =
+      ui_kit::MakeIcon(bombButton.object, "VideoIcon", {{0.5f, 0.5f}, {}, {110, 110}}, ui_kit::Icon("Rotate"));
+  videoIcon->color = theme::Core;
+  videoIcon->gameObject()->SetActive(false);
+  auto* bombs = bombButton.object->AddComponent<BombsLeftToUse>();
+  bombs->m_controller = controller;
+  bombButton.button->onClick = [bombs] { bombs->UseBomb(); };
+  parts.bombs = bombs;
+
+  engine::GameObject* offer = ui_kit::MakePopup(canvas, "RewardedVideoPopup", {880, 760});
+  {
+    engine::GameObject* panel = offer->Find("Panel");
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {800, 110}}, "One more bomb?", 76, theme::Core,
+                      engine::TextAlign::Center, true);
+    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 40}, {800, 200}}, "Watch a short video\nto get a bomb.", 52);
+    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-200, 130}, {340, 150}}, "Watch", [bombs] { bombs->ShowAd(); });
+    ui_kit::MakeButton(panel, "NoThanks", {{0.5f, 0}, {200, 130}, {340, 150}}, "No thanks",
+                       [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary);
+  }
+  controller->m_rewardedVideoPopup = offer;
   engine::GameObject* energy = ui_kit::MakePopup(canvas, "EnergyPopup", {880, 700});
   {
     engine::GameObject* panel = energy->Find("Panel");

@@ -1,0 +1,149 @@
+// Booms, the new-extension appearance, the end-of-animation hook and timed removal.
+#include "presentation/effects.h"
+
+#include <cmath>
+
+#include "board/board.h"
+#include "board/element.h"
+#include "engine/context.h"
+#include "presentation/rerurezed_irarov.h"
+
+namespace {
+
+// Components cannot go while the frame loop walks them: they are switched off now and removed in
+// the sequence phase of this frame (or the next frame when called from a sequence).
+engine::Sequence RemoveSoon(std::vector<engine::Component*> doomed, std::shared_ptr<engine::ObjectLife> life) {
+  int calls = 0;
+  co_await engine::WaitUntil([&calls] { return ++calls > 1; });
+  if (!life->alive || life->destroying) co_return;
+  for (engine::Component* c : doomed)
+    if (c && c->gameObject()) c->gameObject()->RemoveComponent(c);
+}
+
+void Remove(engine::GameObject* host, std::vector<engine::Component*> doomed) {
+  for (engine::Component* c : doomed)
+    if (c) c->enabled = false;
+  engine::StartSequence(host, RemoveSoon(std::move(doomed), host->life()));
+}
+
+}  // namespace
+
+std::string Effects::BoomControllerPath(int ring, bool shortVariant) {
+  const int k = (ring - 1) % 5;  // integer remainder, as rings start at 1
+  return std::string(shortVariant ? "Effects/VFX_Boom_Short_" : "Effects/VFX_Boom_") + std::to_string(k) + "_Controller";
+}
+
+float Effects::BoomAngle(const CellTransform& cell) { return BoomAngleForBearing(cell.GetAngleClockwiseRotation()); }
+
+float Effects::BoomAngleForBearing(double bearing) { return static_cast<float>(-60.0 * std::trunc(bearing / 60.0)); }
+
+std::vector<Effects::PreparedBoom> Effects::PrepareBoomAnimation(const std::vector<CellTransform>& cells, Board& board,
+                                                                 const engine::GameObject* boomTemplate, bool useShort) {
+  std::vector<PreparedBoom> out;
+  out.reserve(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const CellTransform& cell = cells[i];
+    Cell* slot = board.GetCell(cell);
+    Element* e = slot ? slot->GetElement() : nullptr;
+    if (!e || !boomTemplate) {
+      // The callers pass occupied cells only; a stray one is skipped rather than crash the run.
+      engine::Ctx().log.Error("Boom on a cell without an element: " + cell.ToString());
+      continue;
+    }
+    engine::GameObject* eo = e->gameObject();
+    engine::GameObject* copy = engine::Instantiate(*boomTemplate, eo->transform().position(), eo->transform().rotation(),
+                                                   eo->parent());
+    copy->transform().localScale = eo->transform().localScale;
+    if (auto* element = copy->GetComponent<Element>()) {
+      element->Xdelta = e->Xdelta;
+      element->Ydelta = e->Ydelta;
+    }
+    auto* hook = copy->AddComponent<DestroyAnimationAndUpdateSprite>();
+    hook->board = &board;
+    hook->coords = cell;
+    DisableSpriteRenderer(eo);
+    auto* timer = copy->AddComponent<SelfDestroy>();
+    auto* animator = copy->AddComponent<Animator>();
+    const std::string path = BoomControllerPath(cell.GetCircleRadius(), useShort && i % 2 == 1);
+    engine::Ctx().log.Info("Controller name = " + path);
+    animator->runtimeAnimatorController = anim::ControllerLibrary::Load(path);
+    copy->transform().SetRotation(BoomAngle(cell));
+    out.emplace_back(cell, animator, timer);
+  }
+  return out;
+}
+
+std::vector<Effects::PreparedBoom> Effects::LaunchBoomAnimation(const std::vector<CellTransform>& cells, Board& board,
+                                                                const engine::GameObject* boomTemplate, bool useShort) {
+  std::vector<PreparedBoom> booms = PrepareBoomAnimation(cells, board, boomTemplate, useShort);
+  const int64_t now = engine::Ctx().wallClock->NowTicks();
+  for (auto& [cell, animator, timer] : booms) {
+    animator->Play(EntryState);
+    timer->StartTimer(now, BoomLifeTimeSeconds);
+  }
+  return booms;
+}
+
+void Effects::DisableSpriteRenderer(engine::GameObject* object) {
+  if (!object) return;
+  if (auto* r = object->GetComponent<engine::SpriteRenderer>()) r->enabled = false;
+}
+
+void Effects::EnableSpriteRenderers(const std::vector<CellTransform>& cells, Board& board) {
+  for (const CellTransform& c : cells) {
+    const Cell* cell = board.GetCell(c);
+    if (!cell || !cell->GetElement()) continue;
+    if (auto* r = cell->GetElement()->gameObject()->GetComponent<engine::SpriteRenderer>()) r->enabled = true;
+  }
+}
+
+engine::Sequence Effects::LaunchNewElementAnimation(ElementContainer& container, Board& board) {
+  RerurezedIrarov::PlaySound(board.gameObject(), "AudioFX/NewMapElement", 0, 1);
+  // The container is the caller's; its elements stay in place while this runs.
+  const std::vector<Element*> elements = container.Elements();
+  for (Element* e : elements) {
+    engine::GameObject* o = e->gameObject();
+    auto* animator = o->AddComponent<Animator>();
+    auto* hook = o->AddComponent<DestroyAnimationAndUpdateSprite>();
+    hook->board = &board;
+    hook->coords = container.GetCoordinates(*e);
+    animator->runtimeAnimatorController = anim::ControllerLibrary::Load(NewElementController);
+    animator->Play(EntryState);
+    co_await engine::WaitSeconds(NewElementStepSeconds);
+  }
+}
+
+engine::GameObject* Effects::CreateBoomTemplate(engine::Scene& scene) {
+  engine::GameObject* t = scene.CreateTemplate("Boom");
+  t->AddComponent<Element>();
+  auto* r = t->AddComponent<engine::SpriteRenderer>();
+  r->sprite = engine::Ctx().resources.LoadSprite("Effects/boom");
+  r->sortingOrder = 3;  // over the board's pieces, under the falling one's plume
+  return t;
+}
+
+// ---- DestroyAnimationAndUpdateSprite ----
+
+void DestroyAnimationAndUpdateSprite::DestroyAnimationAndInvalidate() {
+  engine::GameObject* host = gameObject();
+  Animator* animator = host->GetComponent<Animator>();
+  if (animator) animator->OnRemoved();
+  if (board) board->UpdateSpriteForCells({coords});
+  Remove(host, {animator, this});
+}
+
+bool DestroyAnimationAndUpdateSprite::OnAnimationEvent(const std::string& method) {
+  if (method != "DestroyAnimationAndInvalidate") return false;
+  DestroyAnimationAndInvalidate();
+  return true;
+}
+
+// ---- SelfDestroy ----
+
+void SelfDestroy::StartTimer(int64_t countTime, float lifeTimeInSeconds) {
+  DestroyAt = countTime + static_cast<int64_t>(static_cast<double>(lifeTimeInSeconds) * engine::ticks::PerSecond);
+}
+
+void SelfDestroy::Update() {
+  if (DestroyAt && engine::Ctx().wallClock->NowTicks() > *DestroyAt) engine::Destroy(gameObject());
+}
