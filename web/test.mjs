@@ -248,18 +248,23 @@ try {
   }
 
   step("reload");
-  const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("corefall/")).sort());
-  const before = await page.evaluate(() => JSON.stringify(Object.entries(localStorage).filter(([k]) => k.startsWith("corefall/")).sort()));
-  check(keys.length > 0, `the game keeps its progress in localStorage (${keys.join(", ")})`);
+  const stored = () => page.evaluate(() => Object.fromEntries(Object.entries(localStorage).filter(([k]) => k.startsWith("corefall/"))));
+  const firstOpens = () => page.evaluate(() => JSON.parse(localStorage.getItem("corefall-analytics/lines").slice(2))
+    .filter((l) => JSON.parse(l).event === "FirstOpen").length);
+  const kept = await stored();
+  const played = Number((kept["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
+  check(played >= 1, `the game keeps its progress in localStorage (${Object.keys(kept).join(", ")})`);
   await load(page, origin, watch);
   s = await waitFor(page, "the main screen after reload", (st) => st.scene === "main_screen");
-  const after = await page.evaluate(() => JSON.stringify(Object.entries(localStorage).filter(([k]) => k.startsWith("corefall/")).sort()));
-  const afterKeys = JSON.parse(after).map(([k]) => k);
-  check(keys.every((k) => afterKeys.includes(k)), "the progress is still there after a reload");
+  const again = await stored();
+  check(Object.keys(kept).every((k) => again[k] === kept[k]), "every kept value is still there after a reload");
+  check((await firstOpens()) === 1, "the reloaded game knows it was opened before (one first-open event)");
   await tapButton(page, "PlayButton");
   s = await waitFor(page, "the level list after reload", (st) => st.scene === "level_simple_select");
-  check(s.buttons.some((b) => b.name === "Level 2"), "the map still offers level 2 after the reload");
-  void before;
+  await tapButton(page, "Level 2");
+  s = await waitFor(page, "level 2 after reload", (st) => st.scene === "main");
+  const playedAfter = Number(((await stored())["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
+  check(playedAfter === played + 1, `the reloaded game counts on from the kept progress (plays ${played} -> ${playedAfter})`);
   await page.waitForTimeout(200);
   check(watch.lateRequests.length === 0, `no network request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
   reportErrors(watch);

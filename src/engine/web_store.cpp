@@ -248,6 +248,10 @@ WebGameServices::WebGameServices() {
 }
 
 void WebGameServices::ReportScore(long long score, const std::string& board, std::function<void(bool)> done) {
+  if (board.empty()) {
+    if (done) done(false);
+    return;
+  }
   auto it = std::find_if(boards_.begin(), boards_.end(), [&](const auto& b) { return b.first == board; });
   std::vector<long long> scores;
   if (it != boards_.end()) {

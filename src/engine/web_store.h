@@ -73,13 +73,14 @@ class WebAnalyticsSink final : public AnalyticsSink {
   std::deque<std::string> lines_;
 };
 
-// Game services for a player who never signs in: each board's scores kept on this device, the best
-// `MaxScores` per board and at most `MaxBoards` boards, the least recently used board dropped first.
+// Game services kept on this device, as the desktop's local ones: the player signs in under a local
+// name, each board keeps its `MaxScores` best scores (equal ones in the order they came), and at
+// most `MaxBoards` boards are kept, the one least recently posted to dropped first.
 class WebGameServices final : public GameServices {
  public:
-  static constexpr size_t MaxScores = 20;
+  static constexpr size_t MaxScores = 10;
   static constexpr size_t MaxBoards = 64;
-  static constexpr const char* LocalUser = "local";
+  static constexpr const char* LocalUser = "Player";
   WebGameServices();
   void Authenticate(std::function<void(bool)> done) override {
     if (done) done(true);
