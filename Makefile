@@ -12,7 +12,7 @@ WEB_CACHE := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/corefall-web
 WEB_NPM := $(WEB_CACHE)/npm
 PLAYWRIGHT_VERSION := 1.57.0
 # Can this machine get the web toolchain (for `make test`)? Installed, or in the package lists.
-WEB_INSTALLABLE := $(shell command -v npm >/dev/null 2>&1 && apt-cache show emscripten chromium >/dev/null 2>&1 && echo yes)
+WEB_INSTALLABLE := $(shell { command -v npm || apt-cache show npm; } >/dev/null 2>&1 && apt-cache show emscripten chromium >/dev/null 2>&1 && echo yes)
 
 .PHONY: play test deps build-release build-debug bench clean web web-deps web-test
 

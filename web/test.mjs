@@ -89,11 +89,14 @@ async function toPage(page, s, x, y) {
   return { x: box.left + (x * box.width) / s.width, y: box.top + (y * box.height) / s.height };
 }
 
-async function tapButton(page, name) {
+async function tapButton(page, name, { mouse = false } = {}) {
   const s = await waitFor(page, `button ${name}`, (st) => st.buttons.some((b) => b.name === name));
   const b = s.buttons.find((x) => x.name === name);
   const p = await toPage(page, s, b.x + b.w / 2, b.y + b.h / 2);
-  await page.touchscreen.tap(p.x, p.y);
+  if (mouse)
+    await page.mouse.click(p.x, p.y, { delay: 30 });
+  else
+    await page.touchscreen.tap(p.x, p.y);
   await page.waitForTimeout(120);
 }
 
@@ -127,11 +130,11 @@ async function pageDoesNotMove(page) {
 }
 
 // Level 2 teaches as it goes: its tutorial popups are read and closed as a player would.
-async function closeTutorials(page) {
+async function closeTutorials(page, options) {
   for (let i = 0; i < 6; ++i) {
     const s = await state(page);
     if (!s.buttons.some((b) => b.name === "GotIt")) return;
-    await tapButton(page, "GotIt");
+    await tapButton(page, "GotIt", options);
     await page.waitForTimeout(200);
   }
 }
@@ -269,6 +272,46 @@ try {
   check(watch.lateRequests.length === 0, `no network request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
   reportErrors(watch);
   await context.close();
+
+  // A desktop browser: no touch screen, the mouse and the keyboard ---------------------------------------
+  step("desktop browser");
+  {
+    const context = await browser.newContext({ viewport: { width: 900, height: 1000 }, deviceScaleFactor: 1 });
+    const page = await context.newPage();
+    const watch = { errors: [], lateRequests: [], loaded: false };
+    page.on("pageerror", (e) => watch.errors.push(`page error: ${e.message}`));
+    page.on("console", (m) => { if (m.type() === "error") watch.errors.push(`console error: ${m.text()}`); });
+    await load(page, origin, watch);
+    await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+    await tapButton(page, "PlayButton", { mouse: true });
+    await waitFor(page, "the level list", (st) => st.scene === "level_simple_select");
+    await tapButton(page, "Level 2", { mouse: true });
+    await waitFor(page, "level 2 in play", (st) => st.scene === "main" && st.piece);
+    await closeTutorials(page, { mouse: true });
+    let d = await waitFor(page, "a falling piece", (st) => st.piece && !st.paused);
+    check(true, "the mouse clicks the game's buttons");
+    const px = d.piece.x;
+    await page.keyboard.press("ArrowRight");
+    d = await waitFor(page, "the key to move the piece", (st) => st.piece && st.piece.x !== px, 3000).catch(() => state(page));
+    check(d.piece && d.piece.x !== px, `the arrow key moves the piece (x ${px} -> ${d.piece && d.piece.x})`);
+    const a = d.boardAngle;
+    await page.keyboard.press("e");
+    d = await waitFor(page, "the key to turn the board", (st) => st.boardAngle !== a, 3000).catch(() => state(page));
+    check(d.boardAngle !== a, `the E key turns the board (${a} -> ${d.boardAngle} degrees)`);
+    await closeTutorials(page, { mouse: true });
+    d = await waitFor(page, "a falling piece", (st) => st.piece && !st.paused, 4000).catch(() => state(page));
+    const l = d.landings;
+    await page.keyboard.press("Space");
+    for (let i = 0; i < 6 && !(d.landings > l); ++i) {
+      d = await waitFor(page, "the drop", (st) => st.landings > l || st.paused, 4000).catch(() => state(page));
+      await closeTutorials(page, { mouse: true });  // a lesson may stop the fall halfway
+      d = await state(page);
+    }
+    if (!(d.landings > l)) console.log(`     state: ${JSON.stringify(d)}`);
+    check(d.landings > l, "the space bar drops the piece");
+    reportErrors(watch);
+    await context.close();
+  }
 
   // A corrupt and a foreign value in localStorage: logged, kept aside, the game starts -----------------
   step("corrupt store");
