@@ -273,6 +273,30 @@ try {
   reportErrors(watch);
   await context.close();
 
+  // A phone with a notch and a home bar: the game keeps to the safe area ------------------------------
+  step("safe area");
+  {
+    const { context, page, watch } = await openGame(browser, origin);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 48, bottom: 34, left: 0, right: 0 } });
+    await load(page, origin, watch);
+    await tapButton(page, "PlayButton");
+    await tapButton(page, "Level 2");
+    const st = await waitFor(page, "level 2 in play", (x) => x.scene === "main" && x.buttons.length > 0);
+    const r = await page.evaluate(() => {
+      const b = document.getElementById("canvas").getBoundingClientRect();
+      return { top: b.top, bottom: b.bottom, left: b.left, right: b.right };
+    });
+    check(r.top === 48 && r.bottom === 915 - 34 && r.left === 0 && r.right === 412,
+          `the canvas keeps out of the notch and the home bar (${r.top}..${r.bottom})`);
+    check(st.buttons.every((b) => b.y >= 0 && b.x >= 0 && b.y + b.h <= st.height && b.x + b.w <= st.width),
+          "every control of the level is on the canvas");
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(shotDir, "level-notch.png") });
+    reportErrors(watch);
+    await context.close();
+  }
+
   // A desktop browser: no touch screen, the mouse and the keyboard ---------------------------------------
   step("desktop browser");
   {
@@ -324,6 +348,10 @@ try {
         sessionStorage.setItem("seeded", "1");
         localStorage.setItem("corefall/firstAppOpenKey", "i:not a number");
         localStorage.setItem("corefall/soundOn", "{\"written\":\"by someone else\"}");
+        // A full analytics list: the oldest lines make room for the new ones.
+        const old = [];
+        for (let i = 0; i < 400; ++i) old.push(JSON.stringify({ event: `old-${i}` }));
+        localStorage.setItem("corefall-analytics/lines", "s:" + JSON.stringify(old));
       },
     },
   });
@@ -337,6 +365,9 @@ try {
   check(aside.a === "i:not a number" && aside.b === "{\"written\":\"by someone else\"}", "the unreadable values are kept aside unchanged");
   check(aside.live === null, "the game starts without the unreadable value");
   check(bad.watch.consoleLines.filter((l) => storeError.test(l)).length === 2, "each unreadable value is logged");
+  const lines = await bad.page.evaluate(() => JSON.parse(localStorage.getItem("corefall-analytics/lines").slice(2)).map((l) => JSON.parse(l).event));
+  check(lines.length === 400 && lines[0] !== "old-0" && lines.includes("old-399") && lines[lines.length - 1] !== "old-399",
+        `the analytics list stays bounded, oldest dropped first (${lines.length} lines, first ${lines[0]}, last ${lines[lines.length - 1]})`);
   reportErrors(bad.watch);
   await bad.context.close();
 

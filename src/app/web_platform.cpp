@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+#include <string_view>
+
 #include "engine/context.h"
 
 // clang-format off
@@ -35,11 +37,15 @@ void WebPlatform::Share(const std::string& text, const std::string& chooserTitle
 }
 
 void WebPlatform::OpenUrl(const std::string& url) {
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+  // The phone's store link has a web page of its own.
+  static constexpr std::string_view Market = "market://details?";
+  std::string target = url;
+  if (url.rfind(Market, 0) == 0) target = "https://play.google.com/store/apps/details?" + url.substr(Market.size());
+  if (target.rfind("https://", 0) != 0 && target.rfind("http://", 0) != 0) {
     engine::Ctx().log.Error("Refused to open " + url + ": only web addresses are opened");
     return;
   }
-  corefall_open_tab(url.c_str());
+  corefall_open_tab(target.c_str());
 }
 
 void WebPlatform::Quit() { engine::Ctx().log.Info("Quit asked for; a browser tab stays open"); }

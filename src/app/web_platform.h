@@ -11,7 +11,8 @@ namespace app {
 class WebPlatform final : public engine::Platform {
  public:
   void Share(const std::string& text, const std::string& chooserTitle) override;
-  // Only http and https addresses are opened.
+  // In a new tab. The store's market:// link becomes its web page; other than web addresses,
+  // nothing is opened (a link must not run script in the page).
   void OpenUrl(const std::string& url) override;
   // A page cannot close its tab: the request is noted in the log and the game goes on.
   void Quit() override;
