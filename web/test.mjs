@@ -139,6 +139,17 @@ async function closeTutorials(page, options) {
   }
 }
 
+// A player who has come as far as level 2 (the map opens levels one by one): seeded once per tab.
+const ReachedLevel2 = {
+  fn: () => {
+    if (sessionStorage.getItem("seeded")) return;
+    sessionStorage.setItem("seeded", "1");
+    localStorage.setItem("corefall/MaxOpenedLevel", "i:2");
+    const done = (id) => ({ LevelId: id, PointsCollected: 100, HexesCleaned: 50, Completed: true });
+    localStorage.setItem("corefall/completedLevels", "s:" + JSON.stringify({ Items: [done(0), done(1)] }));
+  },
+};
+
 // ------------------------------------------------------------------------------------------------------
 const server = await serve(buildDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
@@ -160,7 +171,7 @@ try {
 
   // First visit: main screen, map, level 2 played with fingers ------------------------------------------
   step("first visit");
-  const { context, page, watch } = await openGame(browser, origin);
+  const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
   const cdp = await context.newCDPSession(page);
   const readyMs = await load(page, origin, watch);
   console.log(`first interactive frame after ${readyMs.toFixed(0)} ms`);
@@ -212,11 +223,10 @@ try {
     const before = (await state(page)).landings;
     await swipe(page, cdp, [0.5, 0.35], [0.5, 0.7], 8);
     await waitFor(page, "a landing", (st) => st.landings > before || st.gameOver, 4000).catch(() => {});
-    if (i === 1) await page.screenshot({ path: join(shotDir, "level.png") });
   }
   s = await state(page);
   check(s.landings >= 4, `downward swipes landed several shapes (${s.landings} landings, ${s.score} points)`);
-  if (!existsSync(join(shotDir, "level.png"))) await page.screenshot({ path: join(shotDir, "level.png") });
+  await page.screenshot({ path: join(shotDir, "level.png") });
 
   step("pause");
   if (!s.gameOver) {
@@ -276,7 +286,7 @@ try {
   // A phone with a notch and a home bar: the game keeps to the safe area ------------------------------
   step("safe area");
   {
-    const { context, page, watch } = await openGame(browser, origin);
+    const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
     const cdp = await context.newCDPSession(page);
     await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 48, bottom: 34, left: 0, right: 0 } });
     await load(page, origin, watch);
@@ -302,6 +312,7 @@ try {
   {
     const context = await browser.newContext({ viewport: { width: 900, height: 1000 }, deviceScaleFactor: 1 });
     const page = await context.newPage();
+    await page.addInitScript(ReachedLevel2.fn);
     const watch = { errors: [], lateRequests: [], loaded: false };
     page.on("pageerror", (e) => watch.errors.push(`page error: ${e.message}`));
     page.on("console", (m) => { if (m.type() === "error") watch.errors.push(`console error: ${m.text()}`); });

@@ -20,6 +20,9 @@
 #include "app/sdl_audio.h"
 #include "engine/context.h"
 #include "engine/engine.h"
+#include "play/autoplayer.h"
+#include "play/bombs_left_to_use.h"
+#include "play/game_controller.h"
 #include "presentation/art_catalog.h"
 #include "presentation/picture_names.h"
 
@@ -351,6 +354,7 @@ bool App::Init() {
     return false;
   }
   onFocusLost = [] { PauseGameForBackground(); };
+  onFocusGained = [] { ResumeAfterBackground(); };
   if (!ctx.scenes.Current()) ctx.log.Error("No scene was loaded at start-up");
   initialized_ = true;
   return true;
@@ -435,14 +439,35 @@ void App::PollEvents() {
     } else if (e.type == SDL_APP_WILLENTERBACKGROUND) {
       input_.CancelAll();
       if (onFocusLost) onFocusLost();
+    } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
+      if (onFocusGained) onFocusGained();
     } else {
       input_.Handle(e);
     }
   }
 }
 
+void App::AutoplayStep() {
+  if (!autoplayerFor_) {
+    autoplayer_.reset();
+    engine::Scene* scene = engine::Ctx().scenes.Current();
+    if (!scene) return;
+    GameController* controller = nullptr;
+    BombsLeftToUse* bombs = nullptr;
+    for (const auto& root : scene->roots()) {
+      if (!controller) controller = root->GetComponentInChildren<GameController>();
+      if (!bombs) bombs = root->GetComponentInChildren<BombsLeftToUse>();
+    }
+    if (!controller) return;
+    autoplayer_ = std::make_shared<Autoplayer>(*controller, bombs);
+    autoplayerFor_ = controller->gameObject();
+  }
+  autoplayer_->Step();
+}
+
 void App::RunLogicFrame() {
   input_.Apply(engine::Ctx().input);
+  if (options_.autoplay) AutoplayStep();
   engine::Engine::RunFrame();
   ++logicFrames_;
 }

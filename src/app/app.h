@@ -10,6 +10,9 @@
 
 #include "app/options.h"
 #include "engine/input.h"
+#include "engine/object.h"
+
+class Autoplayer;
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -110,6 +113,8 @@ class App {
   bool HeadlessFrame();
   void PollEvents();
   void RunLogicFrame();
+  // --autoplay: the bot acts on the game scene's controller before each logic frame.
+  void AutoplayStep();
   void UpdateScreen();
   bool TakeScreenshot();
 
@@ -129,6 +134,8 @@ class App {
   int exitCode_ = 0;
   double firstDrawMs_ = 0;
   std::vector<double> drawTimes_;
+  std::shared_ptr<Autoplayer> autoplayer_;
+  engine::Ref<engine::GameObject> autoplayerFor_;
 };
 
 // Reads the level file named by the options (or the shipped one) into the resources as "levels".

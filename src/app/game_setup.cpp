@@ -4,24 +4,32 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/debug_states.h"
 #include "app/demo_scenes.h"
 #include "engine/context.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web_platform.h"
 #include "engine/web_store.h"
 #else
+#include "app/sdl_platform.h"
 #include "engine/analytics_file_sink.h"
+#include "engine/local_game_services.h"
 #include "engine/sqlite_store.h"
 #endif
 #include "levels/level_file.h"
 #include "levels/level_provider.h"
 #include "play/build_info.h"
 #include "play/game_controller.h"
+#include "presentation/background_audio_list_player.h"
+#include "presentation/art_map.h"
+#include "presentation/music_synth.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
-#include "scenes/level_list_scene.h"
+#include "scenes/level_map_scene.h"
+#include "scenes/local_video.h"
 #include "scenes/scenes.h"
+#include "services/game_settings.h"
 
 namespace app {
 
@@ -60,20 +68,40 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   // In a browser page everything the game keeps lives in the page's local storage.
   ctx.store = std::make_unique<engine::WebStore>();
   ctx.services.analytics = std::make_unique<engine::WebAnalyticsSink>(corefall::GameVersion());
-  ctx.services.gameServices = std::make_unique<engine::WebGameServices>();
+  ctx.services.gameServices =
+      std::make_unique<engine::WebGameServices>(Assets::Scripts::GameSettings::Current().playerName);
   ctx.services.platform = std::make_unique<WebPlatform>();
 #else
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
+  ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
+      engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
+  if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
 #endif
+  if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
+#ifdef __EMSCRIPTEN__
+  // Synthesising the music takes the page longer than everything else at start: the tracks come
+  // as names and lengths now, and web_main.cpp renders them one a frame once the game is on screen.
+  music::RegisterMusic(ctx.resources, false);
+#else
+  music::RegisterMusic(ctx.resources, !options.headless);
+#endif
+  art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
-  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelListScene(s); });
-  ctx.scenes.Register(SceneNavigator::GameScene,
-                      [](engine::Scene& s) { scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions()); });
+  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
+  if (!options.debugState.empty() && !IsDebugState(options.debugState)) {
+    *error = "unknown debug state " + options.debugState;
+    *exitCode = 2;
+    return false;
+  }
+  ctx.scenes.Register(SceneNavigator::GameScene, [debugState = options.debugState](engine::Scene& s) {
+    const scenes::GameSceneParts parts = scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions());
+    if (!debugState.empty()) AddDebugState(s, parts, debugState);
+  });
   RegisterDemoScenes(options.level);
 
   std::string first = options.scene;
@@ -94,10 +122,17 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
     return false;
   }
   ctx.scenes.LoadSceneNow(first);
+  // The music plays across every scene from here on.
+  std::vector<std::string> tracks;
+  for (const auto& t : music::Tracks()) tracks.push_back(t.name);
+  BackgroundAudioListPlayer::Create(*ctx.scenes.Current(), tracks);
   return true;
 }
 
+void ResumeAfterBackground() { BackgroundAudioListPlayer::SetSuspended(false); }
+
 void PauseGameForBackground() {
+  BackgroundAudioListPlayer::SetSuspended(true);
   engine::Scene* scene = engine::Ctx().scenes.Current();
   if (!scene) return;
   for (const auto& root : scene->roots())

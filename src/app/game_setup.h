@@ -11,7 +11,9 @@ namespace app {
 // scene) or the level file is broken; `exitCode` then says how to leave.
 bool SetupGame(const Options& options, std::string* error, int* exitCode);
 
-// Pauses a running level (the window lost focus or went to the background).
+// Pauses a running level and holds the music (the window lost focus or went to the background).
 void PauseGameForBackground();
+// Lets the music go on when the window has its focus back; the level waits for its resume button.
+void ResumeAfterBackground();
 
 }  // namespace app

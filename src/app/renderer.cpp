@@ -279,7 +279,16 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
               if (img->preserveAspect) sx = sy = std::min(sx, sy);
               const float cx = b.x + b.w / 2, cy = top + b.h / 2;
               const float hx = e->half.x * sx, hy = e->half.y * sy;
-              const SDL_FPoint p[4] = {{cx - hx, cy + hy}, {cx + hx, cy + hy}, {cx + hx, cy - hy}, {cx - hx, cy - hy}};
+              SDL_FPoint p[4] = {{cx - hx, cy + hy}, {cx + hx, cy + hy}, {cx + hx, cy - hy}, {cx - hx, cy - hy}};
+              // Turned pictures (hex pieces of a level picture) turn about their centre;
+              // counter-clockwise on screen, where y grows downwards.
+              if (const float rot = o.transform().rotation(); rot != 0) {
+                const float rad = -rot * engine::mathf::Deg2Rad, c = std::cos(rad), sn = std::sin(rad);
+                for (SDL_FPoint& q : p) {
+                  const float dx = q.x - cx, dy = q.y - cy;
+                  q = {cx + dx * c - dy * sn, cy + dx * sn + dy * c};
+                }
+              }
               const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
               batch.Quad(e->texture, p, uv, ToSdl(Feedback(o, img->color), alpha));
             }

@@ -17,6 +17,8 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "levels/levels_generator.h"
+#include "presentation/music_synth.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
 
@@ -64,11 +66,31 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
+// The music's samples, one track a frame after the first frames; a track that "played" silently
+// meanwhile is stopped once all are in, so the player starts one with sound.
+void RenderMusicStep() {
+  static size_t next = 0;
+  const auto& tracks = music::Tracks();
+  if (next >= tracks.size()) return;
+  engine::Context& ctx = engine::Ctx();
+  engine::AudioClip clip;
+  clip.path = music::ClipPath(tracks[next].name);
+  clip.sampleRate = music::SampleRate;
+  clip.samples = music::Synthesize(tracks[next].name, clip.sampleRate);
+  clip.duration = static_cast<float>(clip.samples.size()) / static_cast<float>(clip.sampleRate);
+  ctx.resources.AddClip(std::move(clip));
+  if (++next < tracks.size()) return;
+  if (const engine::AudioClip* playing = ctx.audio.MusicClip())
+    for (const auto& t : tracks)
+      if (playing->path == music::ClipPath(t.name)) ctx.audio.StopMusic();
+}
+
 void Frame() {
   if (!game->Frame()) {
     emscripten_cancel_main_loop();
     return;
   }
+  if (game->renderFrames() > 3) RenderMusicStep();
   Observe();
   if (!announced) {
     announced = true;
@@ -78,8 +100,9 @@ void Frame() {
   }
 }
 
-// Every button a finger could press now, with its caption and its rectangle in screen pixels from
-// the top-left corner, so that the page (and its test) can find the game's controls.
+// Every button a finger could press now (and every entry of the level map), with its caption and
+// its rectangle in screen pixels from the top-left corner, so that the page (and its test) can find
+// the game's controls.
 void CollectButtons(const engine::GameObject& o, nlohmann::json& out) {
   if (!o.activeInHierarchy()) return;
   if (auto* b = o.GetComponent<engine::UiButton>(); b && b->interactable && engine::UiSystem::IsUi(o) &&
@@ -88,6 +111,14 @@ void CollectButtons(const engine::GameObject& o, nlohmann::json& out) {
     const auto* text = o.GetComponentInChildren<engine::UiText>();
     const float top = static_cast<float>(engine::Ctx().screen.height) - (r.y + r.h);
     out.push_back({{"name", o.name}, {"text", text ? text->text : ""}, {"x", r.x}, {"y", top}, {"w", r.w}, {"h", r.h}});
+  }
+  // The level map's entries start their level on a tap, as buttons do.
+  if (auto* entry = o.GetComponent<Assets::Scripts::LevelSelectScene::LaunchLevelHandler>();
+      entry && engine::UiSystem::IsUi(o)) {
+    const engine::UiBox r = engine::UiSystem::Rect(o);
+    const float top = static_cast<float>(engine::Ctx().screen.height) - (r.y + r.h);
+    out.push_back({{"name", "Level " + std::to_string(entry->LevelId())}, {"text", ""}, {"x", r.x}, {"y", top},
+                   {"w", r.w}, {"h", r.h}});
   }
   for (const auto& child : o.children()) CollectButtons(*child, out);
 }

@@ -227,7 +227,8 @@ void WebAnalyticsSink::Append(std::string line) {
 
 // Leaderboards ----------------------------------------------------------------------------------------
 
-WebGameServices::WebGameServices() {
+WebGameServices::WebGameServices(std::string playerName)
+    : player_(playerName.empty() ? std::string("Player") : std::move(playerName)) {
   const Json stored = Json::parse(store_.GetString("boards", "[]"), nullptr, false);
   if (!stored.is_array()) {
     Ctx().log.Error("Scores: the stored leaderboards cannot be read; starting fresh ones");
@@ -270,7 +271,7 @@ void WebGameServices::LoadScores(const std::string& board, std::function<void(st
   std::vector<LeaderboardScore> out;
   for (const auto& [name, scores] : boards_)
     if (name == board)
-      for (size_t i = 0; i < scores.size(); ++i) out.push_back({LocalUser, scores[i], static_cast<int>(i + 1)});
+      for (size_t i = 0; i < scores.size(); ++i) out.push_back({player_, scores[i], static_cast<int>(i + 1)});
   if (done) done(std::move(out));
 }
 

@@ -80,18 +80,19 @@ class WebGameServices final : public GameServices {
  public:
   static constexpr size_t MaxScores = 10;
   static constexpr size_t MaxBoards = 64;
-  static constexpr const char* LocalUser = "Player";
-  WebGameServices();
+  // `playerName` empty: "Player" (a page has no system user).
+  explicit WebGameServices(std::string playerName);
   void Authenticate(std::function<void(bool)> done) override {
     if (done) done(true);
   }
   bool Authenticated() const override { return true; }
-  std::string LocalUserName() const override { return LocalUser; }
+  std::string LocalUserName() const override { return player_; }
   void ReportScore(long long score, const std::string& board, std::function<void(bool)> done) override;
   void LoadScores(const std::string& board, std::function<void(std::vector<LeaderboardScore>)> done) override;
 
  private:
   void Persist();
+  std::string player_;
   WebStore store_{"corefall-scores/"};
   // Boards in order of use, oldest first, each with its scores best first.
   std::vector<std::pair<std::string, std::vector<long long>>> boards_;

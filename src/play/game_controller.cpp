@@ -19,6 +19,7 @@
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "play/super_tools.h"
+#include "presentation/level_complete_popup_logic.h"
 #include "presentation/rerurezed_irarov.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sprite_identifier.h"
@@ -605,6 +606,7 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
     cleanedSomething = true;
     const std::vector<CellTransform> group(shapeElements.begin() + i,
                                            shapeElements.begin() + std::min(count, i + shapesPerBoom));
+    engine::Ctx().log.Info("Level end explosion: " + Decimal(static_cast<int>(group.size())) + " pieces");
     LaunchBoomAnimation(group, false);
     RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0, 1);
     co_await engine::WaitSeconds(0.3);
@@ -661,25 +663,16 @@ engine::Sequence GameController::TriggerGameOverSequence() {
 
 
 void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard) {
-  using Assets::Scripts::Level::LevelPlayResults;
+  // The scene's level-end popup stores the result and shows it; a scene without one (a bare
+  // test scene) still stores the result.
+  if (m_levelCompletePopup)
+    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>()) {
+      popup->OnLevelComplete(completed, *m_progressInfo, elapsedTicks, leaderboard);
+      return;
+    }
   const auto& level = m_progressInfo->Level();
-  const int points = m_progressInfo->CleanedCircleSum();
-  LevelProvider::SaveCompletedLevelResult(
-      LevelPlayResults{level.LevelId, points, m_progressInfo->TotalElementsCleaned(), completed});
-  engine::Ctx().log.Info("Run time " + Decimal(static_cast<int>(elapsedTicks / 10'000'000)) + " s");
-  if (!m_levelCompletePopup) return;
-  auto setText = [this](const char* path, const std::string& text) {
-    if (auto* o = m_levelCompletePopup->Find(path))
-      if (auto* t = o->GetComponent<engine::UiText>()) t->text = text;
-  };
-  setText("Panel/Title", completed ? "Level complete!" : "Level lost");
-  setText("Panel/Score", Decimal(points));
-  const int stars = GameProgressInfo::Stars(completed, points, level.GoldStarsInfo);
-  std::string starText;
-  for (int i = 0; i < 3; ++i) starText += i < stars ? "\u2605" : "\u2606";
-  setText("Panel/Stars", completed ? starText : "");
-  setText("Panel/LeaderBoard", leaderboard);
-  if (auto* next = m_levelCompletePopup->Find("Panel/Next")) next->SetActive(completed);
+  LevelProvider::SaveCompletedLevelResult(Assets::Scripts::Level::LevelPlayResults{
+      level.LevelId, m_progressInfo->CleanedCircleSum(), m_progressInfo->TotalElementsCleaned(), completed});
 }
 
 // ---- super tools ----
@@ -719,4 +712,14 @@ engine::Sequence GameController::ApplySuperToolSequence() {
   engine::Destroy(object.get());
   SwitchPause(false);
   StepEnd();
+}
+
+// ---- presentation ----
+
+void GameController::SwitchBackground() {
+  using Assets::Scripts::Level::SkinType;
+  LevelProvider::UpdateCurrentLevel([](LevelDescription& level) {
+    level.Skin = static_cast<SkinType>((static_cast<int>(level.Skin) + 1) % 4);
+  });
+  SceneNavigator::ReloadScene();
 }

@@ -162,6 +162,10 @@ class GameController : public engine::Component {
   void ApplySupertool();
   engine::Sequence ApplySuperToolSequence();
 
+  // ---- presentation ----
+  // The level's skin becomes the next of the four, and the level restarts with it.
+  void SwitchBackground();
+
   bool blocked() const { return m_blocked; }  // the energy check refused the run
   bool gameOver() const { return m_gameOver; }
   bool levelWon() const { return m_levelWon; }

@@ -5,6 +5,7 @@
 
 #include "engine/context.h"
 #include "engine/engine.h"
+#include "presentation/test_levels.h"
 
 namespace {
 
@@ -37,6 +38,31 @@ TEST(SceneNavigator, ReloadBuildsTheCurrentSceneAfresh) {
   EXPECT_EQ(ctx->scenes.CurrentName(), "main");
   EXPECT_NE(ctx->scenes.Current()->Find("Board"), nullptr);
   EXPECT_EQ(ctx->scenes.Current()->Find("Leftover"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneNavigator, NextLevelSkipsInfiniteLevelsAndStopsAtTheLast) {
+  engine::ScopedTestContext ctx;
+  using Assets::Scripts::Level::LevelProvider;
+  int builds = 0;
+  ctx->scenes.Register("main", [&builds](engine::Scene&) { ++builds; });
+  ctx->scenes.LoadSceneNow("main");
+  // Listed out of order on purpose: the next level is the next larger id, not the next entry.
+  test_levels::Install({{.id = 9}, {.id = 2}, {.id = 4, .infinite = true}, {.id = 7, .infinite = true}, {.id = 5}}, 4);
+  EXPECT_TRUE(SceneNavigator::NextLevel());
+  EXPECT_EQ(LevelProvider::ActiveLevel().LevelId, 5);
+  engine::Engine::RunFrame();
+  EXPECT_EQ(builds, 2) << "the scene is reloaded";
+  EXPECT_TRUE(SceneNavigator::NextLevel());
+  EXPECT_EQ(LevelProvider::ActiveLevel().LevelId, 9);
+  engine::Engine::RunFrame();
+  EXPECT_FALSE(SceneNavigator::NextLevel());
+  EXPECT_EQ(LevelProvider::ActiveLevel().LevelId, 9);
+  engine::Engine::RunFrame();
+  EXPECT_EQ(builds, 3) << "no reload without a next level";
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 #include "play/spawner.h"
 #include "presentation/effects.h"
 #include "presentation/scene_navigator.h"
+#include "presentation/screen_fitting.h"
 #include "presentation/time_counter_logic.h"
+#include "scenes/energy_popups.h"
+#include "scenes/game_hud.h"
+#include "scenes/rate_us_popup.h"
 #include "scenes/ui_kit.h"
 #include "tutorial/no_out_of_border.h"
 #include "tutorial/no_shape_skip_script.h"
@@ -27,18 +31,6 @@ namespace {
 using ui_kit::ButtonStyle;
 using ui_kit::Layout;
 namespace theme = ui_kit::theme;
-
-// Keeps the HUD's texts in step with the run.
-class HudLogic : public engine::Component {
- public:
-  ENGINE_COMPONENT(HudLogic)
-  GameController* controller = nullptr;
-  engine::UiText* score = nullptr;
-  void Update() override {
-    if (controller && controller->m_progressInfo && score)
-      score->text = std::to_string(controller->m_progressInfo->CleanedCircleSum());
-  }
-};
 
 // Desktop keys for the player's actions: arrows move, up turns the piece, Q/E turn the board,
 // down or space drops. The actions check pause and the allowed-action flags themselves.
@@ -56,20 +48,6 @@ class KeyboardControls : public engine::Component {
     if (in.GetKeyDown(Key::Q)) controller->TryRotateBoard(false);
     if (in.GetKeyDown(Key::E)) controller->TryRotateBoard(true);
     if (in.GetKeyDown(Key::Down) || in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::S)) controller->DropDown();
-  }
-};
-
-// Keeps the background picture covering the camera's view whatever the level's camera size.
-class BackgroundFit : public engine::Component {
- public:
-  ENGINE_COMPONENT(BackgroundFit)
-  void Update() override {
-    auto* renderer = gameObject()->GetComponent<engine::SpriteRenderer>();
-    engine::Camera* camera = engine::Ctx().scenes.Current()->mainCamera;
-    if (!renderer || !renderer->sprite || !camera) return;
-    const float h = 2 * camera->orthographicSize, w = h * camera->aspect();
-    const float k = std::max(w / renderer->sprite->size.x, h / renderer->sprite->size.y);
-    transform().localScale = {k, k, 1};
   }
 };
 
@@ -92,19 +70,6 @@ void AddGotIt(engine::GameObject* popup, GameController* controller) {
                      [script] { script->GotIt(); });
 }
 
-// The simple level after the active one, or the map when there is none.
-void PlayNextLevel() {
-  using Assets::Scripts::Level::LevelProvider;
-  const int current = LevelProvider::ActiveLevel().LevelId;
-  for (const auto& level : LevelProvider::SimpleLevels())
-    if (level->LevelId > current) {
-      LevelProvider::SetActiveLevel(level->LevelId);
-      SceneNavigator::ReloadScene();
-      return;
-    }
-  SceneNavigator::GoToLevelSelect();
-}
-
 }  // namespace
 
 GameSceneOptions& DefaultGameSceneOptions() {
@@ -122,7 +87,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   engine::GameObject* background = scene.CreateObject("Background");
   background->transform().localPosition = {0, 0, 20};
   auto* backgroundRenderer = background->AddComponent<engine::SpriteRenderer>();
-  background->AddComponent<BackgroundFit>();
+  background->AddComponent<FullscreenScript>();
 
   const BoardTemplates::BoardParts board = BoardTemplates::CreateBoard(scene, parts.camera);
   parts.board = board.board;
@@ -166,15 +131,11 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   // along the bottom where thumbs rest.
   engine::GameObject* canvas = ui_kit::MakeCanvas(scene, "Canvas", false);
   parts.canvas = canvas;
-  const auto level = Assets::Scripts::Level::LevelProvider::ActiveLevel();
   engine::GameObject* top = ui_kit::MakeRect(canvas, "TopBar", {{0.5f, 1}, {0, -100}, {1080, 200}});
-  ui_kit::MakeLabel(top, "LevelName", {{0, 0.5f}, {60, 30}, {600, 70}, {0, 0.5f}},
-            "Level " + std::to_string(level.LevelId), 46, theme::TextDim, engine::TextAlign::Left);
-  auto* score = ui_kit::MakeLabel(top, "Score", {{0.5f, 0.5f}, {0, -20}, {500, 110}}, "0", 96, theme::Text,
-                          engine::TextAlign::Center, true);
-  auto* hud = canvas->AddComponent<HudLogic>();
-  hud->controller = controller;
-  hud->score = score;
+  // ---- HUD: score, progress bar, result panel (game_hud.cpp) ----
+  BuildHudTop(canvas, controller);
+  BuildResultPanel(canvas, controller);
+  // ---- end HUD ----
   ui_kit::MakeButton(top, "Pause", {{1, 0.5f}, {-110, 0}, {140, 140}}, "II", [controller] { controller->SwitchPause(true); },
                      ButtonStyle::Secondary);
 
@@ -210,6 +171,10 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
                        ButtonStyle::Secondary);
     ui_kit::MakeButton(panel, "Menu", {{0.5f, 0.5f}, {0, -320}, {560, 150}}, "Levels", [controller] { controller->GoToLevelSelect(); },
                        ButtonStyle::Secondary);
+    // The look of the board: the next of the four skins, the level restarted in it.
+    ui_kit::MakeButton(panel, "Skin", {{1, 1}, {-90, -90}, {120, 120}}, "", [controller] { controller->SwitchBackground(); },
+                       ButtonStyle::Secondary)
+        .label->text = "\u25D0";
   }
   controller->m_pausePopup = pause;
 
@@ -224,22 +189,8 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   counter->SetActive(false);
   controller->m_timeCounterPopup = counter;
 
-  engine::GameObject* end = ui_kit::MakePopup(canvas, "LevelCompletePopup", {900, 1000});
-  {
-    engine::GameObject* panel = end->Find("Panel");
-    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -130}, {840, 120}}, "", 84, theme::Text, engine::TextAlign::Center, true);
-    ui_kit::MakeLabel(panel, "ScoreCaption", {{0.5f, 1}, {0, -280}, {840, 70}}, "score", 48, theme::TextDim);
-    ui_kit::MakeLabel(panel, "Score", {{0.5f, 1}, {0, -380}, {840, 130}}, "0", 110, theme::Core, engine::TextAlign::Center, true);
-    ui_kit::MakeLabel(panel, "Stars", {{0.5f, 1}, {0, -500}, {840, 110}}, "", 96, theme::Core);
-    ui_kit::MakeLabel(panel, "LeaderBoard", {{0.5f, 0.5f}, {0, -110}, {800, 200}}, "", 40, theme::TextDim);
-    ui_kit::MakeButton(panel, "Retry", {{0.5f, 0}, {-270, 150}, {240, 150}}, "Retry", [controller] { controller->RetryLevel(); },
-                       ButtonStyle::Secondary);
-    ui_kit::MakeButton(panel, "Map", {{0.5f, 0}, {0, 150}, {240, 150}}, "Levels", [controller] { controller->GoToLevelSelect(); },
-                       ButtonStyle::Secondary);
-    ui_kit::MakeButton(panel, "Next", {{0.5f, 0}, {270, 150}, {240, 150}}, "Next", [] {
-      PlayNextLevel();
-    });
-  }
+  // ---- level-end popup (game_hud.cpp) ----
+  engine::GameObject* end = BuildLevelCompletePopup(canvas, controller, parts.camera, board.sprites);
   controller->m_levelCompletePopup = end;
 
   controller->m_noSkipPopup = HintPopup(canvas, "NoSkipPopup", "Keep it on the board",
@@ -274,15 +225,8 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
                        [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary);
   }
   controller->m_rewardedVideoPopup = offer;
-  engine::GameObject* energy = ui_kit::MakePopup(canvas, "EnergyPopup", {880, 700});
-  {
-    engine::GameObject* panel = energy->Find("Panel");
-    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {800, 110}}, "Out of energy", 76, theme::Core, engine::TextAlign::Center, true);
-    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 30}, {800, 200}}, "Energy refills with time.", 52, theme::Text);
-    ui_kit::MakeButton(panel, "Back", {{0.5f, 0}, {0, 130}, {520, 150}}, "Back", [controller] { controller->GoToLevelSelect(); },
-                       ButtonStyle::Secondary);
-  }
-  controller->m_energyPopup = energy;
+  BuildPlayEnergyPopups(canvas, controller);
+  BuildRateUsPopup(canvas);
   return parts;
 }
 

@@ -1,0 +1,200 @@
+// The game scene's HUD and level-end popup.
+#include "scenes/game_hud.h"
+
+#include <string>
+
+#include "engine/context.h"
+#include "levels/level_provider.h"
+#include "play/game_controller.h"
+#include "presentation/hud.h"
+#include "presentation/level_complete_popup_logic.h"
+#include "scenes/ui_kit.h"
+
+namespace scenes {
+
+namespace {
+
+using ui_kit::ButtonStyle;
+namespace theme = ui_kit::theme;
+
+const engine::Sprite* Pic(const char* path) { return engine::Ctx().resources.LoadSprite(path); }
+
+// A star of the level-end popup that pops in, one after the other, when the popup shows.
+class StarPop : public engine::Component {
+ public:
+  ENGINE_COMPONENT(StarPop)
+  float delay = 0;
+  float size = 180;
+  void Update() override {
+    auto* rect = gameObject()->GetComponent<engine::UiRect>();
+    if (!rect) return;
+    // The popup's frame clock stands still for nobody: a popup shown at t0 pops at t0 + delay.
+    if (startedAt < 0) startedAt = static_cast<float>(engine::Ctx().clock.Time());
+    const float t = static_cast<float>(engine::Ctx().clock.Time()) - startedAt - delay;
+    float k = 0;
+    if (t > 0) k = t < 0.18f ? engine::mathf::EaseInOut(t / 0.18f) * 1.25f : 1.25f - 0.25f * engine::mathf::Clamp01((t - 0.18f) / 0.12f);
+    rect->size = {size * k, size * k};
+  }
+  float startedAt = -1;
+};
+
+// Spreads the active children of a button row evenly around its centre.
+class RowLayout : public engine::Component {
+ public:
+  ENGINE_COMPONENT(RowLayout)
+  float spacing = 290;
+  void Update() override {
+    std::vector<engine::UiRect*> shown;
+    for (const auto& c : gameObject()->children())
+      if (c->activeSelf())
+        if (auto* r = c->GetComponent<engine::UiRect>()) shown.push_back(r);
+    const float mid = (static_cast<float>(shown.size()) - 1) / 2;
+    for (size_t i = 0; i < shown.size(); ++i) shown[i]->offset.x = (static_cast<float>(i) - mid) * spacing;
+  }
+};
+
+}  // namespace
+
+void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
+  using Assets::Scripts::Level::LevelProvider;
+  const auto level = LevelProvider::ActiveLevel();
+  // Left-hand block, so the column where shapes appear stays clear.
+  engine::GameObject* block = ui_kit::MakeRect(canvas, "HudTop", {{0, 1}, {50, -40}, {470, 290}, {0, 1}});
+  const std::string caption =
+      level.Name && !level.Name->empty() ? *level.Name : (level.LevelId == 0 ? std::string("Tutorial") : "Level " + std::to_string(level.LevelId));
+  ui_kit::MakeLabel(block, "LevelName", {{0, 1}, {0, -30}, {470, 56}, {0, 0.5f}}, caption, 42, theme::TextDim,
+                    engine::TextAlign::Left, true);
+  auto* score = ui_kit::MakeLabel(block, "Score", {{0, 1}, {0, -110}, {470, 110}, {0, 0.5f}}, "0", 104, theme::Text,
+                                  engine::TextAlign::Left, true);
+  score->gameObject()->AddComponent<Level_Score>()->m_controller = controller;
+
+  // The bar: a slider with a "Fill Area" that holds the stage marks.
+  engine::GameObject* bar = ui_kit::MakeRect(block, "LevelProgress", {{0, 1}, {14, -196}, {420, 26}, {0, 0.5f}});
+  auto* slider = bar->AddComponent<engine::UiSlider>();
+  slider->background = engine::Color::Hex(0x050b14, 0.65f);
+  slider->fill = theme::Accent;
+  engine::GameObject* fillArea = ui_kit::MakeRect(bar, "Fill Area", {});
+  fillArea->GetComponent<engine::UiRect>()->stretch = true;
+  engine::GameObject* markTemplate = engine::Ctx().scenes.Current()->CreateTemplate("StageMark");
+  {
+    auto* r = markTemplate->AddComponent<engine::UiRect>();
+    r->anchor = {0, 0.5f};
+    r->size = {58, 58};
+    auto* img = markTemplate->AddComponent<engine::UiImage>();
+    img->sprite = Pic("Hud/StageMark");
+    img->raycastTarget = false;
+    // The "∞" of an infinite level sits inside its mark.
+    ui_kit::MakeLabel(markTemplate, "Label", {{0.5f, 0.5f}, {0, 0}, {58, 58}}, "", 24, theme::Background,
+                      engine::TextAlign::Center, true);
+  }
+  auto* progress = bar->AddComponent<Level_Progress_Slider>();
+  progress->m_controller = controller;
+  progress->m_levelProgressDot = markTemplate;
+
+  engine::GameObject* labelTemplate = engine::Ctx().scenes.Current()->CreateTemplate("StageLabel");
+  {
+    labelTemplate->AddComponent<engine::UiRect>()->size = {120, 40};
+    auto* t = labelTemplate->AddComponent<engine::UiText>();
+    t->fontSize = 30;
+    t->color = theme::TextDim;
+  }
+  engine::GameObject* labels = ui_kit::MakeRect(block, "StageLabels", {});
+  labels->GetComponent<engine::UiRect>()->stretch = true;
+  auto* generator = labels->AddComponent<LevelIntermediateDotsGenerator>();
+  generator->m_slider = progress;
+  generator->m_textTemplate = labelTemplate;
+  generator->labelOffsetY = -48;
+}
+
+engine::GameObject* BuildResultPanel(engine::GameObject* canvas, GameController* controller) {
+  engine::GameObject* panel = ui_kit::MakeRect(canvas, "ScorePanel", {{0.5f, 1}, {0, -560}, {760, 330}});
+  auto* group = panel->AddComponent<engine::CanvasGroup>();
+  group->blocksRaycasts = false;
+  group->interactable = false;
+  engine::GameObject* holder = ui_kit::MakeRect(panel, "LinesInfoHolder", {});
+  holder->GetComponent<engine::UiRect>()->stretch = true;
+  auto* combo = ui_kit::MakeLabel(holder, "LinesComboText", {{0.5f, 1}, {0, -40}, {760, 80}}, "", 64, theme::Core,
+                                  engine::TextAlign::Center, true);
+  (void)combo;
+  ui_kit::MakeRect(holder, "ActionScoreText", {{0.5f, 0.5f}, {0, 0}, {760, 150}});
+  engine::GameObject* lumps = ui_kit::MakeRect(holder, "LumpInfo", {{0.5f, 0}, {0, 40}, {520, 70}});
+  ui_kit::MakeIcon(lumps, "Icon", {{0, 0.5f}, {70, 0}, {70, 70}}, Pic("ShapeElements/hex_with_lump_0"));
+  ui_kit::MakeLabel(lumps, "Info", {{0, 0.5f}, {130, 0}, {380, 70}, {0, 0.5f}}, "", 52, theme::Text, engine::TextAlign::Left,
+                    true);
+
+  engine::GameObject* digit = engine::Ctx().scenes.Current()->CreateTemplate("ActionScoreDigit");
+  digit->AddComponent<engine::UiRect>()->size = {96, 150};
+  digit->AddComponent<engine::UiImage>()->raycastTarget = false;
+
+  auto* displayer = panel->AddComponent<ScoreDisplayer>();
+  displayer->m_gameController = controller;
+  displayer->m_actionScoreItemTemplate = digit;
+  displayer->digitWidth = 88;
+  return panel;
+}
+
+engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameController* controller,
+                                            engine::Camera* camera, Assets::Scripts::SpriteIdentifier* sprites) {
+  engine::GameObject* popup = ui_kit::MakePopup(canvas, "LevelCompletePopup", {940, 1500});
+  // The popup's parts sit over its panel, as the popup's own children.
+  engine::GameObject* e = ui_kit::MakeRect(popup, "PopupElements", {.size = {940, 1500}});
+
+  engine::GameObject* header = ui_kit::MakeRect(e, "LevelCompletedHeader", {{0.5f, 1}, {0, -100}, {860, 130}});
+  ui_kit::MakeLabel(header, "Text", {{0.5f, 0.5f}, {}, {860, 130}}, "Level complete!", 84, theme::Accent,
+                    engine::TextAlign::Center, true);
+  ui_kit::MakeLabel(e, "AlmostDone", {{0.5f, 1}, {0, -150}, {860, 200}}, "Almost done!\nGive it another go.", 70,
+                    theme::Core, engine::TextAlign::Center, true);
+
+  ui_kit::MakeRect(e, "LevelIcon", {{0.5f, 1}, {0, -640}, {520, 420}});
+
+  engine::GameObject* golds = ui_kit::MakeRect(e, "AchievedGolds", {{0.5f, 1}, {0, -290}, {700, 200}});
+  engine::GameObject* row = ui_kit::MakeRect(golds, "Star_03_Anim_06", {});
+  row->GetComponent<engine::UiRect>()->stretch = true;
+  for (int i = 0; i < 3; ++i) {
+    const float size = i == 1 ? 200.0f : 165.0f;
+    engine::GameObject* star = ui_kit::MakeRect(row, "Star" + std::to_string(i + 1), {{0.5f, 0.5f}, {(i - 1) * 215.0f, i == 1 ? 20.0f : 0.0f}, {size, size}});
+    auto* img = star->AddComponent<engine::UiImage>();
+    img->raycastTarget = false;
+    // Child 0 is a soft glow behind the star; child 1 the star's highlight, in the same look.
+    ui_kit::MakeIcon(star, "Glow", {{0.5f, 0.5f}, {}, {size * 1.25f, size * 1.25f}}, Pic("Effects/flash"))->color =
+        engine::Color::Hex(0xffd36b, 0.35f);
+    star->children()[0]->GetComponent<engine::UiRect>()->stretch = true;
+    star->children()[0]->GetComponent<engine::UiRect>()->offset = {-size * 0.15f, -size * 0.15f};
+    auto* shine = ui_kit::MakeIcon(star, "Shine", {{0.5f, 0.5f}, {}, {size, size}}, nullptr);
+    shine->gameObject()->GetComponent<engine::UiRect>()->stretch = true;
+    shine->color = engine::Color::White().WithAlpha(0.0f);
+    auto* pop = star->AddComponent<StarPop>();
+    pop->delay = 0.35f + 0.3f * static_cast<float>(i);
+    pop->size = size;
+  }
+
+  engine::GameObject* labels = ui_kit::MakeRect(e, "ScoreLabels", {{0.5f, 1}, {0, -1010}, {860, 200}});
+  ui_kit::MakeLabel(labels, "ScoreCaption", {{0.5f, 1}, {0, -30}, {860, 60}}, "SCORE", 44, theme::TextDim,
+                    engine::TextAlign::Center, true);
+  ui_kit::MakeLabel(labels, "ScoreValue", {{0.5f, 0}, {0, 70}, {860, 130}}, "0", 120, theme::Text, engine::TextAlign::Center,
+                    true);
+  ui_kit::MakeLabel(e, "LeaderBoard", {{0.5f, 0}, {0, 270}, {860, 90}}, "", 36, theme::TextDim);
+
+  auto* logic = popup->AddComponent<LevelCompletePopupLogic>();
+  logic->mainCamera = camera;
+  logic->spriteIdentifier = sprites;
+  logic->canvas = canvas;
+  logic->achievedMaterial = Pic("Hud/Star");
+  logic->notAchievedMaterial = Pic("Hud/StarEmpty");
+  engine::GameObject* hex = engine::Ctx().scenes.Current()->CreateTemplate("LevelIconHex");
+  hex->AddComponent<engine::UiRect>();
+  hex->AddComponent<engine::UiImage>()->raycastTarget = false;
+  logic->coreTemplate = hex;
+
+  engine::GameObject* buttons = ui_kit::MakeRect(e, "Buttons", {{0.5f, 0}, {0, 140}, {860, 170}});
+  buttons->AddComponent<RowLayout>();
+  ui_kit::MakeButton(buttons, "MapButton", {{0.5f, 0.5f}, {-290, 0}, {260, 160}}, "Levels", [logic] { logic->GoToLevelSelect(); },
+                     ButtonStyle::Secondary);
+  ui_kit::MakeButton(buttons, "RetryButton", {{0.5f, 0.5f}, {0, 0}, {260, 160}}, "Retry", [logic] { logic->RetryLevel(); },
+                     ButtonStyle::Secondary);
+  ui_kit::MakeButton(buttons, "NextButton", {{0.5f, 0.5f}, {290, 0}, {260, 160}}, "Next", [logic] { logic->NextLevel(); });
+  (void)controller;
+  return popup;
+}
+
+}  // namespace scenes

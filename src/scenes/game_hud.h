@@ -1,0 +1,23 @@
+// The game scene's HUD and level-end popup, laid out on the canvas: the score and the progress
+// bar with its stage marks at the top, the per-landing result panel over the board, and the
+// popup with the level picture, stars and its three ways out.
+#pragma once
+#include "engine/camera.h"
+#include "engine/object.h"
+
+class GameController;
+namespace Assets::Scripts {
+class SpriteIdentifier;
+}
+
+namespace scenes {
+
+// The top-left block: level caption, running score, progress bar with marks and their labels.
+void BuildHudTop(engine::GameObject* canvas, GameController* controller);
+// The result panel ("ScoreDisplayer") over the upper part of the board.
+engine::GameObject* BuildResultPanel(engine::GameObject* canvas, GameController* controller);
+// The level-end popup with its LevelCompletePopupLogic; starts hidden.
+engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameController* controller,
+                                            engine::Camera* camera, Assets::Scripts::SpriteIdentifier* sprites);
+
+}  // namespace scenes
