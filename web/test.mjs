@@ -155,7 +155,10 @@ const server = await serve(buildDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
 const args = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--mute-audio", "--autoplay-policy=user-gesture-required"];
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium's sandbox refuses root
-const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+// Playwright lets pages play sound without a gesture; a phone does not.
+const browser = await chromium.launch({
+  executablePath: findChromium(), headless: true, args, ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"],
+});
 let exitCode = 1;
 try {
   // Sizes ------------------------------------------------------------------------------------------------
@@ -186,8 +189,16 @@ try {
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(shotDir, "main.png") });
 
+  const audioBefore = await page.evaluate(() => window.corefallAudio());
+  // Headless Chromium may let sound start without a gesture; a phone's browser waits for one.
+  console.log(`note: the audio context before any touch: ${audioBefore}`);
+  check(audioBefore.length === 1, "the game made its audio context");
+
   step("map");
   await tapButton(page, "PlayButton");
+  const audioAfter = await page.waitForFunction(() => window.corefallAudio()[0] === "running", null, { timeout: 3000 })
+    .then(() => "running", () => page.evaluate(() => String(window.corefallAudio())));
+  check(audioAfter === "running", `the sound runs after the first touch (${audioAfter})`);
   s = await waitFor(page, "the level list", (st) => st.scene === "level_simple_select" && st.buttons.some((b) => b.name.startsWith("Level ")));
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(shotDir, "map.png") });
