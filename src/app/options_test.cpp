@@ -40,6 +40,8 @@ TEST(Options, GoodArgumentLists) {
       {{"--autoplay", "--level", "4"}, [](const Options& o) { return o.autoplay && o.level == 4; }},
       {{"--headless", "--frames", "5"}, [](const Options& o) { return o.headless && o.frames == 5; }},
       {{"--levels", "data/levels.xml"}, [](const Options& o) { return o.levelsFile == "data/levels.xml"; }},
+      {{"--frame-stats", "--frames", "1200"}, [](const Options& o) { return o.frameStats && o.frames == 1200; }},
+      {{"--debug-state", "won"}, [](const Options& o) { return o.debugState == "won"; }},
       {{"--help"}, [](const Options& o) { return o.help; }},
       {{"-h"}, [](const Options& o) { return o.help; }},
       {{"--version"}, [](const Options& o) { return o.version; }},
@@ -74,6 +76,8 @@ TEST(Options, BadArgumentListsGiveOneLineErrors) {
       {"--screenshot"},
       {"--scene", ""},
       {"--headless=yes"},
+      {"--frame-stats=1"},
+      {"--debug-state"},
       {"--headless", "--screenshot", "a.png"},
   };
   for (const Args& args : cases) {

@@ -152,6 +152,100 @@ Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), t
   SDL_RendererInfo info;
   software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
+
+namespace {
+
+// FNV-1a over the bytes of plain values.
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  template <class T>
+  void Add(const T& v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  void Add(const std::string& s) {
+    Add(s.size());
+    for (char c : s) Add(c);
+  }
+  void Add(const Color& c) {
+    Add(c.r);
+    Add(c.g);
+    Add(c.b);
+    Add(c.a);
+  }
+};
+
+}  // namespace
+
+uint64_t Renderer::Signature(const std::vector<engine::Scene*>& scenes) {
+  const engine::Context& ctx = engine::Ctx();
+  Hasher h;
+  h.Add(ctx.screen.width);
+  h.Add(ctx.screen.height);
+  h.Add(ctx.resources.spriteGeneration);
+  if (const engine::Camera* camera = FindCamera(scenes)) {
+    h.Add(camera->orthographicSize);
+    h.Add(camera->background);
+    const engine::Vector3 p = camera->gameObject() ? camera->transform().position() : engine::Vector3{};
+    h.Add(p.x);
+    h.Add(p.y);
+  }
+  for (engine::Scene* scene : scenes) {
+    if (!scene) continue;
+    for (const auto& root : scene->roots())
+      root->VisitHierarchy(false, [&](const GameObject& o) {
+        if (o.destroying()) return false;
+        h.Add(&o);
+        const engine::Transform& t = o.transform();
+        h.Add(t.localPosition.x);
+        h.Add(t.localPosition.y);
+        h.Add(t.localPosition.z);
+        h.Add(t.localRotation);
+        h.Add(t.localScale.x);
+        h.Add(t.localScale.y);
+        for (const auto& c : o.components()) {
+          const engine::Component* comp = c.get();
+          h.Add(comp->enabled);
+          if (const auto* s = dynamic_cast<const engine::SpriteRenderer*>(comp)) {
+            h.Add(s->sprite);
+            h.Add(s->color);
+            h.Add(s->sortingOrder);
+          } else if (const auto* w = dynamic_cast<const engine::WorldText*>(comp)) {
+            h.Add(w->text);
+            h.Add(w->color);
+            h.Add(w->size);
+          } else if (const auto* r = dynamic_cast<const engine::UiRect*>(comp)) {
+            h.Add(r->anchor.x);
+            h.Add(r->anchor.y);
+            h.Add(r->offset.x);
+            h.Add(r->offset.y);
+            h.Add(r->size.x);
+            h.Add(r->size.y);
+            h.Add(r->pivot.x);
+            h.Add(r->pivot.y);
+            h.Add(r->stretch);
+          } else if (const auto* i = dynamic_cast<const engine::UiImage*>(comp)) {
+            h.Add(i->sprite);
+            h.Add(i->color);
+          } else if (const auto* x = dynamic_cast<const engine::UiText*>(comp)) {
+            h.Add(x->text);
+            h.Add(x->color);
+            h.Add(x->fontSize);
+          } else if (const auto* sl = dynamic_cast<const engine::UiSlider*>(comp)) {
+            h.Add(sl->value);
+          } else if (const auto* g = dynamic_cast<const engine::CanvasGroup*>(comp)) {
+            h.Add(g->alpha);
+          } else if (const auto* b = dynamic_cast<const engine::UiButton*>(comp)) {
+            h.Add(b->pressed);
+            h.Add(b->interactable);
+          }
+        }
+        return true;
+      });
+  }
+  return h.h;
+}
+
 Renderer::~Renderer() = default;
 
 void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {

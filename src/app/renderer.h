@@ -1,6 +1,7 @@
 // Draws the live scenes with SDL: world sprites and world texts through the main camera, then the
 // UI canvas, batched into few geometry calls from the picture atlas.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@ class Renderer {
 
   // Clears and draws one frame of `scenes` at the size of engine::Ctx().screen; does not present.
   void Draw(const std::vector<engine::Scene*>& scenes);
+
+  // A hash of everything Draw reads: equal signatures draw equal frames, so an unchanged screen
+  // need not be drawn again.
+  static uint64_t Signature(const std::vector<engine::Scene*>& scenes);
 
   struct Stats {
     int drawCalls = 0;  // geometry calls of the last frame

@@ -16,6 +16,10 @@ namespace {
 constexpr int MusicChannel = 0;  // reserved: effects never take it
 constexpr int Channels = 24;
 int MixVolume(float v) { return std::clamp(static_cast<int>(std::lround(v * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
+// The game asks for its music at 0.02, a level meant for tracks mastered far louder than the
+// effects; our tracks are mastered like the effects, so the music channel lifts them to sit
+// softly under the effects instead of vanishing (0.02 becomes 0.24).
+constexpr float MusicGain = 12.0f;
 }  // namespace
 
 SdlAudio::SdlAudio() {
@@ -92,7 +96,7 @@ void SdlAudio::PlayMusic(const engine::AudioClip& clip, float volume) {
   Mix_Chunk* chunk = ChunkFor(clip);
   if (!chunk) return;
   Mix_HaltChannel(MusicChannel);
-  Mix_Volume(MusicChannel, MixVolume(volume));
+  Mix_Volume(MusicChannel, MixVolume(volume * MusicGain));
   Mix_PlayChannel(MusicChannel, chunk, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "presentation/level_complete_popup_logic.h"
 #include "presentation/picture_names.h"
 #include "presentation/test_levels.h"
+#include "scenes/game_scene.h"
 #include "scenes/ui_kit.h"
 
 namespace {
@@ -242,6 +243,58 @@ TEST_F(HudTest, SwitchBackgroundCyclesTheFourSkinsAndReloads) {
   EXPECT_EQ(LevelProvider::ActiveLevel().Skin, SkinType::Turq);
   engine::Engine::RunFrame();
   EXPECT_EQ(builds, 2) << "the level restarts in its new skin";
+}
+
+}  // namespace
+
+namespace {
+
+// The game scene's HUD, buttons and shown popups lie on the screen, its controls do not
+// overlap, and the HUD keeps clear of the board's playing zone, on phones and desktop windows.
+TEST_F(HudTest, GameSceneLayoutFitsPhonesAndDesktopWindows) {
+  test_levels::Install({{.id = 22, .steps = {0, 40}, .zone = 8}, {.id = 23}}, 22);
+  ctx->scenes.Register("main", [](engine::Scene& s) { scenes::BuildGameScene(s); });
+  struct Size {
+    int w, h;
+  };
+  for (const Size s : {Size{1080, 1920}, Size{720, 1280}, Size{540, 960}, Size{1080, 2400}, Size{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    ctx->screen.width = s.w;
+    ctx->screen.height = s.h;
+    ctx->scenes.LoadSceneNow("main");
+    engine::Engine::RunFrames(2);
+    engine::Scene& game = *ctx->scenes.Current();
+    // Show the level-end popup as a run's end would.
+    game.Find("Canvas/Frame/LevelCompletePopup")->SetActive(true);
+    std::vector<engine::UiBox> controls;
+    for (const auto& root : game.roots())
+      root->VisitHierarchy(false, [&](const engine::GameObject& o) {
+        const bool control = o.GetComponent<engine::UiButton>() != nullptr;
+        const auto* text = o.GetComponent<engine::UiText>();
+        if (!control && !(text && !text->text.empty())) return true;
+        const engine::UiBox b = engine::UiSystem::Rect(o);
+        EXPECT_GE(b.x, -0.5f) << o.name;
+        EXPECT_GE(b.y, -0.5f) << o.name;
+        EXPECT_LE(b.x + b.w, s.w + 0.5f) << o.name;
+        EXPECT_LE(b.y + b.h, s.h + 0.5f) << o.name;
+        if (control && o.IsDescendantOf(game.Find("Canvas/Frame/LevelCompletePopup"))) {
+          for (const engine::UiBox& c : controls)
+            EXPECT_FALSE(b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h) << o.name;
+          controls.push_back(b);
+        }
+        return true;
+      });
+    EXPECT_EQ(controls.size(), 3u);
+    // The HUD block ends above the playing zone's top.
+    engine::Camera* camera = game.mainCamera;
+    ASSERT_NE(camera, nullptr);
+    const float zoneTop = camera->WorldToScreenPoint(CellTransform(0, -8).ToWorldCoordinates({})).y;
+    const engine::UiBox hud = engine::UiSystem::Rect(*game.Find("Canvas/Frame/HudTop"));
+    EXPECT_GT(hud.y, zoneTop) << "the score block covers the board";
+    const engine::UiBox buttons = engine::UiSystem::Rect(*game.Find("Canvas/Frame/Buttons"));
+    const float zoneBottom = camera->WorldToScreenPoint(CellTransform(0, 8).ToWorldCoordinates({})).y;
+    EXPECT_LT(buttons.y + buttons.h, zoneBottom) << "the buttons cover the board";
+  }
 }
 
 }  // namespace

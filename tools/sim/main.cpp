@@ -23,6 +23,7 @@
 #include "play/autoplayer.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
+#include "presentation/effects.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
@@ -116,10 +117,13 @@ std::string CheckBoard(Board& board) {
   }
   const Element* core = board.GetCellElement(CellTransform::Zero());
   if (!core || core->ElementType != Element::TypeEnum::core) return "no core at (0,0)";
-  for (const Element* e : board.gameObject()->GetComponentsInChildren<Element>(false))
-    if (e->ElementType == Element::TypeEnum::shape && !e->gameObject()->destroying() &&
-        !occupants.count(e->gameObject()))
-      return "a shape element outside the store";
+  for (const Element* e : board.gameObject()->GetComponentsInChildren<Element>(false)) {
+    const engine::GameObject* o = e->gameObject();
+    // Booms are copies of a piece that remove themselves; they are no part of the store.
+    if (o->GetComponent<SelfDestroy>()) continue;
+    if (e->ElementType == Element::TypeEnum::shape && !o->destroying() && !occupants.count(o))
+      return "a shape element outside the store at " + CellTransform(e->Xdelta, e->Ydelta).ToString();
+  }
   return "";
 }
 
@@ -133,6 +137,10 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
   engine::Context& ctx = engine::Ctx();
   ctx.log.echoErrors = false;
   ctx.random.Seed(seed);
+  // Wall-clock time follows the frames, so that timers on it (booms, play time) run as in a game.
+  auto clock = std::make_unique<engine::ManualWallClock>();
+  engine::ManualWallClock* wall = clock.get();
+  ctx.wallClock = std::move(clock);
   ctx.screen.width = 1080;
   ctx.screen.height = 1920;
   ctx.resources.AddText("levels", levelText);
@@ -169,6 +177,7 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
       }
       bot.Step();
       engine::Engine::RunFrame();
+      wall->AdvanceSeconds(1.0 / 60.0);
       if (check && landed && !c.Resolving()) {
         landed = false;
         const std::string broken = CheckBoard(*c.m_board);
