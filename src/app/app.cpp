@@ -538,12 +538,14 @@ bool App::Frame() {
   if (options_.frameStats)
     workMs_.push_back(static_cast<float>(1000.0 * static_cast<double>(workEnd - now) / SDL_GetPerformanceFrequency()));
 
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   // At most 60 frames a second, also on fast displays or without vsync.
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
   const uint64_t since = drawEnd - lastPresent_;
-#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+#else
+  (void)drawEnd;
 #endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
