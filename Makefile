@@ -35,14 +35,15 @@ play: build-release
 	./build/release/corefall $(ARGS)
 
 # Tests run twice: under the sanitizers (debug) and optimised (release, as shipped).
+# The browser test goes first, so that ctest's summary closes the output.
 test: build-debug build-release
-	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset debug -j $(JOBS)
-	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset release -j $(JOBS)
 ifeq ($(WEB_INSTALLABLE),yes)
 	$(MAKE) web-test
 else
 	@echo "make test: the browser build is skipped (Emscripten or Chromium cannot be installed here)"
 endif
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset debug -j $(JOBS)
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset release -j $(JOBS)
 
 bench: build-release
 	./build/release/corefall-bench
