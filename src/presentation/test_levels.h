@@ -8,7 +8,7 @@
 
 namespace test_levels {
 
-struct Spec {
+struct LevelRecipe {
   int id = 1;
   bool infinite = false;
   std::vector<int> steps{0};  // ElementsToClean of each change step; the first adds one cell
@@ -16,9 +16,9 @@ struct Spec {
   int zone = 6;
 };
 
-inline std::string Xml(const std::vector<Spec>& levels) {
+inline std::string Xml(const std::vector<LevelRecipe>& levels) {
   std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Levels>\n";
-  for (const Spec& l : levels) {
+  for (const LevelRecipe& l : levels) {
     x += "<LevelDescription LevelId=\"" + std::to_string(l.id) + "\" Name=\"L" + std::to_string(l.id) + "\" Type=\"" +
          (l.infinite ? "Infinite" : "Simple") + "\" GameZoneSize=\"" + std::to_string(l.zone) +
          "\" Core=\"Hexa1_v1\" Skin=\"Turq\" InitialDownTimeInterval=\"0\">\n<ChangeSteps>\n";
@@ -36,7 +36,7 @@ inline std::string Xml(const std::vector<Spec>& levels) {
 }
 
 // Installs the levels and makes `active` the active level.
-inline void Install(const std::vector<Spec>& levels, int active) {
+inline void Install(const std::vector<LevelRecipe>& levels, int active) {
   engine::Ctx().resources.AddText("levels", Xml(levels));
   Assets::Scripts::Level::LevelProvider::LoadLevels();
   Assets::Scripts::Level::LevelProvider::SetActiveLevel(active);

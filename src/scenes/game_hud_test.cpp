@@ -27,7 +27,7 @@ struct HudTest : ::testing::Test {
 
   void SetUp() override { RegisterPictureNames(ctx->resources); }
   // A canvas and a controller that never starts; its progress record is made here.
-  void Build(std::vector<test_levels::Spec> levels, int active) {
+  void Build(std::vector<test_levels::LevelRecipe> levels, int active) {
     test_levels::Install(levels, active);
     canvas = ui_kit::MakeCanvas(scene(), "Canvas", false);
     controller = scene().CreateObject("GameController")->AddComponent<GameController>();

@@ -88,15 +88,15 @@ struct HintSpec {
   float viewportY;  // height on the screen, from the bottom
 };
 
-void BuildHint(engine::GameObject* parent, const HintSpec& spec) {
+void BuildHint(engine::GameObject* parent, const HintSpec& hintSpec) {
   namespace tut = Assets::Scripts::Tutorial;
-  engine::GameObject* hint = parent->CreateChild(spec.name);
+  engine::GameObject* hint = parent->CreateChild(hintSpec.name);
   auto* anchor = hint->AddComponent<tut::HintAnchor>();
-  anchor->viewportY = spec.viewportY;
-  anchor->lines = 1 + static_cast<int>(std::count(spec.text, spec.text + std::char_traits<char>::length(spec.text), '\n'));
+  anchor->viewportY = hintSpec.viewportY;
+  anchor->lines = 1 + static_cast<int>(std::count(hintSpec.text, hintSpec.text + std::char_traits<char>::length(hintSpec.text), '\n'));
   engine::GameObject* textObject = hint->CreateChild("HintText");
   auto* text = textObject->AddComponent<engine::WorldText>();
-  text->text = spec.text;
+  text->text = hintSpec.text;
   text->color = theme::Text.WithAlpha(0);
   text->sortingOrder = 41;
   engine::GameObject* plate = hint->CreateChild("Plate");
@@ -160,7 +160,7 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
   // The board-turn hint fades in while the move hint fades out: it sits just above it.
   constexpr float Higher = 0.80f;
   if (levelId == LevelDescription::TutorialLevelId) {
-    const HintSpec specs[] = {
+    const HintSpec hintSpecs[] = {
         {"InitialShapeDropdown", "Swipe down (or tap Drop)\nto drop the shape", Upper},
         {"MoveShapeRight", "Tap the right half of the screen\n3 times to move the shape right", Upper},
         {"MoveShapeLeft", "Now tap the left half\n3 times to move it back", Upper},
@@ -171,7 +171,7 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
         {"HighlightCirlces", "Ring complete!\nWatch it clear", Upper},
         {"GoodLuck", "You know the moves.\nGood luck!", Upper},
     };
-    for (const HintSpec& spec : specs) BuildHint(hints, spec);
+    for (const HintSpec& hint : hintSpecs) BuildHint(hints, hint);
 
     engine::GameObject* popup = ui_kit::MakePopup(canvas, "TutorialStartPopup", {900, 820});
     engine::GameObject* panel = popup->Find("Panel");
@@ -185,12 +185,12 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
     script->m_tutorialStartPopup = popup;
     ui_kit::MakeButton(panel, "Start", {{0.5f, 0}, {0, 140}, {520, 150}}, "Let's go", [script] { script->StartTutorial(); });
   } else {
-    const HintSpec specs[] = {
+    const HintSpec hintSpecs[] = {
         {"LumpDetails", "A lump gives bonus points.\nThe falling shape picks it up!", Upper},
         {"BombHint", "Tap the bomb button below\nto swap the shape for a bomb", 0.31f},
         {"WellDone", "Boom! Well done!", Upper},
     };
-    for (const HintSpec& spec : specs) BuildHint(hints, spec);
+    for (const HintSpec& hint : hintSpecs) BuildHint(hints, hint);
     auto* script = tutorial->AddComponent<tut::Level2Tutorial>();
     script->m_gameController = controller;
     script->m_tutorialObjectsParent = hints;
