@@ -18,6 +18,22 @@ struct VectorPath {
   bool closed = true;
 };
 
+// A filled outline, and a line along points (closed or open).
+inline VectorPath FillPath(std::vector<Vector2> points, Color fill) {
+  VectorPath p;
+  p.points = std::move(points);
+  p.fill = fill;
+  return p;
+}
+inline VectorPath StrokePath(std::vector<Vector2> points, Color stroke, float width, bool closed = true) {
+  VectorPath p;
+  p.points = std::move(points);
+  p.stroke = stroke;
+  p.strokeWidth = width;
+  p.closed = closed;
+  return p;
+}
+
 struct VectorArt {
   std::vector<VectorPath> paths;
 };

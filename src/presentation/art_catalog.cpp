@@ -100,19 +100,9 @@ std::pair<Vector2, Vector2> SideCorners(int j, float scale) {
   return {p[(j + 5) % 6], p[j % 6]};
 }
 
-VectorPath Fill(std::vector<Vector2> pts, Color c) {
-  VectorPath p;
-  p.points = std::move(pts);
-  p.fill = c;
-  return p;
-}
+VectorPath Fill(std::vector<Vector2> pts, Color c) { return engine::FillPath(std::move(pts), c); }
 VectorPath Stroke(std::vector<Vector2> pts, Color c, float width, bool closed = true) {
-  VectorPath p;
-  p.points = std::move(pts);
-  p.stroke = c;
-  p.strokeWidth = width;
-  p.closed = closed;
-  return p;
+  return engine::StrokePath(std::move(pts), c, width, closed);
 }
 
 // Palettes ----------------------------------------------------------------------------------------

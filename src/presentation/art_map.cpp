@@ -39,19 +39,9 @@ std::vector<Vector2> Star(float outer, float inner, Vector2 c = {}) {
   }
   return p;
 }
-VectorPath Fill(std::vector<Vector2> pts, Color c) {
-  VectorPath p;
-  p.points = std::move(pts);
-  p.fill = c;
-  return p;
-}
+VectorPath Fill(std::vector<Vector2> pts, Color c) { return engine::FillPath(std::move(pts), c); }
 VectorPath Stroke(std::vector<Vector2> pts, Color c, float width, bool closed = true) {
-  VectorPath p;
-  p.points = std::move(pts);
-  p.stroke = c;
-  p.strokeWidth = width;
-  p.closed = closed;
-  return p;
+  return engine::StrokePath(std::move(pts), c, width, closed);
 }
 Color White(float a) { return Color::White().WithAlpha(a); }
 

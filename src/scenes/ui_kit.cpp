@@ -188,8 +188,8 @@ std::vector<Vector2> Arc(Vector2 c, float r, float fromDeg, float toDeg, int ste
   return pts;
 }
 
-VectorPath Fill(std::vector<Vector2> pts, Color c) { return {std::move(pts), c, Color::Clear(), 0, true}; }
-VectorPath Line(std::vector<Vector2> pts, Color c, float width) { return {std::move(pts), Color::Clear(), c, width, false}; }
+VectorPath Fill(std::vector<Vector2> pts, Color c) { return engine::FillPath(std::move(pts), c); }
+VectorPath Line(std::vector<Vector2> pts, Color c, float width) { return engine::StrokePath(std::move(pts), c, width, false); }
 
 VectorArt Speaker(bool on) {
   const Color c = on ? theme::Accent : theme::TextDim;
