@@ -1,4 +1,4 @@
-# Command-line tests of the programs: flags, headless runs, exit codes.
+# Command-line tests of the programs: flags, headless runs, broken level files, exit codes.
 if(TARGET corefall)
   set(_cf $<TARGET_FILE:corefall>)
   set(_env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;COREFALL_DATA_DIR=${CMAKE_BINARY_DIR}/test-data")
@@ -6,8 +6,8 @@ if(TARGET corefall)
   set_tests_properties(cli.version PROPERTIES PASS_REGULAR_EXPRESSION "corefall [0-9]+\\.[0-9]+" ENVIRONMENT "${_env}")
   add_test(NAME cli.help COMMAND ${_cf} --help)
   set_tests_properties(cli.help PROPERTIES PASS_REGULAR_EXPRESSION "--level" ENVIRONMENT "${_env}")
-  add_test(NAME cli.unknown_flag COMMAND ${_cf} --no-such-flag)
-  set_tests_properties(cli.unknown_flag PROPERTIES WILL_FAIL TRUE ENVIRONMENT "${_env}")
   add_test(NAME cli.headless_level2 COMMAND ${_cf} --headless --level 2 --frames 600 --seed 1)
   set_tests_properties(cli.headless_level2 PROPERTIES ENVIRONMENT "${_env}")
+  add_test(NAME cli.levels_and_errors COMMAND ${CMAKE_SOURCE_DIR}/tests/cli_levels.sh ${_cf} ${CMAKE_SOURCE_DIR}/data/levels.xml)
+  set_tests_properties(cli.levels_and_errors PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
 endif()

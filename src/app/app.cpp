@@ -13,16 +13,42 @@
 #include <random>
 #include <sstream>
 
+#include "app/art_raster.h"
 #include "app/game_setup.h"
 #include "app/png_writer.h"
 #include "app/renderer.h"
 #include "app/sdl_audio.h"
 #include "engine/context.h"
 #include "engine/engine.h"
+#include "play/autoplayer.h"
+#include "play/bombs_left_to_use.h"
+#include "play/game_controller.h"
 #include "presentation/art_catalog.h"
 #include "presentation/picture_names.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define COREFALL_LSAN 1
+#endif
+
 namespace app {
+
+namespace {
+// System libraries behind a real display (D-Bus, X11, Mesa) keep allocations for the life of the
+// process and unload before the leak check can name them; what they allocate during set-up and
+// tear-down is not ours to report.
+struct SystemAllocations {
+#ifdef COREFALL_LSAN
+  SystemAllocations() { __lsan_disable(); }
+  ~SystemAllocations() { __lsan_enable(); }
+#else
+  SystemAllocations() {}
+  ~SystemAllocations() {}
+#endif
+  SystemAllocations(const SystemAllocations&) = delete;
+  SystemAllocations& operator=(const SystemAllocations&) = delete;
+};
+}  // namespace
 
 using engine::Key;
 using engine::TouchPhase;
@@ -300,7 +326,7 @@ bool App::Init() {
   std::string error;
   if (!LoadLevelText(options_, &error)) {
     std::fprintf(stderr, "corefall: %s\n", error.c_str());
-    exitCode_ = 2;
+    exitCode_ = 1;
     return false;
   }
   if (options_.seed) {
@@ -319,6 +345,7 @@ bool App::Init() {
   }
   RegisterPictureNames(ctx.resources);
   art::RegisterArt(ctx.resources);
+  if (window_) SetWindowIcon();
   std::string setupError;
   int setupExit = 0;
   if (!SetupGame(options_, &setupError, &setupExit)) {
@@ -334,6 +361,7 @@ bool App::Init() {
 }
 
 bool App::InitWindow() {
+  const SystemAllocations quiet;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -367,6 +395,17 @@ bool App::InitWindow() {
   return true;
 }
 
+void App::SetWindowIcon() {
+  const engine::Sprite* core = engine::Ctx().resources.LoadSprite("Cores/Hexa1_v1");
+  if (!core || !core->art) return;
+  const Image img = RasterizeArt(*core->art, core->size, 64 / core->size.x, 0);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width, img.height, 32,
+                                                         img.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 void App::UpdateScreen() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -374,6 +413,7 @@ void App::UpdateScreen() {
     pw = ww;
     ph = wh;
   }
+  if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;  // minimised: keep the last size
   engine::Screen& s = engine::Ctx().screen;
   s.width = pw;
   s.height = ph;
@@ -384,6 +424,7 @@ void App::UpdateScreen() {
 }
 
 void App::PollEvents() {
+  const SystemAllocations quiet;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) {
@@ -408,8 +449,27 @@ void App::PollEvents() {
   }
 }
 
+void App::AutoplayStep() {
+  if (!autoplayerFor_) {
+    autoplayer_.reset();
+    engine::Scene* scene = engine::Ctx().scenes.Current();
+    if (!scene) return;
+    GameController* controller = nullptr;
+    BombsLeftToUse* bombs = nullptr;
+    for (const auto& root : scene->roots()) {
+      if (!controller) controller = root->GetComponentInChildren<GameController>();
+      if (!bombs) bombs = root->GetComponentInChildren<BombsLeftToUse>();
+    }
+    if (!controller) return;
+    autoplayer_ = std::make_shared<Autoplayer>(*controller, bombs);
+    autoplayerFor_ = controller->gameObject();
+  }
+  autoplayer_->Step();
+}
+
 void App::RunLogicFrame() {
   input_.Apply(engine::Ctx().input);
+  if (options_.autoplay) AutoplayStep();
   engine::Engine::RunFrame();
   ++logicFrames_;
 }
@@ -429,12 +489,18 @@ bool App::Frame() {
   PollEvents();
   UpdateScreen();
   const uint64_t now = SDL_GetPerformanceCounter();
-  if (renderFrames_ == 0) firstFrame_ = now;
   // The first frame starts the scene; later ones follow real time.
   const int due = renderFrames_ == 0 ? 1 : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_);
   lastCounter_ = now;
   for (int i = 0; i < due; ++i) RunLogicFrame();
 
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+    // Nothing to show: keep the logic going at its pace without drawing.
+    ++renderFrames_;
+    if (options_.frames > 0 && renderFrames_ >= options_.frames) quit_ = true;
+    SDL_Delay(1000 / engine::FrameClock::FramesPerSecond);
+    return !quit_;
+  }
   const uint64_t drawStart = SDL_GetPerformanceCounter();
   ++renderFrames_;
   const bool last = quit_ || (options_.frames > 0 && renderFrames_ >= options_.frames) ||
@@ -443,41 +509,80 @@ bool App::Frame() {
   // what it shows (the system asks for a redraw when it lost it), and a phone keeps its battery.
   const auto scenes = engine::Engine::LiveScenes();
   const uint64_t signature = Renderer::Signature(scenes);
-  const bool redraw = signature != lastSignature_ || forceRedraw_ || last;
   uint64_t workEnd = drawStart;
-  if (redraw) {
+  if (signature != lastSignature_ || forceRedraw_ || last) {
     renderer_->Draw(scenes);
-    if (last && !options_.screenshot.empty()) TakeScreenshot();
     // The renderer queues its commands; they run here, so the drawing is counted as drawing.
     SDL_RenderFlush(sdlRenderer_);
     workEnd = SDL_GetPerformanceCounter();
-    SDL_RenderPresent(sdlRenderer_);
+    const double drawMs = 1000.0 * static_cast<double>(workEnd - drawStart) / SDL_GetPerformanceFrequency();
+    // The first frame rasterises every picture; it is reported on its own.
+    if (renderFrames_ == 1)
+      firstDrawMs_ = drawMs;
+    else
+      drawTimes_.push_back(drawMs);
+    if (last && !options_.screenshot.empty()) TakeScreenshot();
+    {
+      const SystemAllocations quiet;
+      SDL_RenderPresent(sdlRenderer_);
+    }
     lastSignature_ = signature;
     forceRedraw_ = false;
-    framesSinceDraw_ = 0;
     ++drawnFrames_;
   } else {
     workEnd = SDL_GetPerformanceCounter();
-    ++framesSinceDraw_;
   }
-  const uint64_t drawEnd = SDL_GetPerformanceCounter();
-  const double ms = 1000.0 * static_cast<double>(drawEnd - drawStart) / SDL_GetPerformanceFrequency();
-  totalFrameMs_ += ms;
-  worstFrameMs_ = std::max(worstFrameMs_, ms);
-  // Update and draw, without the wait for the display.
-  if (options_.frameStats)
+  // Update and draw, without the wait for the display; the first frame is start-up.
+  if (options_.frameStats && renderFrames_ > 1)
     workMs_.push_back(static_cast<float>(1000.0 * static_cast<double>(workEnd - now) / SDL_GetPerformanceFrequency()));
+  const uint64_t drawEnd = SDL_GetPerformanceCounter();
 
   // At most 60 frames a second, also on fast displays or without vsync.
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
   const uint64_t since = drawEnd - lastPresent_;
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+#endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
+  // The first frame rasterised every picture; that time is not owed to the game as logic frames.
+  if (renderFrames_ == 1) lastCounter_ = SDL_GetPerformanceCounter();
+  if (renderFrames_ == 2) firstFrame_ = drawStart;
   lastFrame_ = SDL_GetPerformanceCounter();
   if (last) quit_ = true;
   return !quit_;
+}
+
+std::string App::FrameStatsJson() const {
+  std::vector<float> sorted = workMs_;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double q) {
+    if (sorted.empty()) return 0.0;
+    const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5));
+    return static_cast<double>(sorted[i]);
+  };
+  const double seconds =
+      lastFrame_ > firstFrame_ ? static_cast<double>(lastFrame_ - firstFrame_) / SDL_GetPerformanceFrequency() : 0;
+  const double fps = seconds > 0 && renderFrames_ > 2 ? (renderFrames_ - 2) / seconds : 0;
+  char line[256];
+  std::snprintf(line, sizeof line, "{\"frames\":%d,\"drawn\":%d,\"median_ms\":%.3f,\"p99_ms\":%.3f,\"fps\":%.2f}",
+                renderFrames_, drawnFrames_, at(0.5), at(0.99), fps);
+  return line;
+}
+
+double App::meanDrawMs() const {
+  double sum = 0;
+  for (double t : drawTimes_) sum += t;
+  return drawTimes_.empty() ? 0 : sum / drawTimes_.size();
+}
+
+double App::DrawPercentileMs(double q) const {
+  if (drawTimes_.empty()) return 0;
+  std::vector<double> sorted = drawTimes_;
+  std::sort(sorted.begin(), sorted.end());
+  const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1) + 0.5));
+  return sorted[i];
 }
 
 bool App::TakeScreenshot() {
@@ -504,25 +609,16 @@ bool App::TakeScreenshot() {
   return true;
 }
 
-std::string App::FrameStatsJson() const {
-  std::vector<float> sorted = workMs_;
-  std::sort(sorted.begin(), sorted.end());
-  auto at = [&](double q) {
-    if (sorted.empty()) return 0.0;
-    const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5));
-    return static_cast<double>(sorted[i]);
-  };
-  const double seconds =
-      lastFrame_ > firstFrame_ ? static_cast<double>(lastFrame_ - firstFrame_) / SDL_GetPerformanceFrequency() : 0;
-  const double fps = seconds > 0 && renderFrames_ > 1 ? (renderFrames_ - 1) / seconds : 0;
-  char line[256];
-  std::snprintf(line, sizeof line, "{\"frames\":%d,\"drawn\":%d,\"median_ms\":%.3f,\"p99_ms\":%.3f,\"fps\":%.2f}",
-                renderFrames_, drawnFrames_, at(0.5), at(0.99), fps);
-  return line;
-}
-
 void App::Shutdown() {
   if (initialized_ && options_.frameStats && !options_.headless) std::printf("%s\n", FrameStatsJson().c_str());
+  if (initialized_ && !options_.headless && renderFrames_ > 0) {
+    if (const char* stats = std::getenv("COREFALL_FRAME_STATS"); stats && *stats && std::string(stats) != "0")
+      std::fprintf(stderr,
+                   "corefall: %d frames (%lld logic frames); drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
+                   "percentile, %.2f ms worst; %d quads in %d draw calls\n",
+                   renderFrames_, static_cast<long long>(logicFrames_), firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
+                   renderer_ ? renderer_->stats().quads : 0, renderer_ ? renderer_->stats().drawCalls : 0);
+  }
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
     renderer_->Draw(engine::Engine::LiveScenes());
@@ -532,11 +628,15 @@ void App::Shutdown() {
   if (audio_ && engine::Ctx().audio.backend() == audio_.get()) engine::Ctx().audio.SetBackend(nullptr);
   audio_.reset();
   renderer_.reset();
+  const SystemAllocations quiet;
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   sdlRenderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  if (sdlVideo_) SDL_Quit();
+  if (sdlVideo_) {
+    const SystemAllocations quiet;
+    SDL_Quit();
+  }
   sdlVideo_ = false;
 }
 

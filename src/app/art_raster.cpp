@@ -51,15 +51,22 @@ void FillContours(Canvas& cv, const std::vector<Contour>& contours, engine::Colo
   std::vector<float> cov(bw + 1), run(bw + 2);
   std::vector<std::pair<float, int>> cross;
   const float w = 1.0f / rows;
+  // Edges by their top; a row only looks at the edges that span it.
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  std::vector<const Edge*> active;
+  size_t next = 0;
   for (int y = y0; y < y1; ++y) {
+    while (next < edges.size() && edges[next].y0 < y + 1) active.push_back(&edges[next++]);
+    std::erase_if(active, [y](const Edge* e) { return e->y1 <= y; });
+    if (active.empty()) continue;
     std::fill(cov.begin(), cov.end(), 0.0f);
     std::fill(run.begin(), run.end(), 0.0f);
     bool any = false;
     for (int s = 0; s < rows; ++s) {
       const float sy = y + (s + 0.5f) / rows;
       cross.clear();
-      for (const Edge& e : edges)
-        if (sy >= e.y0 && sy < e.y1) cross.push_back({e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
+      for (const Edge* e : active)
+        if (sy >= e->y0 && sy < e->y1) cross.push_back({e->x0 + (sy - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir});
       if (cross.size() < 2) continue;
       std::sort(cross.begin(), cross.end());
       int winding = 0;
@@ -304,6 +311,8 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
   e.v1 = static_cast<float>(slot.y + img.height) / maxTexture_;
   e.half = {sprite.size.x / 2 + Pad / sx, sprite.size.y / 2 + Pad / sy};
   e.pixelsPerUnit = ppu;
+  slot.pendingPpu = 0;
+  slot.pendingFrames = 0;
   slot.art = sprite.art;
   slot.size = sprite.size;
   return true;
@@ -311,11 +320,22 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
 
 void ArtAtlas::Prepare() {
   if (!renderer_) return;
-  auto stale = [this](const Slot& s, const engine::Sprite& sp, float ppu) {
+  auto stale = [this](Slot& s, const engine::Sprite& sp, float wanted) {
     if (s.page < 0 || s.art != sp.art || !(s.size == sp.size)) return true;
     // Compared at the size it can have: a picture drawn larger than a page stays as it is.
-    const float r = FitPixelsPerUnit(sp, ppu) / s.entry.pixelsPerUnit;
-    return r > 1 + Tolerance || r < 1 - 2 * Tolerance;
+    const float ppu = FitPixelsPerUnit(sp, wanted);
+    const float r = ppu / s.entry.pixelsPerUnit;
+    if (r <= 1 + Tolerance && r >= 1 - 2 * Tolerance) {
+      s.pendingFrames = 0;
+      return false;
+    }
+    if (s.pendingPpu > 0 && std::fabs(ppu / s.pendingPpu - 1) < 0.01f) {
+      ++s.pendingFrames;
+    } else {
+      s.pendingPpu = ppu;
+      s.pendingFrames = 0;
+    }
+    return s.pendingFrames >= SettleFrames;
   };
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool full = false;
@@ -323,7 +343,8 @@ void ArtAtlas::Prepare() {
     std::vector<std::pair<const engine::Sprite*, float>> todo;
     for (const auto& [id, want] : wanted_) {
       auto it = slots_.find(id);
-      if (it == slots_.end() || stale(it->second, *want.first, want.second)) todo.push_back(want);
+      if (it == slots_.end() || (attempt == 0 ? stale(it->second, *want.first, want.second) : it->second.page < 0))
+        todo.push_back(want);
     }
     std::sort(todo.begin(), todo.end(), [](const auto& a, const auto& b) {
       return a.first->size.y * a.second > b.first->size.y * b.second;

@@ -39,6 +39,7 @@ class ArtAtlas {
   static constexpr int PageSize = 2048;
   static constexpr int MaxPages = 4;
   static constexpr float Tolerance = 0.06f;  // re-rasterise when the shown size moves this much
+  static constexpr int SettleFrames = 6;     // and has stayed there this many frames
 
   explicit ArtAtlas(SDL_Renderer* renderer);
   ~ArtAtlas();
@@ -62,6 +63,10 @@ class ArtAtlas {
     int page = -1;
     std::shared_ptr<const engine::VectorArt> art;  // what was rasterised, to notice new art
     engine::Vector2 size;
+    // A new shown size waits until it holds for a few frames (a window being dragged, a scale
+    // animation), while the old pixels are drawn scaled.
+    float pendingPpu = 0;
+    int pendingFrames = 0;
   };
   struct Page {
     SDL_Texture* texture = nullptr;

@@ -1,5 +1,5 @@
-// Two scenes for looking at the renderer and the art: "demo" (board parts, pieces, a turning
-// shape, world text, a UI panel) and "gallery" (every picture).
+// Scenes for looking at the renderer and the art: "demo" (board parts, pieces, a turning shape,
+// world text, a UI panel), "gallery" (every picture) and "big_board" (a busy zone-8 board).
 #include "app/demo_scenes.h"
 
 #include <algorithm>
@@ -280,6 +280,53 @@ void BuildDemo(engine::Scene& scene, const std::string& skin) {
   }
 }
 
+// A full zone-8 board laid out as the game does (every cell the camera can show, pieces on every
+// ring): the heaviest frame the renderer meets, for measuring.
+void BuildBigBoard(engine::Scene& scene, const std::string& skin) {
+  constexpr int Zone = 8;
+  const engine::Screen& screen = engine::Ctx().screen;
+  const float aspect = static_cast<float>(screen.width) / std::max(1, screen.height);
+  const float ortho = std::max(8.0f, (2 * Zone + 1.5f) / aspect / 2);
+  MakeCamera(scene, ortho, art::Palette(skin).backgroundBottom);
+  GameObject* board = scene.CreateObject("Board");
+  SpriteObject(board, "Zone", Pic("BoardParts/GameZone_" + skin + "_" + std::to_string(Zone)), {0, 0, 2});
+  const float hx = ortho * aspect + 2, hy = ortho + 2;
+  for (int x = -12; x <= 12; ++x)
+    for (int y = std::max(-20, -x - 20); y <= std::min(20, 20 - x); ++y) {
+      const CellTransform c(x, y);
+      const Vector3 p = c.ToWorldCoordinates({0, 0, 0});
+      if (std::fabs(p.x) > hx || std::fabs(p.y) > hy) continue;
+      const int r = c.GetCircleRadius();
+      SpriteObject(board, "Board cell", Pic("BoardParts/" + skin + (r <= Zone ? "_Inner" : "_Out")), {p.x, p.y, 1});
+      if (r == 0) {
+        SpriteObject(board, "Core Cell", Pic("Cores/Hexa7_v2"), {p.x, p.y, -5});
+      } else if (r <= Zone && (x * 7 + y * 3) % 5 != 0) {
+        const std::string kind = (x * y) % 7 == 3 ? "hex_with_lump_" : (c.IsDiagonal() ? "diagonal" : "simple");
+        SpriteObject(board, "Element", Pic("ShapeElements/" + kind + std::to_string((r - 1) % 5)), {p.x, p.y, 0},
+                     kind == "hex_with_lump_" ? 0.0f : static_cast<float>(ShapeAngle(c)));
+      }
+    }
+  GameObject* shape = board->CreateChild("Falling shape");
+  shape->transform().localPosition = CellTransform(0, -12).ToWorldCoordinates({0, 0, 0});
+  shape->AddComponent<Spinner>()->degreesPerSecond = 60;
+  for (const CellTransform& c : {CellTransform(0, 0), CellTransform(1, 0), CellTransform(0, 1), CellTransform(1, -1)}) {
+    const Vector3 p = c.ToWorldCoordinates({0, 0, 0});
+    SpriteObject(shape, "Element", Pic("ShapeElements/simple4"), {p.x, p.y, -1});
+  }
+  GameObject* canvas = scene.CreateObject("Canvas");
+  canvas->AddComponent<engine::UiRect>()->stretch = true;
+  GameObject* score = canvas->CreateChild("Score");
+  auto* r = score->AddComponent<engine::UiRect>();
+  r->anchor = {0.5f, 1};
+  r->pivot = {0.5f, 1};
+  r->offset = {0, -40};
+  r->size = {900, 120};
+  auto* t = score->AddComponent<engine::UiText>();
+  t->text = "Zone 8";
+  t->fontSize = 72;
+  t->bold = true;
+}
+
 // Every picture in a grid, folder by folder, each scaled into one cell of the grid.
 void BuildGallery(engine::Scene& scene) {
   const engine::Screen& screen = engine::Ctx().screen;
@@ -309,6 +356,7 @@ void RegisterDemoScenes(int variant) {
   const std::string skin = skins[static_cast<size_t>(std::max(0, variant)) % skins.size()];
   ctx.scenes.Register("demo", [skin](engine::Scene& s) { BuildDemo(s, skin); });
   ctx.scenes.Register("gallery", [](engine::Scene& s) { BuildGallery(s); });
+  ctx.scenes.Register("big_board", [skin](engine::Scene& s) { BuildBigBoard(s, skin); });
 }
 
 }  // namespace app

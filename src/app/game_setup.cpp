@@ -1,22 +1,30 @@
 // The game's set-up on top of the engine.
 #include "app/game_setup.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/debug_states.h"
 #include "app/demo_scenes.h"
+#include "app/sdl_platform.h"
 #include "engine/analytics_file_sink.h"
 #include "engine/context.h"
+#include "engine/local_game_services.h"
 #include "engine/sqlite_store.h"
 #include "levels/level_file.h"
 #include "levels/level_provider.h"
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "presentation/background_audio_list_player.h"
+#include "presentation/art_map.h"
 #include "presentation/music_synth.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
-#include "scenes/level_list_scene.h"
+#include "scenes/level_map_scene.h"
+#include "scenes/local_video.h"
 #include "scenes/scenes.h"
+#include "services/game_settings.h"
 
 namespace app {
 
@@ -37,15 +45,34 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   }
 
   ctx.dataDir = engine::ResolveDataDir();
+  // Level authors save the catalogue into the data folder, never over the shipped file.
+  LevelProvider::SetFileWriter([dir = ctx.dataDir](const std::string& name, const std::string& text) {
+    if (dir.empty()) return false;
+    const std::filesystem::path target = std::filesystem::path(dir) / (name + ".xml");
+    const std::filesystem::path temp = target.string() + ".tmp";
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out << text;
+      if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    return !ec;
+  });
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
+  ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
+      engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
+  if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
+  if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
   music::RegisterMusic(ctx.resources, !options.headless);
+  art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
-  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelListScene(s); });
+  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
   if (!options.debugState.empty() && !IsDebugState(options.debugState)) {
     *error = "unknown debug state " + options.debugState;
     *exitCode = 2;

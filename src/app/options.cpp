@@ -78,6 +78,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   };
   const std::map<std::string, bool*> switches = {
       {"--build-mode", &o.buildMode}, {"--headless", &o.headless}, {"--software", &o.software},
+      {"--autoplay", &o.autoplay},
       {"--frame-stats", &o.frameStats},
       {"--help", &o.help},           {"-h", &o.help},              {"--version", &o.version},
   };
@@ -128,6 +129,7 @@ std::string UsageText() {
          "  --screenshot FILE  save the last frame as PNG\n"
          "  --build-mode       level authoring mode\n"
          "  --headless         no window: run logic frames at full speed\n"
+         "  --autoplay         let the bot play the level\n"
          "  --levels FILE      read levels from FILE\n"
          "  --software         use the software renderer (also COREFALL_SOFTWARE_RENDERER=1)\n"
          "  --frame-stats      on exit, print frames, median_ms, p99_ms and fps as one JSON line\n"

@@ -18,6 +18,7 @@ struct Options {
   std::string screenshot;     // --screenshot FILE: the last frame as PNG
   bool buildMode = false;     // --build-mode: level authoring
   bool headless = false;      // --headless: no window, logic frames at full speed
+  bool autoplay = false;      // --autoplay: the simulator's bot plays the level
   std::string levelsFile;     // --levels FILE: the level file to load instead of the shipped one
   bool software = false;      // --software (or COREFALL_SOFTWARE_RENDERER=1): force the software renderer
   bool frameStats = false;    // --frame-stats: print frame timing as one JSON line on exit

@@ -37,6 +37,7 @@ TEST(Options, GoodArgumentLists) {
       {{"--frames", "120", "--screenshot", "/tmp/a.png"},
        [](const Options& o) { return o.frames == 120 && o.screenshot == "/tmp/a.png"; }},
       {{"--build-mode", "--software"}, [](const Options& o) { return o.buildMode && o.software; }},
+      {{"--autoplay", "--level", "4"}, [](const Options& o) { return o.autoplay && o.level == 4; }},
       {{"--headless", "--frames", "5"}, [](const Options& o) { return o.headless && o.frames == 5; }},
       {{"--levels", "data/levels.xml"}, [](const Options& o) { return o.levelsFile == "data/levels.xml"; }},
       {{"--frame-stats", "--frames", "1200"}, [](const Options& o) { return o.frameStats && o.frames == 1200; }},

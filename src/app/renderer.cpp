@@ -56,12 +56,31 @@ SDL_Color ToSdl(Color c, float alpha = 1) {
   return {b(c.r), b(c.g), b(c.b), b(c.a * alpha)};
 }
 
+// Text sizes on a ladder of steps, so that a text that grows or shrinks in an animation reuses a
+// few textures drawn a little scaled instead of making one every frame. Small sizes stay exact.
+int QuantiseTextSize(float px) {
+  constexpr float Exact = 32, Step = 1.06f;
+  if (px <= Exact) return std::max(1, static_cast<int>(std::lround(px)));
+  const float steps = std::round(std::log(px / Exact) / std::log(Step));
+  return static_cast<int>(std::lround(Exact * std::pow(Step, steps)));
+}
+
+// A button's own image darkens while pressed and fades while it cannot be pressed.
+Color Feedback(const GameObject& o, Color c) {
+  const auto* b = o.GetComponent<engine::UiButton>();
+  if (!b) return c;
+  if (!b->interactable) return c.WithAlpha(c.a * 0.5f);
+  if (b->pressed) return {c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, c.a};
+  return c;
+}
+
 }  // namespace
 
 // Collects triangles until the texture changes, then sends them in one call.
 struct Renderer::Batch {
   SDL_Renderer* sdl;
   Stats& stats;
+  bool software = false;
   SDL_Texture* texture = nullptr;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
@@ -74,6 +93,11 @@ struct Renderer::Batch {
     Use(t);
     const int base = static_cast<int>(vertices.size());
     for (int i = 0; i < 4; ++i) vertices.push_back({p[i], c, uv[i]});
+    // SDL's software renderer turns axis-aligned quads into plain copies and loses a quarter or
+    // three-quarter turn on the way; a skew far below a pixel keeps them on the triangle path.
+    const bool axisAligned = (p[0].y == p[1].y && p[1].x == p[2].x) || (p[0].x == p[1].x && p[1].y == p[2].y);
+    const bool upright = p[0].y == p[1].y && p[1].x > p[0].x && p[2].y < p[1].y;
+    if (software && axisAligned && !upright) vertices[base].position.x += 0.01f;
     for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
     ++stats.quads;
   }
@@ -217,7 +241,10 @@ uint64_t Renderer::Signature(const std::vector<engine::Scene*>& scenes) {
   return h.h;
 }
 
-Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {}
+Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 Renderer::~Renderer() = default;
 
 void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
@@ -236,6 +263,8 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(sdl_);
+  // Untextured geometry (panels) blends with the draw blend mode.
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
   const std::vector<WorldItem> items = CollectWorld(scenes);
   atlas_.Begin(ctx.resources.spriteGeneration);
@@ -263,7 +292,7 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
   }
   atlas_.Prepare();
 
-  Batch batch{sdl_, stats_};
+  Batch batch{sdl_, stats_, software_};
   DrawWorld(items, batch);
   DrawUi(scenes, batch);
   batch.Flush();
@@ -305,12 +334,14 @@ void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) {
       quad(e->texture, t, {-e->half.x, -e->half.y}, {e->half.x, e->half.y}, uv, ToSdl(it.sprite->color));
     } else if (it.text) {
       const float scale = std::fabs(t.lossyScale().y);
-      const int px = static_cast<int>(std::lround(it.text->size * ppu_ * scale / TextCache::CapHeight));
-      if (px < 3) continue;
+      const float exact = it.text->size * ppu_ * scale / TextCache::CapHeight;
+      if (exact < 3) continue;
+      const int px = QuantiseTextSize(exact);
       const TextCache::Entry* e = texts_.Get(it.text->text, px, false);
       if (!e) continue;
-      // The texture is drawn at its pixel size: convert back to world units at this scale.
-      const float tw = e->w / (ppu_ * std::max(scale, 1e-4f)), th = e->h / (ppu_ * std::max(scale, 1e-4f));
+      // The texture is drawn at the exact size: convert back to world units at this scale.
+      const float k = exact / px / (ppu_ * std::max(scale, 1e-4f));
+      const float tw = e->w * k, th = e->h * k;
       float x0 = -tw / 2;
       if (it.text->align == engine::TextAlign::Left) x0 = 0;
       if (it.text->align == engine::TextAlign::Right) x0 = -tw;
@@ -352,10 +383,10 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                 }
               }
               const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
-              batch.Quad(e->texture, p, uv, ToSdl(img->color, alpha));
+              batch.Quad(e->texture, p, uv, ToSdl(Feedback(o, img->color), alpha));
             }
           } else {
-            batch.RoundedRect(b.x, top, b.w, b.h, img->cornerRadius * uiScale, ToSdl(img->color, alpha));
+            batch.RoundedRect(b.x, top, b.w, b.h, img->cornerRadius * uiScale, ToSdl(Feedback(o, img->color), alpha));
           }
         }
         if (const auto* sl = o.GetComponent<engine::UiSlider>(); sl && sl->enabled) {
@@ -368,18 +399,29 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                             ToSdl(Color::White(), alpha));
         }
         if (const auto* tx = o.GetComponent<engine::UiText>(); tx && tx->enabled && !tx->text.empty()) {
-          const int px = static_cast<int>(std::lround(tx->fontSize * uiScale));
-          if (px >= 3) {
+          const float exact = tx->fontSize * uiScale;
+          if (exact >= 3) {
+            const int px = QuantiseTextSize(exact);
+            float k = exact / px;
             const TextCache::Entry* e = texts_.Get(tx->text, px, tx->bold, 0, tx->align);
-            // Too wide for its box: wrap it instead.
-            if (e && e->w > b.w + 1 && b.w > px)
-              e = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w), tx->align);
+            if (e && e->w * k > b.w + 1 && b.w > 0) {
+              // Too wide for its box: wrap it at its spaces when the lines fit the box's height,
+              // else shrink it onto one line (a word is never broken).
+              const TextCache::Entry* wrapped = nullptr;
+              if (tx->text.find(' ') != std::string::npos && b.w > exact)
+                wrapped = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w / k), tx->align);
+              if (wrapped && wrapped->h * k <= b.h * 1.1f && wrapped->w * k <= b.w + 1)
+                e = wrapped;
+              else
+                k *= b.w / (e->w * k);
+            }
             if (e) {
-              float x = b.x + (b.w - e->w) / 2;
+              const float w = e->w * k, th = e->h * k;
+              float x = b.x + (b.w - w) / 2;
               if (tx->align == engine::TextAlign::Left) x = b.x;
-              if (tx->align == engine::TextAlign::Right) x = b.x + b.w - e->w;
-              const float y = top + (b.h - e->h) / 2;
-              const SDL_FPoint p[4] = {{x, y + e->h}, {x + e->w, y + e->h}, {x + e->w, y}, {x, y}};
+              if (tx->align == engine::TextAlign::Right) x = b.x + b.w - w;
+              const float y = top + (b.h - th) / 2;
+              const SDL_FPoint p[4] = {{x, y + th}, {x + w, y + th}, {x + w, y}, {x, y}};
               const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
               batch.Quad(e->texture, p, uv, ToSdl(tx->color, alpha));
             }

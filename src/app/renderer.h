@@ -65,6 +65,7 @@ class Renderer {
   // View of this frame.
   float ppu_ = 1, camX_ = 0, camY_ = 0;
   int width_ = 0, height_ = 0;
+  bool software_ = false;
 };
 
 }  // namespace app

@@ -8,11 +8,15 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "board/cell_transform.h"
+#include "board/collapse_signal.h"
 #include "board/element.h"
+#include "board/move_plan.h"
+#include "board/planning_grid.h"
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/sequence.h"
@@ -120,6 +124,50 @@ class Board : public engine::Component {
 
   // ---- Board resolution: circles, compression, isolated cells ----
   // The resolution code declares its operations here; they live in their own source files.
+  // Complete rings: radii in ascending order, each once.
+  std::vector<int> CirclesToCollapse();
+  // The ring's shape elements, clockwise from straight up.
+  std::vector<Element*> GetElementsOnRadius(int radius) const;
+  // Removes the ring's shape elements; returns their cells in store order.
+  std::vector<CellTransform> CollapseCircle(int radius);
+
+  // Collapses circle `radius`, plans the compression, waits for `collapseEvent` (polled every
+  // 0.1 s), then moves the elements and refills the ring's cut-off cells.
+  engine::Sequence CompressHigher(int radius, CollapseSignal collapseEvent);
+  bool IsOffsetPossible(CellTransform coords, CellTransform offset, MovePlan& transforms, int priority,
+                        bool selfMove) const;
+  bool WillBeFilled(CellTransform coord, const MovePlan& transforms, bool selfMove) const;
+  void DepthOffset(CellTransform coord, CellTransform offset, MovePlan& transforms, int priority,
+                   bool calcAlternativeOffset) const;
+  std::vector<CellTransform> GetOffsetElems(CellTransform x) const;
+  bool CanMoveCell(CellTransform coords, const MovePlan& transforms) const;
+  // Carries out the chain of moves that starts at `coord`, far end first. A chain that closes on
+  // itself is a permutation of occupied cells and is carried out at once: the occupant of the
+  // cell where it closes is lifted, the others shift one step along, and it is set down last.
+  void RecursiveTransform(CellTransform coord, MovePlan& transforms);
+  // One planned move, then the cell leaves the plan. A target that is still occupied (two moves
+  // ending in one cell) keeps its occupant and the mover stays: nothing is ever overwritten.
+  void Transform(CellTransform coord, MovePlan& transforms);
+  // The occupant of `from` becomes the occupant of `to` and is placed there at once.
+  void Move(CellTransform from, CellTransform to);
+  // What each store cell holds, for the option search.
+  PlanningGrid PlanningSnapshot() const;
+
+  bool CanReachEndOfGameZone(CellTransform point, CellTransform direction) const;
+  bool CanBeFilledDirectly(CellTransform element) const;
+  bool WillNotBeFilledByNeighbours(CellTransform element, const MovePlan& transforms) const;
+  bool WillBeIsolated(CellTransform element, const MovePlan& transforms,
+                      std::unordered_set<CellTransform>& visitedCells) const;
+  // The fill rule: an empty cell that no falling shape can reach.
+  bool NeedsFilling(CellTransform cell) const;
+
+ private:
+  void CarryOutCycle(const std::vector<CellTransform>& cycle, MovePlan& transforms);
+  std::vector<int> m_circleFlags;
+  // The planning window's geometry, the same for every collapse on this board.
+  mutable std::shared_ptr<const GridGeometry> m_planningGeometry;
+
+ public:
   // (end of board resolution)
 
  private:

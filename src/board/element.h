@@ -29,6 +29,8 @@ class Element : public engine::Component {
   bool HaveLump() const { return _withLump; }
   // Only a shape element without a lump may take one: "This object can not have Lump!".
   void SaveLump();
+  // Scene data: the lump piece's own element is drawn with the lump from the start.
+  void SetLumpMarkInTemplate() { _withLump = true; }
 
  private:
   bool _withLump = false;

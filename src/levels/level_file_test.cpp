@@ -1,6 +1,7 @@
 // The level file: round trips of the shipped file, defaults, refused files with their messages,
 // the reader's limits, and the shape of the shipped levels.
 #include "levels/level_file.h"
+#include "levels/shipped_levels_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@
 namespace Assets::Scripts::Level {
 namespace {
 
-std::string ShippedLevelFile() {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ShippedLevelFile() { return ShippedLevelFileText(); }
 
 // One level with the given body and attributes, wrapped in the root.
 std::string File(const std::string& levelAttributes, const std::string& body) {

@@ -12,17 +12,13 @@
 #include "levels/dictionary_extensions.h"
 #include "levels/json_helper.h"
 #include "levels/level_file.h"
+#include "levels/shipped_levels_testing.h"
 #include "levels/level_progress_manager.h"
 
 namespace Assets::Scripts::Level {
 namespace {
 
-std::string ShippedLevelFile() {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ShippedLevelFile() { return ShippedLevelFileText(); }
 
 // Test names from the cases' descriptions.
 template <class Info>

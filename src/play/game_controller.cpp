@@ -2,8 +2,11 @@
 #include "play/game_controller.h"
 
 #include <algorithm>
-#include <set>
+#include <cmath>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
+#include <unordered_set>
 
 #include "board/board.h"
 #include "board/element.h"
@@ -12,7 +15,10 @@
 #include "engine/ui.h"
 #include "levels/level_progress_manager.h"
 #include "levels/level_provider.h"
+#include "play/best_rotation_identifier.h"
+#include "play/lump_generator.h"
 #include "play/spawner.h"
+#include "play/super_tools.h"
 #include "presentation/level_complete_popup_logic.h"
 #include "presentation/rerurezed_irarov.h"
 #include "presentation/scene_navigator.h"
@@ -122,7 +128,7 @@ void GameController::Update() {
       if (!LevelProgressManager::NoSkipShown()) {
         LevelProgressManager::OnNoSkipShown();
         m_dropShape = false;
-        m_pause = !m_pause;
+        TogglePause();
         Show(m_noSkipPopup, true);
         return;
       }
@@ -179,15 +185,20 @@ void GameController::SwitchPause(bool withPopup) {
         if (auto* counter = m_timeCounterPopup->GetComponent<TimeCounterLogic>()) {
           counter->StartTimeCountDown(3, [this] {
             Show(m_timeCounterPopup, false);
-            // A run that ended while the countdown ran stays stopped.
-            if (!m_gameOver) m_pause = !m_pause;
+            TogglePause();
           });
           return;
         }
       }
     }
   }
-  m_pause = !m_pause;
+  TogglePause();
+}
+
+void GameController::TogglePause() {
+  // A run that has ended stays stopped: a pause popup or an offer closing after the end must not
+  // set the finished game running again.
+  m_pause = m_gameOver ? true : !m_pause;
 }
 
 void GameController::GoToLevelSelect() { SceneNavigator::GoToLevelSelect(); }
@@ -219,11 +230,6 @@ std::string GameController::DisplayLevelCoordinates() {
   for (size_t i = 0; i < cells.size(); ++i) text += (i ? "\n" : "") + cells[i].ToString();
   engine::Ctx().log.Info(text);
   return text;
-}
-
-void GameController::InitAds() {
-  auto& ads = *engine::Ctx().services.ads;
-  if (!ads.IsInitialized()) ads.Initialize("corefall", false);
 }
 
 void GameController::PlaceOnScreen(ElementContainer* shape) const { shape->ArrangeOnScreen(transform().position()); }
@@ -288,7 +294,7 @@ void GameController::TryRotateBoard(bool clockwise) {
     return;
   RerurezedIrarov::PlaySound(gameObject(), "AudioFX/ButtonClick3", 0, 0.3f);
   if (!m_activeShape || m_board->CanRotateBoard(*m_activeShape, clockwise ? 60 : -60))
-    engine::StartSequence(gameObject(), RotateBoardSequence(clockwise));
+    m_boardRotation = engine::StartSequence(gameObject(), RotateBoardSequence(clockwise));
   (clockwise ? OnMapRotateRight : OnMapRotateLeft).Invoke();
 }
 
@@ -341,17 +347,22 @@ void GameController::PushShapeAsFarAsPossible(ElementContainer* shape, bool coll
   PlaceOnScreen(shape);
 }
 
-void GameController::BestRotationForFallingShape(const std::optional<std::vector<CellTransform>>& /*differsFrom*/) {
-  // Automatic rotation chooses the best orientation of a falling piece; it arrives with the
-  // rotation search. Until then pieces keep the orientation they were made with.
+void GameController::BestRotationForFallingShape(const std::optional<std::vector<CellTransform>>& differsFrom) {
+  if (m_disableAutoRotation || !m_activeShape) return;
+  const int angle = Assets::Scripts::BestRotationIdentifier::IdentifyBestRotationAngle(
+      *m_activeShape, *m_board, fallingDelta, differsFrom ? &*differsFrom : nullptr);
+  if (angle != -1 && angle != 0)
+    RotateShape(angle);
+  else
+    InvalidateGhost();
 }
 
-// ---- landing and level end ----
+// ---- landing and the collapse-and-compress sequence ----
 
 void GameController::SaveActiveShapeToBoard(bool canCollapseAndCompress) {
   if (!m_activeShape) return;
   std::vector<CellTransform> cells;
-  for (const Element* e : m_activeShape->gameObject()->GetComponentsInChildren<Element>(true))
+  for (const Element* e : m_activeShape->Elements())
     if (e->ElementType == Element::TypeEnum::shape) cells.push_back(m_activeShape->GetCoordinates(*e));
   const int zone = m_board->GameZoneSize();
   const bool inside =
@@ -360,27 +371,28 @@ void GameController::SaveActiveShapeToBoard(bool canCollapseAndCompress) {
     LevelProgressManager::OnGameOverShown();
     m_dropShape = false;
     Show(m_outOfBorderPopup, true);
-    m_pause = !m_pause;
+    TogglePause();
     return;
   }
   m_activeShape->DestroyPlume();
   m_board->SaveToBoard(*m_activeShape, false);
   RerurezedIrarov::PlaySound(gameObject(), "AudioFX/ButtonClick2", 0, 0.3f);
   engine::Destroy(m_activeShape->gameObject());  // its elements now belong to the board
+  m_activeShape = nullptr;
   if (!inside) {
-    m_activeShape = nullptr;
     DestroyGhost();
     GameOver(false);
     return;
   }
-  std::set<int> rings;
-  for (const auto& c : cells) rings.insert(c.GetCircleRadius());
+  std::vector<int> rings;
+  for (const auto& c : cells)
+    if (std::find(rings.begin(), rings.end(), c.GetCircleRadius()) == rings.end()) rings.push_back(c.GetCircleRadius());
   std::vector<CellTransform> refresh;
   for (int r : rings)
-    for (const auto& c : CellTransform().GetNeighboursAroundCurCellOnRadius(r)) refresh.push_back(c);
+    for (const auto& c : CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(r)) refresh.push_back(c);
   m_board->UpdateSpriteForCells(refresh);
-  m_activeShape = nullptr;
   m_disableAutoRotation = m_autoRotationDisabledInSettings;
+  if (m_lumpGenerator) m_lumpGenerator->OnShapeLanded();
   DestroyGhost();
   if (canCollapseAndCompress)
     CollapseAndCompress(true);
@@ -388,33 +400,318 @@ void GameController::SaveActiveShapeToBoard(bool canCollapseAndCompress) {
     NextShape(false);
 }
 
+void GameController::StepEnd() {
+  m_activeShape = nullptr;
+  m_alreadyReportedManualRotation = false;
+  m_disableAutoRotation = m_autoRotationDisabledInSettings;
+  if (m_lumpGenerator) m_lumpGenerator->OnShapeLanded();
+  DestroyGhost();
+  CollapseAndCompress(true);
+}
+
 void GameController::CollapseAndCompress(bool nextShape) {
   engine::StartSequence(gameObject(), CollapseAndCompressSequence(nextShape));
 }
 
 engine::Sequence GameController::CollapseAndCompressSequence(bool nextShape) {
-  // Circles and compression join here with the board's resolution; until then a landing only
-  // asks for the next piece.
-  if (nextShape) NextShape(false);
-  co_return;
-}
-
-void GameController::GameOver(bool levelCompleted) {
-  if (m_gameOver) return;
-  m_gameOver = true;
-  m_levelWon = levelCompleted;
-  m_pause = !m_pause;
-  engine::Ctx().log.Info(levelCompleted ? "Level completed" : "Level lost");
-  if (m_levelCompletePopup) {
-    Show(m_levelCompletePopup, true);
-    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>(); popup && m_progressInfo)
-      popup->OnLevelComplete(levelCompleted, *m_progressInfo, engine::Ctx().wallClock->NowTicks() - m_gameStartedTime,
-                             leaderboardText);
+  using Type = Assets::Scripts::Level::LevelType;
+  ++*m_resolving;
+  struct Done {
+    std::shared_ptr<int> n;
+    ~Done() { --*n; }
+  } done{m_resolving};  // also when the scene goes away mid-sequence
+  CollapsedInfo collapseInfo;
+  m_progressInfo->NewUserActionResult();
+  const bool canRotateLeft = HasFlag(StateSettings, GameStateSettings::AbleToRotateMapLeft);
+  const bool canRotateRight = HasFlag(StateSettings, GameStateSettings::AbleToRotateMapRight);
+  StateSettings &= ~(GameStateSettings::AbleToRotateMapLeft | GameStateSettings::AbleToRotateMapRight);
+  auto& level = m_progressInfo->Level();
+  for (;;) {
+    collapseInfo.CollapsedAny = false;
+    co_await Collapse(collapseInfo);
+    if (!collapseInfo.CollapsedAny) {
+      if (canRotateLeft) StateSettings |= GameStateSettings::AbleToRotateMapLeft;
+      if (canRotateRight) StateSettings |= GameStateSettings::AbleToRotateMapRight;
+      m_progressInfo->FinishUserActionResult();
+      if (nextShape) NextShape(false);
+      co_return;
+    }
+    const int sum = m_progressInfo->TotalElementsCleaned();
+    std::vector<LevelChangeStep*> changesToApply;
+    for (auto& step : level.ChangeSteps)
+      if (!step.ChangeApplied && step.ElementsToClean < sum) changesToApply.push_back(&step);
+    if (!changesToApply.empty()) {
+      co_await m_board->ApplyLevelChanges(changesToApply, true);
+      std::vector<CellTransform> addedCells;
+      for (const LevelChangeStep* step : changesToApply)
+        for (const auto& change : step->Changes)
+          if (change.Operation == Assets::Scripts::Level::LevelChangeOperation::Add) {
+            const CellTransform at = change.Transform.GetRotated(m_board->Angle());
+            if (std::find(addedCells.begin(), addedCells.end(), at) == addedCells.end()) addedCells.push_back(at);
+          }
+      std::vector<CellTransform> candidates;
+      for (const CellTransform& c : addedCells)
+        for (const CellTransform& n : c.GetNeighbours())
+          if (std::find(addedCells.begin(), addedCells.end(), n) == addedCells.end() &&
+              std::find(candidates.begin(), candidates.end(), n) == candidates.end())
+            candidates.push_back(n);
+      FillIsolatedCells(candidates);
+    }
+    const bool allApplied = std::all_of(level.ChangeSteps.begin(), level.ChangeSteps.end(),
+                                        [](const LevelChangeStep& s) { return s.ChangeApplied; });
+    if (allApplied) {
+      if (level.Type == Type::Infinite) {
+        IncreaseSpeed(sum);
+      } else {
+        nextShape = false;
+        m_progressInfo->FinishUserActionResult();
+        co_await engine::WaitSeconds(1);
+        GameOver(true);
+        co_return;
+      }
+    }
   }
 }
 
+engine::Sequence GameController::Collapse(CollapsedInfo& collapseInfo) {
+  std::vector<int> circles = m_board->CirclesToCollapse();
+  if (circles.empty()) co_return;
+  collapseInfo.CollapsedAny = true;
+  std::sort(circles.begin(), circles.end(), std::greater<int>());
+  for (const int circle : circles) {
+    // Counted now: the compression destroys these elements.
+    const std::vector<Element*> elements = m_board->GetElementsOnRadius(circle);
+    const int elementCount = static_cast<int>(elements.size());
+    const int lumpsCount =
+        static_cast<int>(std::count_if(elements.begin(), elements.end(), [](const Element* e) { return e->HaveLump(); }));
+    const std::vector<CellTransform> animateThis = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(circle);
+    LaunchBoomAnimation(animateThis, true);
+    PlayCircleExplosion();
+    CollapseSignal signal;
+    engine::StartSequence(gameObject(), SetEvent(signal, 0.6f));
+    co_await m_board->CompressHigher(circle, signal);
+    m_progressInfo->CleanedCircle(circle, elementCount, lumpsCount);
+    EnableSpriteRenderers(animateThis);
+    co_await engine::WaitSeconds(0.5);
+  }
+}
+
+engine::Sequence GameController::SetEvent(CollapseSignal signal, float timeDelta) {
+  co_await engine::WaitSeconds(timeDelta);
+  signal.Set();
+}
+
+void GameController::FillIsolatedCells(const std::vector<CellTransform>& candidates) {
+  std::vector<CellTransform> kept;
+  for (const CellTransform& c : candidates) {
+    if (m_board->GetCellElement(c) && !m_board->IsOccupiedByElementOfType(c, {Element::TypeEnum::lump})) continue;
+    std::unordered_set<CellTransform> visited;
+    if (m_board->WillBeIsolated(c, MovePlan(), visited) || !m_board->CanBeFilledDirectly(c)) kept.push_back(c);
+  }
+  FillCellsWithShapes(kept);
+}
+
+void GameController::FillCellsWithShapes(const std::vector<CellTransform>& cells) {
+  if (cells.empty()) return;
+  for (const CellTransform& c : cells)
+    if (Element* e = m_spawner->GenerateShapeElement(c.X, c.Y)) m_board->SaveToBoard(*e, 0, 0, true, true);
+  m_board->UpdateSpriteForCells(cells);
+}
+
+void GameController::ClearCells(const std::vector<CellTransform>& cells) {
+  for (const CellTransform& c : cells) m_board->RemoveFromBoard(c);
+}
+
+// ---- explosions ----
+
+void GameController::PlayCircleExplosion() {
+  RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0.5f, 1);
+}
+
+void GameController::LaunchBoomAnimation(const std::vector<CellTransform>& cells, bool useShort) {
+  std::vector<engine::Ref<engine::GameObject>> pieces;
+  for (const CellTransform& c : cells) {
+    const Cell* cell = m_board->GetCell(c);
+    if (!cell || !cell->GetElement()) continue;
+    const Element::TypeEnum type = cell->GetElement()->ElementType;
+    if (type != Element::TypeEnum::shape && type != Element::TypeEnum::lump) continue;
+    pieces.emplace_back(cell->CellObject());
+    if (m_boomTemplate) {
+      engine::Vector3 at = cell->CellObject()->transform().position();
+      at.z -= 1;  // in front of the pieces
+      engine::GameObject* boom = engine::Instantiate(*m_boomTemplate, at, 0);
+      boom->name = "Boom";
+      pieces.emplace_back(boom);
+    }
+  }
+  engine::StartSequence(gameObject(), BoomSequence(std::move(pieces), useShort));
+}
+
+engine::Sequence GameController::BoomSequence(std::vector<engine::Ref<engine::GameObject>> pieces, bool useShort) {
+  // A hot flash that fades the pieces out and a burst that swells and fades; a collapsing ring's
+  // pieces are gone by the time it ends, the level end's stay on the board unseen.
+  const int frames = useShort ? 24 : 36;
+  for (int f = 0; f <= frames; ++f) {
+    const float t = static_cast<float>(f) / static_cast<float>(frames);
+    const engine::Color hot{1.0f, 0.95f - 0.4f * t, 0.7f - 0.5f * t, 1.0f - t};
+    for (const auto& p : pieces)
+      if (engine::GameObject* o = p.get()) {
+        if (auto* r = o->GetComponent<engine::SpriteRenderer>()) r->color = hot;
+        if (o->name == "Boom") o->transform().localScale = engine::Vector3{1, 1, 1} * (0.6f + 0.9f * t);
+      }
+    co_await engine::NextFrame();
+  }
+  for (const auto& p : pieces)
+    if (engine::GameObject* o = p.get(); o && o->name == "Boom") engine::Destroy(o);
+}
+
+void GameController::EnableSpriteRenderers(const std::vector<CellTransform>& cells) {
+  for (const CellTransform& c : cells)
+    if (const Cell* cell = m_board->GetCell(c); cell && cell->GetElement())
+      if (auto* r = cell->CellObject()->GetComponent<engine::SpriteRenderer>()) r->color = engine::Color::White();
+}
+
+// ---- level end ----
+
+void GameController::GameOver(bool levelCompleted) {
+  if (m_gameOver) return;  // one end per run
+  m_gameOver = true;
+  m_levelWon = levelCompleted;
+  m_gameEndedTime = engine::Ctx().wallClock->NowTicks();
+  EnergyManager::LaunchEnergyCalculation();
+  AnalyticsManager::ReportEvent(
+      levelCompleted ? AnalyticsManager::EventTypes::LevelComplete : AnalyticsManager::EventTypes::LevelFail,
+      {{AnalyticsManager::ParameterType::LevelId, Decimal(m_progressInfo->Level().LevelId)}});
+  TogglePause();
+  engine::Ctx().log.Info(levelCompleted ? "Level completed" : "Level lost");
+  engine::StartSequence(gameObject(), GameOverSequence(levelCompleted));
+}
+
+int GameController::ShapesPerBoom(int count) {
+  return std::max(static_cast<int>(std::ceil(static_cast<double>(count) / MaxGameOverBooms)), 3);
+}
+
+engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
+  InitLeaderboard(levelCompleted);
+  engine::StartSequence(gameObject(), StartZoomOutSequence());
+  engine::StartSequence(gameObject(), SetInitialLocationSequence());
+  co_await engine::WaitSeconds(1);
+  std::vector<CellTransform> shapeElements;
+  for (const auto& [cell, slot] : m_board->GetElementsOfType(Element::TypeEnum::shape)) shapeElements.push_back(cell);
+  std::shuffle(shapeElements.begin(), shapeElements.end(), engine::Ctx().random.Generator());
+  bool cleanedSomething = false;
+  const int count = static_cast<int>(shapeElements.size());
+  const int shapesPerBoom = ShapesPerBoom(count);
+  for (int i = 0; i < count; i += shapesPerBoom) {
+    cleanedSomething = true;
+    const std::vector<CellTransform> group(shapeElements.begin() + i,
+                                           shapeElements.begin() + std::min(count, i + shapesPerBoom));
+    engine::Ctx().log.Info("Level end explosion: " + Decimal(static_cast<int>(group.size())) + " pieces");
+    LaunchBoomAnimation(group, false);
+    RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0, 1);
+    co_await engine::WaitSeconds(0.3);
+  }
+  if (cleanedSomething) co_await engine::WaitSeconds(0.5);
+  const auto& level = m_progressInfo->Level();
+  if (levelCompleted) {
+    LevelProgressManager::onLevelComplete(level.LevelId);
+    AnalyticsManager::SetUserPropertyString(AnalyticsManager::UserProperties::LastOpenedLvl, Decimal(level.LevelId + 1));
+    std::vector<LevelChangeStep*> steps;
+    for (auto& step : m_progressInfo->Level().ChangeSteps)
+      if (step.ElementsToClean > 0) steps.push_back(&step);
+    co_await m_board->ApplyLevelChanges(steps, true);
+    co_await engine::WaitSeconds(2);
+  }
+  Show(m_levelCompletePopup, true);
+  OnLevelComplete(levelCompleted, ElapsedTicks(), leaderboardText);
+}
+
+engine::Sequence GameController::StartZoomOutSequence() {
+  for (int i = 0; i < 100; ++i) {
+    if (engine::Camera* camera = engine::Ctx().scenes.Current()->mainCamera) camera->orthographicSize += 0.01f;
+    co_await engine::WaitSeconds(0.01);
+  }
+}
+
+engine::Sequence GameController::SetInitialLocationSequence() {
+  engine::Ctx().log.Info("Normalized Angle - " + Decimal(m_board->GetNormalizedAngle()) + ", Angle - " +
+                         Decimal(m_board->Angle()));
+  int n = m_board->GetNormalizedAngle();
+  if (n < 0) n += 360;
+  int angleToRotate = n > 180 ? 360 - n : -n;
+  // A turn the player started just before the end finishes first.
+  co_await m_boardRotation.Finished();
+  while (std::abs(angleToRotate) >= 60) {
+    if (angleToRotate > 0) {
+      co_await m_board->RotateBoard(60, 0.3f);
+      angleToRotate -= 60;
+    } else {
+      co_await m_board->RotateBoard(-60, 0.3f);
+      angleToRotate += 60;
+    }
+  }
+}
+
+void GameController::TriggerGameOver() { engine::StartSequence(gameObject(), TriggerGameOverSequence()); }
+
+engine::Sequence GameController::TriggerGameOverSequence() {
+  std::vector<LevelChangeStep*> steps;
+  for (auto& step : m_progressInfo->Level().ChangeSteps) steps.push_back(&step);
+  co_await m_board->ApplyLevelChanges(steps, true);
+  GameOver(true);
+}
+
+
+void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard) {
+  // The scene's level-end popup stores the result and shows it; a scene without one (a bare
+  // test scene) still stores the result.
+  if (m_levelCompletePopup)
+    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>()) {
+      popup->OnLevelComplete(completed, *m_progressInfo, elapsedTicks, leaderboard);
+      return;
+    }
+  const auto& level = m_progressInfo->Level();
+  LevelProvider::SaveCompletedLevelResult(Assets::Scripts::Level::LevelPlayResults{
+      level.LevelId, m_progressInfo->CleanedCircleSum(), m_progressInfo->TotalElementsCleaned(), completed});
+}
+
+// ---- super tools ----
+
+void GameController::NewBomb() {
+  if (m_pause || !HasFlag(StateSettings, GameStateSettings::DropBomb) || !m_activeShape) return;
+  AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::BombClicked,
+                                {{AnalyticsManager::ParameterType::LevelId, Decimal(m_progressInfo->Level().LevelId)}});
+  RerurezedIrarov::PlaySound(gameObject(), "AudioFX/DropBomb", 0, 1);
+  engine::Destroy(m_activeShape->gameObject());
+  m_activeShape = nullptr;
+  NextSuperBomb();
+  OnDropBomb.Invoke();
+}
+
+void GameController::NextSuperBomb() {
+  m_dropShape = false;
+  m_activeShape = m_spawner->GenerateSuperBomb(ShapeStartX, ShapeStartY);
+  if (m_activeShape) {
+    m_activeShape->gameObject()->name = "Active Shape";
+    PlaceOnScreen(m_activeShape);
+  }
+  InvalidateGhost();
+}
+
 void GameController::ApplySupertool() {
-  // Super tools (the bomb) come with their own turn; a plain shape never gets here.
+  if (!m_activeShape || !m_activeShape->IsSuperTool()) throw std::logic_error("Current shape is not a SuperTool !");
+  DestroyGhost();
+  TogglePause();
+  engine::StartSequence(gameObject(), ApplySuperToolSequence());
+}
+
+engine::Sequence GameController::ApplySuperToolSequence() {
+  auto* tool = static_cast<SuperToolBase*>(m_activeShape);
+  engine::Ref<engine::GameObject> object(tool->gameObject());
+  co_await tool->ApplyEffectsInSequence(*m_board);
+  engine::Destroy(object.get());
+  SwitchPause(false);
+  StepEnd();
 }
 
 // ---- presentation ----

@@ -1,15 +1,19 @@
-// The game scene's controller: starts a level run, steps the falling piece on its timer, hands a
-// piece that can fall no further to the landing, and owns the pause, the fall speed, the flags of
-// allowed actions, the player's actions and the level build mode.
+// The game scene's controller: starts a level run, steps the falling piece on its timer, lands it
+// and resolves the board (circles, compression, staged changes), ends the run as won or lost, and
+// owns the pause, the fall speed, the flags of allowed actions, the player's actions, the bomb,
+// automatic rotation and the level build mode.
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "board/cell_transform.h"
+#include "board/collapse_signal.h"
 #include "engine/event.h"
 #include "engine/object.h"
 #include "engine/sequence.h"
+#include "engine/services.h"
 #include "levels/level_description.h"
 #include "play/game_progress_info.h"
 #include "play/game_state_settings.h"
@@ -100,6 +104,20 @@ class GameController : public engine::Component {
   void IncreaseSpeed(int sum);
   void InitAds();
 
+  // Energy on the play screen (game_controller_energy.cpp).
+  void RewardedVideoEnergy();
+  void HideNoRewardPopup();
+
+  // Leaderboards at the end of a run (game_controller_leaderboard.cpp).
+  void InitLeaderboard(bool levelCompleted);
+  void PostAndLoad(bool success);
+  void OnLeaderScoreData(const std::vector<engine::LeaderboardScore>& scoreData);
+  void setLeaderBoardText(const std::string& text);
+  // Dots fill user id, dots and value to this many characters.
+  static constexpr size_t LeaderboardLineWidth = 30;
+  static std::string BuildLeaderboardText(const std::vector<engine::LeaderboardScore>& scoreData);
+  // End of the leaderboard members.
+
   // Player actions.
   void MoveRight();
   void MoveLeft();
@@ -110,13 +128,39 @@ class GameController : public engine::Component {
   void InvalidateGhost();
   void DestroyGhost();
   void PushShapeAsFarAsPossible(ElementContainer* shape, bool collectLumps);
+  // Automatic rotation: turns the falling piece into its best orientation unless switched off.
   void BestRotationForFallingShape(const std::optional<std::vector<CellTransform>>& differsFrom);
 
-  // Landing and level end.
+  // Landing and the collapse-and-compress sequence.
   void SaveActiveShapeToBoard(bool canCollapseAndCompress);
   void CollapseAndCompress(bool nextShape);
+  engine::Sequence CollapseAndCompressSequence(bool nextShape);
+  // One round: every complete circle, outer first, with its explosion, compression and score.
+  engine::Sequence Collapse(CollapsedInfo& collapseInfo);
+  static engine::Sequence SetEvent(CollapseSignal signal, float timeDelta);
+  void FillIsolatedCells(const std::vector<CellTransform>& candidates);
+  void FillCellsWithShapes(const std::vector<CellTransform>& cells);
+  void ClearCells(const std::vector<CellTransform>& cells);
+  // Closes a super tool's turn and resolves the board as after a landing.
+  void StepEnd();
+
+  // Level end.
   void GameOver(bool levelCompleted);
+  engine::Sequence GameOverSequence(bool levelCompleted);
+  engine::Sequence StartZoomOutSequence();
+  engine::Sequence SetInitialLocationSequence();
+  void TriggerGameOver();
+  engine::Sequence TriggerGameOverSequence();
+  // Group sizes of the level-end explosions for `count` shape cells: at most MaxGameOverBooms
+  // groups of at least 3.
+  static int ShapesPerBoom(int count);
+  void PlayCircleExplosion();
+
+  // Super tools.
+  void NewBomb();
+  void NextSuperBomb();
   void ApplySupertool();
+  engine::Sequence ApplySuperToolSequence();
 
   // ---- presentation ----
   // The level's skin becomes the next of the four, and the level restarts with it.
@@ -125,15 +169,32 @@ class GameController : public engine::Component {
   bool blocked() const { return m_blocked; }  // the energy check refused the run
   bool gameOver() const { return m_gameOver; }
   bool levelWon() const { return m_levelWon; }
+  // A board turn is being animated; the board's cells follow when it ends.
+  bool BoardRotating() const { return m_boardRotation.Running(); }
+  // The landing sequence is resolving the board.
+  bool Resolving() const { return *m_resolving > 0; }
+  // The popup's elapsed time, wall-clock ticks from the level start to its end.
+  int64_t ElapsedTicks() const { return m_gameEndedTime - m_gameStartedTime; }
 
  private:
   engine::Sequence RotateBoardSequence(bool clockwise);
-  engine::Sequence CollapseAndCompressSequence(bool nextShape);
   void PlaceOnScreen(ElementContainer* shape) const;
   void Move(const CellTransform& delta, GameStateSettings flag, ControllerEvent& event);
   void BuildModeStep();
+  // Flips the pause, except that a finished run stays paused whatever asks.
+  void TogglePause();
+  // The explosion on cells: their pieces flash and, at the level end, burst out of sight.
+  void LaunchBoomAnimation(const std::vector<CellTransform>& cells, bool useShort);
+  engine::Sequence BoomSequence(std::vector<engine::Ref<engine::GameObject>> pieces, bool useShort);
+  // Shows again the pieces now lying on the cells.
+  void EnableSpriteRenderers(const std::vector<CellTransform>& cells);
+  // The level-end popup: won or lost, points, stars; stores the run's result.
+  void OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard);
 
   bool m_blocked = false;
   bool m_gameOver = false;
   bool m_levelWon = false;
+  std::shared_ptr<int> m_resolving = std::make_shared<int>(0);  // landing sequences running
+  int64_t m_gameEndedTime = 0;
+  engine::SequenceHandle m_boardRotation;
 };

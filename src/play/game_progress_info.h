@@ -63,7 +63,7 @@ class GameProgressInfo {
   int m_bombsCanUse = 1;
   int m_cleanedCircleSum = 0;
   int m_cleanedElementsCount = 0;
-  float m_lastElementOverhead = 0;
+  [[maybe_unused]] float m_lastElementOverhead = 0;  // kept from the record's design; nothing reads it
   std::optional<UserActionResult> m_curUserActionResult;
   std::shared_ptr<Assets::Scripts::Level::LevelDescription> m_description;
   GameState m_gameState = GameState::Playing;

@@ -4,6 +4,7 @@
 #include "board/element.h"
 #include "engine/context.h"
 #include "play/spawner.h"
+#include "play/super_tools.h"
 
 namespace ShapeTemplates {
 
@@ -53,6 +54,12 @@ void Install(engine::Scene& scene, Spawner& spawner) {
   engine::GameObject* ext = scene.CreateTemplate("CoreExtension");
   spawner.m_coreExtension = ext->AddComponent<ElementContainer>();
   AddElement(*ext, {0, 0}, Element::TypeEnum::extension, "MapElements/000000");
+
+  // The bomb: one dark red piece that falls like a shape.
+  engine::GameObject* bomb = scene.CreateTemplate("SuperToolBomb");
+  spawner.m_superToolBomb = bomb->AddComponent<SuperToolBomb>();
+  engine::GameObject* charge = AddElement(*bomb, {0, 0}, Element::TypeEnum::shape, "ShapeElements/hex_with_lump_0");
+  charge->GetComponent<engine::SpriteRenderer>()->color = engine::Color::Hex(0xc0392b);
 
   engine::GameObject* single = scene.CreateTemplate("ShapeElement");
   auto* e = single->AddComponent<Element>();

@@ -2,6 +2,7 @@
 #include "play/spawner.h"
 
 #include "engine/context.h"
+#include "play/super_tools.h"
 #include "presentation/behaviour_extension.h"
 
 int Spawner::GetMaxIndexForSpawn(const Assets::Scripts::Level::LevelDescription& description) {
@@ -41,6 +42,14 @@ ElementContainer* Spawner::GenerateExtension(int x, int y) {
     return nullptr;
   }
   return BehaviourExtension::Generate(*gameObject(), *m_coreExtension, x, y);
+}
+
+SuperToolBomb* Spawner::GenerateSuperBomb(int x, int y) {
+  if (!m_superToolBomb) {
+    engine::Ctx().log.Error("Bomb template is missing from the scene!");
+    return nullptr;
+  }
+  return static_cast<SuperToolBomb*>(BehaviourExtension::Generate(*gameObject(), *m_superToolBomb, x, y));
 }
 
 Element* Spawner::GenerateShapeElement(int x, int y) {

@@ -8,6 +8,8 @@
 #include "engine/object.h"
 #include "levels/level_description.h"
 
+class SuperToolBomb;
+
 class Spawner : public engine::Component {
  public:
   ENGINE_COMPONENT(Spawner)
@@ -15,6 +17,7 @@ class Spawner : public engine::Component {
   // Scene references (templates).
   ElementContainer* m_coreExtension = nullptr;
   std::vector<ElementContainer*> m_shapeTemplates;
+  SuperToolBomb* m_superToolBomb = nullptr;
   Element* m_shapeElementTemplate = nullptr;
 
   int counter = 0;
@@ -27,6 +30,8 @@ class Spawner : public engine::Component {
   // How many shape templates may fall in the level.
   static int GetMaxIndexForSpawn(const Assets::Scripts::Level::LevelDescription& description);
   ElementContainer* GenerateExtension(int x, int y);
+  // The bomb piece at (x, y); null (with an error line) when the scene has no bomb template.
+  SuperToolBomb* GenerateSuperBomb(int x, int y);
   // A single shape element that carries (x, y) in its deltas, placed on that cell.
   Element* GenerateShapeElement(int x, int y);
 

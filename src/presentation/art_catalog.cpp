@@ -167,19 +167,20 @@ VectorArt OutHexArt(const SkinPalette& p) {
 
 std::vector<Vector2> ZoneOutline(float radius) {
   // The zone's corner cells lie at 30 + 60k degrees: a pointy-topped hexagon.
-  return Rounded(Polygon(6, radius, {}, 30), radius * 0.08f + 0.25f);
+  return Rounded(Polygon(6, radius, {}, 30), 0.3f);
 }
 
 VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
   VectorArt a;
   const float hx = size.x / 2, hy = size.y / 2;
   a.paths.push_back(Fill(Rect(-hx, -hy, hx, hy), p.backgroundTop));
-  // A vertical gradient: each band covers everything below it, so no seams show.
+  // A vertical gradient: each band reaches a little under the next one, so no seams show.
   constexpr int Bands = 28;
+  const float band = size.y / Bands;
   for (int i = 1; i < Bands; ++i) {
     const float t = static_cast<float>(i) / Bands;
     const float y = hy - size.y * t;
-    a.paths.push_back(Fill(Rect(-hx, -hy, hx, y), Mix(p.backgroundTop, p.backgroundBottom, t)));
+    a.paths.push_back(Fill(Rect(-hx, std::max(-hy, y - band * 1.3f), hx, y), Mix(p.backgroundTop, p.backgroundBottom, t)));
   }
   // A faint honeycomb that fades towards the bottom.
   const float r = 1.1f, dx = 1.5f * r, dy = std::sqrt(3.0f) * r;
@@ -192,7 +193,7 @@ VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
   }
   // A soft light at the top.
   for (int i = 0; i < 5; ++i)
-    a.paths.push_back(Fill(Circle({0, hy * 0.55f}, hx * (1.4f - 0.22f * i), 64), p.backgroundPattern.WithAlpha(0.018f)));
+    a.paths.push_back(Fill(Circle({0, hy * 0.55f}, hx * (1.4f - 0.22f * i), 64), Mix(p.backgroundTop, p.backgroundPattern, 0.35f).WithAlpha(0.03f)));
   return a;
 }
 
@@ -200,16 +201,16 @@ VectorArt ShapeArtImpl(const std::string& kind, int k) {
   const Color c = RingColor(k);
   VectorArt a;
   AddTile(a, c);
-  const Color band = Lighten(c, 0.5f);
-  if (kind == "simple") {
-    // Along the ring: the same-ring neighbours of the unrotated picture are sides 0 and 3.
-    a.paths.push_back(Stroke({SideDir(3) * Apothem, SideDir(0) * Apothem}, band, 0.2f, false));
-    a.paths.push_back(Stroke({SideDir(3) * Apothem, SideDir(0) * Apothem}, White(0.55f), 0.06f, false));
-  } else if (kind == "diagonal") {
-    // Bent at the ring corner: sides 4 and 0.
-    const std::vector<Vector2> bend = {SideDir(4) * Apothem, {0, 0}, SideDir(0) * Apothem};
-    a.paths.push_back(Stroke(bend, band, 0.2f, false));
-    a.paths.push_back(Stroke(bend, White(0.55f), 0.06f, false));
+  const Color band = Lighten(c, 0.38f);
+  const Color groove = Darken(c, 0.3f);
+  if (kind == "simple" || kind == "diagonal") {
+    // Along the ring: the same-ring neighbours of the unrotated picture are sides 0 and 3; a
+    // corner piece bends from side 4 to side 0.
+    const std::vector<Vector2> line = kind == "simple" ? std::vector<Vector2>{SideDir(3) * Apothem, SideDir(0) * Apothem}
+                                                       : std::vector<Vector2>{SideDir(4) * Apothem, {0, 0}, SideDir(0) * Apothem};
+    a.paths.push_back(Stroke(line, groove, 0.2f, false));
+    a.paths.push_back(Stroke(line, band, 0.14f, false));
+    a.paths.push_back(Stroke(line, White(0.6f), 0.04f, false));
   } else {
     // A lump: a golden gem in the middle of the piece.
     const Color gold = Color::Hex(0xffd54a);
@@ -237,7 +238,7 @@ TileStyle StyleFor(const std::string& folder) {
   if (folder.rfind(prefix, 0) == 0) {
     const int k = std::atoi(folder.c_str() + prefix.size());
     const Color c = RingColor(k);
-    return {Darken(c, 0.6f), Mix(c, Color::Hex(0x20242c), 0.3f), Lighten(c, 0.6f), Color::White(), true};
+    return {Darken(c, 0.55f), Mix(c, Color::Hex(0x20242c), 0.12f), Lighten(c, 0.65f), Color::White(), true};
   }
   return {Color::Hex(0x2a3343), Color::Hex(0x5b6a80), Color::Hex(0xc5d3e6), Color::Hex(0xeef4fb)};
 }
@@ -445,7 +446,7 @@ void Rescale(VectorArt& art, Vector2 from, Vector2 to) {
 }  // namespace
 
 const std::vector<std::string>& SkinNames() {
-  static const std::vector<std::string> names = {"Turq", "Black", "Green", "Blue"};
+  static const std::vector<std::string> names(PictureNames::Skins.begin(), PictureNames::Skins.end());
   return names;
 }
 
@@ -462,37 +463,38 @@ Color RingColor(int k) {
 }
 
 const std::vector<std::string>& ConnectionPatterns() {
-  static const std::vector<std::string> p = {"000000", "100000", "110000", "101000", "100100",
-                                             "111000", "110100", "110010", "101010", "111100",
-                                             "111010", "110110", "111110", "111111"};
+  static const std::vector<std::string> p(PictureNames::ConnectionPatterns.begin(), PictureNames::ConnectionPatterns.end());
   return p;
 }
 
 const std::vector<std::string>& ConnectionFolders() {
-  static const std::vector<std::string> f = {
-      "MapElements",        "MapElementsRadius0", "MapElementsRadius1",          "MapElementsRadius2",
-      "MapElementsRadius3", "MapElementsRadius4", "MapElementsLevelSelectWhite", "MapElementsLevelSelectBlue"};
+  static const std::vector<std::string> f = [] {
+    std::vector<std::string> out{std::string(PictureNames::MapElements)};
+    for (int k = 0; k < PictureNames::RingColours; ++k) out.push_back(PictureNames::HighlightedFolder(k));
+    out.emplace_back(PictureNames::MapElementsLevelSelectWhite);
+    out.emplace_back(PictureNames::MapElementsLevelSelectBlue);
+    return out;
+  }();
   return f;
 }
 
-Vector2 ZoneSize(int zoneSize) {
-  const float r = zoneSize + 1.2f;
-  return {2 * r * 0.8660254f + 0.2f, 2 * r};
-}
+Vector2 ZoneSize(int zoneSize) { return {PictureNames::ZoneWidth(zoneSize), PictureNames::ZoneHeight(zoneSize)}; }
+Vector2 BackgroundSize() { return {9.0f, 16.0f}; }
 
 VectorArt ZoneArt(const std::string& skin, int zoneSize, Vector2 size) {
   const SkinPalette& p = Palette(skin);
-  const float r = zoneSize + 0.5f;
   const float room = std::min(size.x / 0.8660254f, size.y) / 2;  // the largest circumradius that fits
+  const float r = std::min(zoneSize + 0.5f, room);
   VectorArt a;
-  for (int i = 0; i < 4; ++i) {
-    const float g = std::min(r + 0.65f - 0.15f * i, room);
-    a.paths.push_back(Fill(ZoneOutline(g), p.zoneRim.WithAlpha(0.06f)));
-  }
-  a.paths.push_back(Fill(ZoneOutline(std::min(r + 0.07f, room)), p.zoneRim.WithAlpha(0.9f)));
-  a.paths.push_back(Fill(ZoneOutline(r), p.zoneFill));
+  // A glow outside the zone where the picture has room for it.
+  for (int i = 0; i < 4 && room > r + 0.2f; ++i)
+    a.paths.push_back(Fill(ZoneOutline(std::min(r + 0.65f - 0.15f * i, room)), p.zoneRim.WithAlpha(0.06f)));
+  // A soft edge, a bright rim, then the field brightening towards the core.
+  a.paths.push_back(Fill(ZoneOutline(r), p.zoneRim.WithAlpha(0.3f)));
+  a.paths.push_back(Fill(ZoneOutline(r - 0.07f), p.zoneRim.WithAlpha(0.9f)));
+  a.paths.push_back(Fill(ZoneOutline(r - 0.14f), p.zoneFill));
   for (int i = 1; i <= 4; ++i)
-    a.paths.push_back(Fill(ZoneOutline(r * (1.0f - 0.2f * i)), p.zoneCentre.WithAlpha(0.22f)));
+    a.paths.push_back(Fill(ZoneOutline((r - 0.14f) * (1.0f - 0.2f * i)), p.zoneCentre.WithAlpha(0.22f)));
   return a;
 }
 
@@ -507,7 +509,7 @@ std::vector<PictureArt> BuildCatalog() {
   for (int k = 0; k < 5; ++k)
     for (const char* kind : {"simple", "diagonal", "hex_with_lump_"})
       out.push_back({"ShapeElements", kind + std::to_string(k), hex, ShapeArtImpl(kind, k)});
-  const Vector2 backgroundSize{12.0f, 12.0f * 16 / 9};
+  const Vector2 backgroundSize = BackgroundSize();
   for (const std::string& skin : SkinNames()) {
     const SkinPalette& p = Palette(skin);
     for (int n = 1; n <= 12; ++n)
@@ -537,7 +539,14 @@ void RegisterArt(engine::Resources& resources) {
     engine::Sprite sprite;
     if (const engine::Sprite* existing = resources.LoadSprite(pic.folder + "/" + pic.name)) {
       sprite = *existing;
-      Rescale(pic.art, pic.size, sprite.size);
+      const std::string zone = "GameZone_";
+      if (!(sprite.size == pic.size) && pic.name.rfind(zone, 0) == 0) {
+        // The field keeps its radius in cells: drawn anew for the size, never stretched.
+        const auto cut = pic.name.rfind('_');
+        pic.art = ZoneArt(pic.name.substr(zone.size(), cut - zone.size()), std::atoi(pic.name.c_str() + cut + 1), sprite.size);
+      } else {
+        Rescale(pic.art, pic.size, sprite.size);
+      }
     } else {
       sprite.folder = pic.folder;
       sprite.name = pic.name;

@@ -6,12 +6,13 @@
 
 #include "engine/resources.h"
 #include "engine/sprite.h"
+#include "presentation/picture_names.h"
 
 namespace art {
 
 // A flat-topped hex picture: corner to corner across, and flat side to flat side.
-constexpr float HexWidth = 1.1547005f;
-constexpr float HexHeight = 1.0f;
+constexpr float HexWidth = PictureNames::HexWidth;
+constexpr float HexHeight = PictureNames::HexHeight;
 
 struct SkinPalette {
   engine::Color backgroundTop, backgroundBottom, backgroundPattern;
@@ -43,13 +44,16 @@ struct PictureArt {
 std::vector<PictureArt> BuildCatalog();
 
 // Attaches art to every picture (adding the name when it is not registered yet; a registered
-// picture keeps its id, order and size). Bumps the resources' sprite generation.
+// picture keeps its id, order and size, and its art is made for that size). Bumps the resources'
+// sprite generation.
 void RegisterArt(engine::Resources& resources);
 
 // Single pictures, for tools and tests.
 engine::VectorArt ShapeArt(const std::string& kind, int ringColor);  // "simple", "diagonal", "hex_with_lump_"
 engine::VectorArt ConnectionArt(const std::string& pattern, const std::string& folder);
+// The playing-zone field: a soft rounded hexagon of radius zoneSize + 0.5 cells (within `size`).
 engine::VectorArt ZoneArt(const std::string& skin, int zoneSize, engine::Vector2 size);
 engine::Vector2 ZoneSize(int zoneSize);
+engine::Vector2 BackgroundSize();
 
 }  // namespace art

@@ -9,14 +9,20 @@
 #include "board/board_templates.h"
 #include "engine/context.h"
 #include "levels/level_provider.h"
+#include "play/bombs_left_to_use.h"
 #include "play/game_controller.h"
+#include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "presentation/effects.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/screen_fitting.h"
 #include "presentation/time_counter_logic.h"
+#include "scenes/energy_popups.h"
 #include "scenes/game_hud.h"
+#include "scenes/rate_us_popup.h"
 #include "scenes/ui_kit.h"
+#include "tutorial/no_out_of_border.h"
+#include "tutorial/no_shape_skip_script.h"
 
 namespace scenes {
 
@@ -26,19 +32,42 @@ using ui_kit::ButtonStyle;
 using ui_kit::Layout;
 namespace theme = ui_kit::theme;
 
+// Desktop keys for the player's actions: arrows move, up turns the piece, Q/E turn the board,
+// down or space drops. The actions check pause and the allowed-action flags themselves.
+class KeyboardControls : public engine::Component {
+ public:
+  ENGINE_COMPONENT(KeyboardControls)
+  GameController* controller = nullptr;
+  void Update() override {
+    if (!controller || controller->m_pause) return;
+    const auto& in = engine::Ctx().input;
+    using engine::Key;
+    if (in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::A)) controller->MoveLeft();
+    if (in.GetKeyDown(Key::Right) || in.GetKeyDown(Key::D)) controller->MoveRight();
+    if (in.GetKeyDown(Key::Up) || in.GetKeyDown(Key::W)) controller->UserRotateShape();
+    if (in.GetKeyDown(Key::Q)) controller->TryRotateBoard(false);
+    if (in.GetKeyDown(Key::E)) controller->TryRotateBoard(true);
+    if (in.GetKeyDown(Key::Down) || in.GetKeyDown(Key::Space) || in.GetKeyDown(Key::S)) controller->DropDown();
+  }
+};
+
+// A one-time hint: a title, a text and the button that calls `gotIt`.
 engine::GameObject* HintPopup(engine::GameObject* canvas, const std::string& name, const std::string& title,
-                              const std::string& body, GameController* controller) {
+                              const std::string& body) {
   engine::GameObject* popup = ui_kit::MakePopup(canvas, name, {900, 760});
   engine::GameObject* panel = popup->Find("Panel");
   ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {820, 100}}, title, 70, theme::Accent,
                     engine::TextAlign::Center, true);
   ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 40}, {820, 300}}, body, 50);
-  ui_kit::MakeButton(panel, "GotIt", {{0.5f, 0}, {0, 130}, {520, 150}}, "Got it", [popup, controller] {
-    popup->SetActive(false);
-    controller->ResetFallingShape();
-    controller->SwitchPause(false);
-  });
   return popup;
+}
+
+template <class Script>
+void AddGotIt(engine::GameObject* popup, GameController* controller) {
+  auto* script = popup->AddComponent<Script>();
+  script->m_gameController = controller;
+  ui_kit::MakeButton(popup->Find("Panel"), "GotIt", {{0.5f, 0}, {0, 130}, {520, 150}}, "Got it",
+                     [script] { script->GotIt(); });
 }
 
 }  // namespace
@@ -64,6 +93,14 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   parts.board = board.board;
   parts.spawner = board.spawner;
 
+  // Lumps: the generator stands at the board centre, as the board does.
+  engine::GameObject* lumpObject = scene.CreateObject("LumpGenerator");
+  lumpObject->transform().localPosition = board.object->transform().position();
+  auto* lumps = lumpObject->AddComponent<LumpGenerator>();
+  lumps->m_board = board.board;
+  lumps->m_lumpAsset = LumpGenerator::CreateLumpTemplate(scene);
+  parts.lumps = lumps;
+
   engine::GameObject* controllerObject = scene.CreateObject("GameController");
   auto* controller = controllerObject->AddComponent<GameController>();
   parts.controller = controller;
@@ -73,6 +110,16 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_backgroundRenderer = backgroundRenderer;
   controller->m_ghostSprite = engine::Ctx().resources.LoadSprite("Effects/ghost");
   controller->m_levelBuildMode = options.levelBuildMode;
+  controllerObject->AddComponent<KeyboardControls>()->controller = controller;
+  controller->m_lumpGenerator = lumps;
+  {
+    // The burst drawn over an exploding piece.
+    engine::GameObject* boom = scene.CreateTemplate("Boom");
+    auto* r = boom->AddComponent<engine::SpriteRenderer>();
+    r->sprite = engine::Ctx().resources.LoadSprite("Effects/flash");
+    r->sortingOrder = 5;
+    controller->m_boomTemplate = boom;
+  }
 
   // Effects: the boom on collapsing cells and the appearance of new core extensions.
   controller->m_boomTemplate = Effects::CreateBoomTemplate(scene);
@@ -147,20 +194,39 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_levelCompletePopup = end;
 
   controller->m_noSkipPopup = HintPopup(canvas, "NoSkipPopup", "Keep it on the board",
-                                        "A shape that falls past the far\nside of the board ends the level.\nTurn the board to catch it.",
-                                        controller);
+                                        "A shape that falls past the far\nside of the board ends the level.\nTurn the board to catch it.");
+  AddGotIt<NoShapeSkipScript>(controller->m_noSkipPopup, controller);
   controller->m_outOfBorderPopup = HintPopup(canvas, "NoOutOfBorderPopup", "Land inside the zone",
-                                             "A shape must land fully inside\nthe bright playing zone.\nOtherwise the level is lost.",
-                                             controller);
-  engine::GameObject* energy = ui_kit::MakePopup(canvas, "EnergyPopup", {880, 700});
+                                             "A shape must land fully inside\nthe bright playing zone.\nOtherwise the level is lost.");
+  AddGotIt<NoOutOfBorder>(controller->m_outOfBorderPopup, controller);
+
+  // The bomb button, right above the action row, and its offer of a bomb for a video.
+  ui_kit::Button bombButton = ui_kit::MakeButton(canvas, "BombButton", {{1, 0}, {-120, 390}, {170, 170}}, "1",
+                                                 nullptr, ButtonStyle::Secondary);
+  bombButton.label->fontSize = 72;
+  ui_kit::MakeLabel(bombButton.object, "Caption", {{0.5f, 0}, {0, -30}, {200, 50}}, "bomb", 40, theme::TextDim);
+  engine::UiImage* videoIcon =
+      ui_kit::MakeIcon(bombButton.object, "VideoIcon", {{0.5f, 0.5f}, {}, {110, 110}}, ui_kit::Icon("Rotate"));
+  videoIcon->color = theme::Core;
+  videoIcon->gameObject()->SetActive(false);
+  auto* bombs = bombButton.object->AddComponent<BombsLeftToUse>();
+  bombs->m_controller = controller;
+  bombButton.button->onClick = [bombs] { bombs->UseBomb(); };
+  parts.bombs = bombs;
+
+  engine::GameObject* offer = ui_kit::MakePopup(canvas, "RewardedVideoPopup", {880, 760});
   {
-    engine::GameObject* panel = energy->Find("Panel");
-    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {800, 110}}, "Out of energy", 76, theme::Core, engine::TextAlign::Center, true);
-    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 30}, {800, 200}}, "Energy refills with time.", 52, theme::Text);
-    ui_kit::MakeButton(panel, "Back", {{0.5f, 0}, {0, 130}, {520, 150}}, "Back", [controller] { controller->GoToLevelSelect(); },
-                       ButtonStyle::Secondary);
+    engine::GameObject* panel = offer->Find("Panel");
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {800, 110}}, "One more bomb?", 76, theme::Core,
+                      engine::TextAlign::Center, true);
+    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 40}, {800, 200}}, "Watch a short video\nto get a bomb.", 52);
+    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-200, 130}, {340, 150}}, "Watch", [bombs] { bombs->ShowAd(); });
+    ui_kit::MakeButton(panel, "NoThanks", {{0.5f, 0}, {200, 130}, {340, 150}}, "No thanks",
+                       [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary);
   }
-  controller->m_energyPopup = energy;
+  controller->m_rewardedVideoPopup = offer;
+  BuildPlayEnergyPopups(canvas, controller);
+  BuildRateUsPopup(canvas);
   return parts;
 }
 

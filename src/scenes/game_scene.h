@@ -1,5 +1,6 @@
 // The game scene "main": camera, background, board, spawner, controller, the HUD with its
-// thumb-reach buttons, and the popups (pause, countdown, level end, hints, energy).
+// thumb-reach buttons, the bomb button, the lump generator, and the popups (pause, countdown, level
+// end, hints, bomb offer, energy).
 #pragma once
 #include "engine/camera.h"
 #include "engine/scene.h"
@@ -7,6 +8,8 @@
 class GameController;
 class Board;
 class Spawner;
+class LumpGenerator;
+class BombsLeftToUse;
 
 namespace scenes {
 
@@ -20,6 +23,8 @@ struct GameSceneParts {
   Spawner* spawner = nullptr;
   engine::Camera* camera = nullptr;
   engine::GameObject* canvas = nullptr;
+  LumpGenerator* lumps = nullptr;
+  BombsLeftToUse* bombs = nullptr;
 };
 
 GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& options = {});

@@ -46,7 +46,7 @@ void BuildSettingsScreen(engine::Scene& scene) {
   logic->musicOnIcon = MakeRow(list, 1, "Music", "Music", logic->musicOnSprite, SettingsController::MusicOn,
                                [logic] { logic->MusicClicked(); });
   logic->AdjustUI();  // the first frame drawn already shows the stored state
-  MakeRow(list, 2, "AutoRotation", "Auto-rotate", Icon("Rotate"), SettingsController::AutoRotation,
+  MakeRow(list, 2, "AutoRotation", "Auto-turn", Icon("Rotate"), SettingsController::AutoRotation,
           [logic] { logic->AutoRotationClicked(); });
 
   MakeButton(frame, "BackButton", {.anchor = {0.5f, 0}, .offset = {0, 260}, .size = {560, 160}}, "BACK",

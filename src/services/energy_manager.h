@@ -1,15 +1,67 @@
-// The energy store. Energy is off until it is switched on at the end of a run of level 3; until
-// the full energy rules are in, it stays off and every level may start.
+// The energy store: off until the end of the first run of level 3, then charged for levels from
+// 4 on and refilled from the wall-clock time between two regeneration steps; rewarded videos,
+// shares and reviews add to it. The value and its dates live in the store.
 #pragma once
+#include <string>
+
+#include "engine/object.h"
+#include "engine/services.h"
+#include "services/time_span.h"
 
 namespace Assets::Scripts::Energy {
 
 class EnergyManager {
  public:
-  static bool CanPlay() { return true; }
-  static void ExtractEnergy() {}
-  static void OnLevelPlayAttempt() {}
-  static void LaunchEnergyCalculation() {}
+  static constexpr int MaximumEnergyStorage = 15;
+  static constexpr int InitialEnergyCharge = 9;
+  static constexpr int EnergyCostPerLevel = 3;
+  static constexpr int FirstLevelForEnergyId = 4;
+  static constexpr float EnergyExtractionSpeedPerMinute = 0.33f;
+  static constexpr int EnergyForVideo = 10;
+
+  static constexpr const char* lastEnergyExtractionDateKey = "extractionDate";
+  static constexpr const char* energyLeftKey = "energyLeft";
+  static constexpr const char* energyCalculatingKey = "energyCounting";
+  static constexpr const char* showEnergyPopupKey = "showEnergyPopup";
+  static constexpr const char* RewardedVideoPlacement = "rewardedVideo";
+  static constexpr const char* AdSource = "extraEnergy";
+
+  // The stored energy; -1 when absent. Negative means energy is off: everything is free.
+  static float EnergyLeft();
+  static bool ShowEnergyInUI() { return EnergyLeft() > 0; }
+  static bool ShowEnergyPopup();
+  static void EnergyPopupShown();
+
+  // At the end of every run: switches energy on after the first run of level 3.
+  static void LaunchEnergyCalculation();
+  // One regeneration step from the time since the previous one.
+  static void ExtractEnergy();
+  // Until the energy reaches its next whole unit; zero when full, empty or off.
+  static TimeSpan TimeTillNextFullEnergy();
+  static bool CanPlay();
+  // Charges the start of the active level (after CanPlay allowed it).
+  static void OnLevelPlayAttempt();
+  // No upper limit: rewards may lift the energy above the regeneration cap.
+  static void AddExtraEnergy(int energyCount);
+  static void SetEnergyToInfinite();
+
+  static bool RewardedAdReady();
+  // Offers a rewarded video worth 10 energy; loads `sceneToLoad` (when not empty) after the
+  // reward, or shows `showIfFails` when the video fails or is skipped.
+  static void ShowAd(const std::string& sceneToLoad, engine::GameObject* showIfFails);
+  // Treats the pending video as failed.
+  static void JustResume();
+
+  // The pending offer, one at a time.
+  struct AdOffer {
+    std::string loadThis;
+    engine::Ref<engine::GameObject> adFail;
+  };
+
+ private:
+  static void onRewardedVideoShown(engine::ShowResult result);
+  static void StoreEnergy(float value);
+  static int ActiveLevelId();
 };
 
 }  // namespace Assets::Scripts::Energy

@@ -4,6 +4,7 @@
 #include "engine/context.h"
 #include "presentation/scene_navigator.h"
 #include "services/analytics_manager.h"
+#include "services/social_wrapper.h"
 
 using Assets::Scripts::AnalyticsManager;
 
@@ -28,8 +29,7 @@ void LogicHolder::Settings() { SceneNavigator::ToSettings(); }
 
 void LogicHolder::InitGameServices() {
   // Asked on every visit of the main screen, so a failed sign-in is tried again next time.
-  auto* services = engine::Ctx().services.gameServices.get();
-  if (services && !services->Authenticated()) services->Authenticate([](bool) {});
+  Assets::Scripts::SocialWrapper::Init();
 }
 
 void LogicHolder::Report() {

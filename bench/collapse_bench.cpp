@@ -1,0 +1,134 @@
+// Collapse planning speed: removing the circle, the outer-neighbour table and the option search
+// (the synchronous part of a compression) on dense random boards, and on the slowest of 1,000.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+#include "board/collapse_calculator.h"
+#include "board/random_board.h"
+
+namespace {
+
+using Assets::Scripts::Collapse_Algorithm::CollapseCalculator;
+
+// A board as the planner sees it: every store cell with what it holds, and the ring to collapse.
+struct BoardRecord {
+  std::vector<std::pair<CellTransform, CellKind>> cells;
+  int ring = 0;
+  uint64_t seed = 0;
+  int zone = 0;
+  // Kept between collapses, as the board keeps it.
+  mutable std::shared_ptr<const GridGeometry> geometry;
+};
+
+BoardRecord Record(uint64_t seed, int zone) {
+  BoardTestScene s;
+  const RandomBoard rb = MakeRandomBoard(s, seed, zone, -1, 0.75);
+  BoardRecord r;
+  const PlanningGrid grid = s.board->PlanningSnapshot();
+  for (int idx : grid.StoreOrder()) r.cells.emplace_back(grid.At(idx), grid.Kind(idx));
+  r.ring = rb.ring;
+  r.seed = seed;
+  r.zone = zone;
+  return r;
+}
+
+// Steps 2 to 4 of the compression on a record: collapse, table, search.
+int Plan(const BoardRecord& r) {
+  PlanningGrid grid(r.cells, r.geometry);
+  std::vector<CellTransform> emptied;
+  for (int idx : grid.StoreOrder())
+    if (grid.Radius(idx) == r.ring && grid.Kind(idx) == CellKind::Shape) {
+      grid.SetKind(idx, CellKind::Empty);
+      emptied.push_back(grid.At(idx));
+    }
+  std::unordered_map<CellTransform, std::vector<CellTransform>> outer;
+  for (const auto& e : emptied) outer[e] = e.GetNeighboursOnNextRadius();
+  CollapseCalculator calc(std::move(grid));
+  calc.Start(std::move(emptied), MovePlan(), std::move(outer));
+  return calc.checkedOptions;
+}
+
+const std::vector<BoardRecord>& Boards(int zone) {
+  static std::unordered_map<int, std::vector<BoardRecord>> cache;
+  auto& boards = cache[zone];
+  if (boards.empty())
+    for (uint64_t seed = 1; seed <= 64; ++seed) boards.push_back(Record(seed, zone));
+  return boards;
+}
+
+void BM_CollapsePlanning(benchmark::State& state) {
+  const auto& boards = Boards(static_cast<int>(state.range(0)));
+  size_t i = 0;
+  int64_t options = 0;
+  for (auto _ : state) {
+    options += Plan(boards[i]);
+    i = (i + 1) % boards.size();
+  }
+  state.counters["options"] = benchmark::Counter(static_cast<double>(options) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_CollapsePlanning)->Arg(7)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// The slowest board of seeds 1 to 1000 (zones 7 and 8 alternating), timed on the live board:
+// the circle's cells are emptied and restored around each search.
+void BM_CollapsePlanningWorst(benchmark::State& state) {
+  static BoardRecord worst = [] {
+    // The slow searches are those that evaluate the most options; among them the slowest by
+    // the best of five timings, which keeps the pick steady on a busy machine.
+    std::vector<BoardRecord> records;
+    std::vector<int> options;
+    for (uint64_t seed = 1; seed <= 1000; ++seed) {
+      records.push_back(Record(seed, 7 + static_cast<int>(seed % 2)));
+      options.push_back(Plan(records.back()));
+    }
+    const int most = *std::max_element(options.begin(), options.end());
+    BoardRecord slowest;
+    double slowestTime = -1;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (options[i] != most) continue;
+      double best = 1e9;
+      for (int k = 0; k < 5; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Plan(records[i]));
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      }
+      if (best > slowestTime) {
+        slowestTime = best;
+        slowest = records[i];
+      }
+    }
+    return slowest;
+  }();
+  BoardTestScene s;
+  const RandomBoard rb = MakeRandomBoard(s, worst.seed, worst.zone, -1, 0.75);
+  std::vector<std::pair<Cell*, engine::GameObject*>> circle;
+  std::vector<CellTransform> emptied;
+  for (auto& [c, cell] : s.board->Cells()) {
+    const Element* e = cell.GetElement();
+    if (c.GetCircleRadius() == rb.ring && e && e->ElementType == Element::TypeEnum::shape) {
+      circle.emplace_back(&cell, cell.CellObject());
+      emptied.push_back(c);
+    }
+  }
+  int options = 0, iterations = 0;
+  for (auto _ : state) {
+    for (auto& [cell, obj] : circle) cell->Clear();
+    std::unordered_map<CellTransform, std::vector<CellTransform>> outer;
+    for (const auto& e : emptied) outer[e] = e.GetNeighboursOnNextRadius();
+    CollapseCalculator calc(*s.board);
+    calc.Start(emptied, MovePlan(), std::move(outer));
+    options = calc.checkedOptions;
+    iterations = calc.iterationCount;
+    for (auto& [cell, obj] : circle) cell->SetCellObject(obj);
+  }
+  state.counters["seed"] = static_cast<double>(worst.seed);
+  state.counters["zone"] = worst.zone;
+  state.counters["ring"] = rb.ring;
+  state.counters["options"] = options;
+  state.counters["iterations"] = iterations;
+}
+BENCHMARK(BM_CollapsePlanningWorst)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

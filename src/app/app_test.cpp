@@ -1,0 +1,363 @@
+// Front-end tests: frame pacing, input mapping, headless and windowed runs on SDL's dummy drivers.
+#include "app/app.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+
+#include "engine/context.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace app {
+namespace {
+
+using engine::GameObject;
+using engine::Key;
+using engine::TouchPhase;
+
+TEST(DueFrames, CountsWholeLogicFramesOfRealTime) {
+  const uint64_t f = 1'000'000;  // counter ticks a second
+  struct Case {
+    std::vector<uint64_t> elapsed;
+    std::vector<int> due;
+  };
+  const std::vector<Case> cases = {
+      {{f / 60, f / 60, f / 60}, {1, 1, 1}},
+      // vsync jitter around one frame still counts one each time
+      {{16'300, 17'000, 16'400, 16'950}, {1, 1, 1, 1}},
+      // a 120 Hz display runs a logic frame every other render frame
+      {{8'333, 8'334, 8'333, 8'334}, {0, 1, 0, 1}},
+      {{f / 30 + 1}, {2}},
+      {{0, 0}, {0, 0}},
+      // a stall runs at most five frames and does not try to catch up afterwards
+      {{f, f / 60}, {5, 1}},
+      {{std::numeric_limits<uint64_t>::max() / 2}, {5}},
+  };
+  for (const Case& c : cases) {
+    uint64_t carry = 0;
+    for (size_t i = 0; i < c.elapsed.size(); ++i)
+      EXPECT_EQ(App::DueFrames(c.elapsed[i], f, carry), c.due[i]) << "step " << i << " of case with " << c.elapsed[0];
+  }
+  // Over a long run the count follows real time exactly.
+  uint64_t carry = 0;
+  int total = 0;
+  for (int i = 0; i < 1000; ++i) total += App::DueFrames(7'000, f, carry);
+  EXPECT_EQ(total, 420);
+}
+
+class InputMapperTest : public testing::Test {
+ protected:
+  engine::ScopedTestContext ctx_;
+  InputMapper mapper_;
+  engine::Input& input() { return engine::Ctx().input; }
+  void SetUp() override { mapper_.SetSizes(540, 960, 1080, 1920); }  // a high-DPI window
+  void Frame() {
+    mapper_.Apply(input());
+    engine::Engine::RunFrame();
+  }
+  void Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.x = x;
+      e.button.y = y;
+      e.button.button = button;
+    }
+    mapper_.Handle(e);
+  }
+  void KeyEvent(Uint32 type, SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    mapper_.Handle(e);
+  }
+};
+
+// Reads the game's view of the input during a frame.
+struct Probe : engine::Component {
+  ENGINE_COMPONENT(Probe)
+  std::vector<std::vector<engine::Touch>> touches;
+  std::vector<bool> space, spaceHeld, mouseDown, mouseUp;
+  void Update() override {
+    const engine::Input& in = engine::Ctx().input;
+    touches.push_back(in.touches());
+    space.push_back(in.GetKeyDown(Key::Space));
+    spaceHeld.push_back(in.GetKey(Key::Space));
+    mouseDown.push_back(in.GetMouseButtonDown(0));
+    mouseUp.push_back(in.GetMouseButtonUp(0));
+  }
+};
+
+Probe* MakeProbe() {
+  engine::Ctx().scenes.Register("probe", [](engine::Scene& s) { s.CreateObject("probe")->AddComponent<Probe>(); });
+  engine::Ctx().scenes.LoadSceneNow("probe");
+  return engine::Ctx().scenes.Current()->Find("probe")->GetComponent<Probe>();
+}
+
+TEST_F(InputMapperTest, MouseDragIsATouchInPixelsFromTheBottom) {
+  Probe* p = MakeProbe();
+  Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+  Frame();
+  Mouse(SDL_MOUSEMOTION, 110, 190);
+  Mouse(SDL_MOUSEMOTION, 120, 180);
+  Frame();
+  Frame();
+  Mouse(SDL_MOUSEBUTTONUP, 120, 180);
+  Frame();
+  Frame();
+  ASSERT_EQ(p->touches.size(), 5u);
+  ASSERT_EQ(p->touches[0].size(), 1u);
+  const engine::Touch& began = p->touches[0][0];
+  EXPECT_EQ(began.fingerId, InputMapper::MouseFingerId);
+  EXPECT_EQ(began.phase, TouchPhase::Began);
+  EXPECT_FLOAT_EQ(began.position.x, 200);
+  EXPECT_FLOAT_EQ(began.position.y, 1920 - 400);
+  const engine::Touch& moved = p->touches[1][0];
+  EXPECT_EQ(moved.phase, TouchPhase::Moved);
+  EXPECT_FLOAT_EQ(moved.deltaPosition.x, 40);
+  EXPECT_FLOAT_EQ(moved.deltaPosition.y, 40);
+  EXPECT_EQ(p->touches[2][0].phase, TouchPhase::Stationary);
+  EXPECT_FLOAT_EQ(p->touches[2][0].deltaPosition.x, 0);
+  EXPECT_EQ(p->touches[3][0].phase, TouchPhase::Ended);
+  EXPECT_TRUE(p->touches[4].empty());
+  EXPECT_TRUE(p->mouseDown[0]);
+  EXPECT_FALSE(p->mouseDown[1]);
+  EXPECT_TRUE(p->mouseUp[3]);
+}
+
+TEST_F(InputMapperTest, AQuickTapBeginsAndEndsOnConsecutiveFrames) {
+  Probe* p = MakeProbe();
+  SDL_Event e{};
+  e.type = SDL_FINGERDOWN;
+  e.tfinger.fingerId = 77;
+  e.tfinger.x = 0.25f;
+  e.tfinger.y = 0.75f;
+  mapper_.Handle(e);
+  e.type = SDL_FINGERUP;
+  mapper_.Handle(e);
+  Frame();
+  Frame();
+  Frame();
+  ASSERT_EQ(p->touches[0].size(), 1u);
+  EXPECT_EQ(p->touches[0][0].phase, TouchPhase::Began);
+  EXPECT_EQ(p->touches[0][0].fingerId, 0);  // phones number fingers from 0
+  EXPECT_FLOAT_EQ(p->touches[0][0].position.x, 270);
+  EXPECT_FLOAT_EQ(p->touches[0][0].position.y, 480);
+  ASSERT_EQ(p->touches[1].size(), 1u);
+  EXPECT_EQ(p->touches[1][0].phase, TouchPhase::Ended);
+  EXPECT_TRUE(p->touches[2].empty());
+}
+
+TEST_F(InputMapperTest, TwoFingersGetTheLowestFreeIds) {
+  Probe* p = MakeProbe();
+  SDL_Event e{};
+  e.type = SDL_FINGERDOWN;
+  e.tfinger.fingerId = 500;
+  mapper_.Handle(e);
+  e.tfinger.fingerId = 501;
+  mapper_.Handle(e);
+  Frame();
+  e.type = SDL_FINGERUP;
+  e.tfinger.fingerId = 500;
+  mapper_.Handle(e);
+  Frame();
+  Frame();
+  e.type = SDL_FINGERDOWN;
+  e.tfinger.fingerId = 502;
+  mapper_.Handle(e);
+  Frame();
+  ASSERT_EQ(p->touches[0].size(), 2u);
+  EXPECT_EQ(p->touches[0][0].fingerId, 0);
+  EXPECT_EQ(p->touches[0][1].fingerId, 1);
+  ASSERT_EQ(p->touches[3].size(), 2u);
+  EXPECT_EQ(p->touches[3][0].fingerId, 1);
+  EXPECT_EQ(p->touches[3][1].fingerId, 0);  // the freed id is reused
+  EXPECT_EQ(p->touches[3][1].phase, TouchPhase::Began);
+}
+
+TEST_F(InputMapperTest, KeyPressesGoToTheFirstFrameOfABatchOnly) {
+  Probe* p = MakeProbe();
+  KeyEvent(SDL_KEYDOWN, SDLK_SPACE);
+  Frame();  // first logic frame of a render frame
+  Frame();  // second one of the same batch
+  KeyEvent(SDL_KEYUP, SDLK_SPACE);
+  KeyEvent(SDL_KEYDOWN, SDLK_SPACE);
+  KeyEvent(SDL_KEYUP, SDLK_SPACE);  // pressed and released between two frames
+  Frame();
+  Frame();
+  EXPECT_EQ(p->space, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(p->spaceHeld, (std::vector<bool>{true, true, false, false}));
+}
+
+TEST_F(InputMapperTest, FocusLossCancelsHeldTouches) {
+  Probe* p = MakeProbe();
+  Mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+  Frame();
+  mapper_.CancelAll();
+  Frame();
+  Frame();
+  ASSERT_EQ(p->touches[1].size(), 1u);
+  EXPECT_EQ(p->touches[1][0].phase, TouchPhase::Canceled);
+  EXPECT_TRUE(p->touches[2].empty());
+}
+
+// Runs ------------------------------------------------------------------------------------------------
+
+TEST(AppRun, HeadlessRunsTheAskedNumberOfLogicFrames) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.headless = true;
+  o.frames = 90;
+  o.scene = "demo";
+  App app(o);
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.logicFrames(), 90);
+  EXPECT_EQ(engine::Ctx().clock.Frame(), 90);
+  EXPECT_TRUE(engine::Ctx().headless);
+  ASSERT_NE(engine::Ctx().scenes.Current(), nullptr);
+  EXPECT_EQ(engine::Ctx().scenes.CurrentName(), "demo");
+  // The pictures carry art even headless, under the names the game asks for.
+  const engine::Sprite* s = engine::Ctx().resources.LoadSprite("ShapeElements/simple0");
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->art);
+}
+
+TEST(AppRun, AMissingLevelFileFailsTheStart) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.headless = true;
+  o.frames = 1;
+  o.levelsFile = "/nonexistent/levels.xml";
+  App app(o);
+  EXPECT_EQ(app.Run(), 1);
+  EXPECT_EQ(app.logicFrames(), 0);
+}
+
+TEST(AppRun, TheLevelFileIsLoadedAsText) {
+  engine::ScopedTestContext ctx;
+  const std::string path = testing::TempDir() + "corefall_levels_test.xml";
+  std::ofstream(path) << "<Levels></Levels>";
+  Options o;
+  o.levelsFile = path;
+  std::string error;
+  ASSERT_TRUE(LoadLevelText(o, &error)) << error;
+  EXPECT_EQ(engine::Ctx().resources.LoadText("levels"), "<Levels></Levels>");
+  std::remove(path.c_str());
+}
+
+// Decodes the PNG files this program writes (stored deflate blocks only).
+std::vector<uint8_t> ReadStoredPng(const std::string& path, int& w, int& h) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto be32 = [&](size_t p) { return (uint32_t(d[p]) << 24) | (uint32_t(d[p + 1]) << 16) | (uint32_t(d[p + 2]) << 8) | d[p + 3]; };
+  std::vector<uint8_t> z;
+  for (size_t pos = 8; pos + 12 <= d.size();) {
+    const uint32_t n = be32(pos);
+    const std::string type(d.begin() + pos + 4, d.begin() + pos + 8);
+    if (type == "IHDR") {
+      w = static_cast<int>(be32(pos + 8));
+      h = static_cast<int>(be32(pos + 12));
+    }
+    if (type == "IDAT") z.insert(z.end(), d.begin() + pos + 8, d.begin() + pos + 8 + n);
+    pos += 12 + n;
+  }
+  std::vector<uint8_t> raw;
+  for (size_t p = 2; p + 5 <= z.size();) {
+    const bool last = z[p] & 1;
+    const size_t len = z[p + 1] | (z[p + 2] << 8);
+    raw.insert(raw.end(), z.begin() + p + 5, z.begin() + p + 5 + len);
+    p += 5 + len;
+    if (last) break;
+  }
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < h; ++y) rgba.insert(rgba.end(), raw.begin() + y * (w * 4 + 1) + 1, raw.begin() + (y + 1) * (w * 4 + 1));
+  return rgba;
+}
+
+TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
+  engine::ScopedTestContext ctx;
+  const std::string shot = testing::TempDir() + "corefall_app_test.png";
+  std::remove(shot.c_str());
+  Options o;
+  o.frames = 4;
+  o.width = 270;
+  o.height = 480;
+  o.screenshot = shot;  // no --software: the missing accelerated renderer falls back to software
+  App app(o);
+  int focusLost = 0;
+  app.onFocusLost = [&] { ++focusLost; };
+  ASSERT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.renderFrames(), 4);
+  EXPECT_GE(app.logicFrames(), 1);
+  EXPECT_FALSE(engine::Ctx().headless);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> px = ReadStoredPng(shot, w, h);
+  ASSERT_EQ(w, 270);
+  ASSERT_EQ(h, 480);
+  ASSERT_EQ(px.size(), size_t(w) * h * 4);
+  // The demo board sits in the middle: many colours there, not one background.
+  std::set<uint32_t> colours;
+  for (int y = h / 3; y < 2 * h / 3; y += 3)
+    for (int x = 0; x < w; x += 3) {
+      const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+      colours.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+    }
+  EXPECT_GT(colours.size(), 50u);
+  std::remove(shot.c_str());
+}
+
+TEST(AppRun, AClickOnTheWindowPressesACanvasButton) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.width = 270;
+  o.height = 480;
+  o.software = true;
+  o.scene = "demo";
+  App app(o);
+  ASSERT_TRUE(app.Init());
+  ASSERT_TRUE(app.Frame());
+  engine::Scene* scene = engine::Ctx().scenes.Current();
+  GameObject* button = scene->Find("Canvas/Top panel/Pause button");
+  ASSERT_NE(button, nullptr);
+  const engine::UiBox box = engine::UiSystem::Rect(*button);
+  auto push = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(box.x + box.w / 2);
+    e.button.y = static_cast<int>(480 - (box.y + box.h / 2));  // SDL counts from the top
+    SDL_PushEvent(&e);
+  };
+  push(SDL_MOUSEBUTTONDOWN);
+  for (int i = 0; i < 3 && app.logicFrames() < 3; ++i) app.Frame();
+  push(SDL_MOUSEBUTTONUP);
+  const int64_t before = app.logicFrames();
+  for (int i = 0; i < 20 && app.logicFrames() < before + 2; ++i) app.Frame();
+  EXPECT_EQ(button->Find("Label")->GetComponent<engine::UiText>()->text, "Resume");
+  app.Shutdown();
+}
+
+TEST(AppRun, AnUnwritableScreenshotFailsTheRun) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.frames = 1;
+  o.width = 100;
+  o.height = 160;
+  o.software = true;
+  o.screenshot = "/nonexistent-dir/shot.png";
+  App app(o);
+  EXPECT_EQ(app.Run(), 1);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,269 @@
+// Renderer tests: draw order, and real frames drawn by SDL's software renderer into a surface.
+#include "app/renderer.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/context.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace app {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector2;
+
+const engine::Sprite* AddSquare(const std::string& name, Color c, Vector2 size = {1, 1}) {
+  engine::Sprite s;
+  s.folder = "Test";
+  s.name = name;
+  s.size = size;
+  engine::VectorArt art;
+  engine::VectorPath p;
+  p.points = {{-size.x / 2, -size.y / 2}, {size.x / 2, -size.y / 2}, {size.x / 2, size.y / 2}, {-size.x / 2, size.y / 2}};
+  p.fill = c;
+  art.paths.push_back(p);
+  s.art = std::make_shared<const engine::VectorArt>(art);
+  return engine::Ctx().resources.AddSprite(s);
+}
+
+TEST(CollectWorld, OrdersByFarZThenSortingOrderThenHierarchy) {
+  engine::ScopedTestContext ctx;
+  const engine::Sprite* pic = AddSquare("a", Color::White());
+  engine::Scene persistent("persistent"), scene("scene");
+  auto add = [&](engine::Scene& s, const std::string& name, float z, int order) {
+    GameObject* o = s.CreateObject(name);
+    o->transform().localPosition = {0, 0, z};
+    auto* r = o->AddComponent<engine::SpriteRenderer>();
+    r->sprite = pic;
+    r->sortingOrder = order;
+    return o;
+  };
+  add(scene, "near", -5, 0);
+  add(scene, "far", 1, 0);
+  add(scene, "plane-later", 0, 0);
+  add(scene, "plane-high-order", 0, 3);
+  add(persistent, "plane-first", 0, 0);
+  add(scene, "hidden", 0, 0)->SetActive(false);
+  GameObject* disabled = add(scene, "disabled", 0, 0);
+  disabled->GetComponent<engine::SpriteRenderer>()->enabled = false;
+  GameObject* label = scene.CreateObject("label");
+  label->AddComponent<engine::WorldText>()->text = "7";
+  GameObject* ui = add(scene, "ui", 0, 0);
+  ui->AddComponent<engine::UiRect>();  // canvas elements are not world sprites
+
+  std::vector<std::string> names;
+  for (const WorldItem& it : CollectWorld({&persistent, &scene})) names.push_back(it.object->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"far", "plane-first", "plane-later", "label", "plane-high-order", "near"}));
+}
+
+// A software renderer drawing into a surface, with a fresh engine context.
+class SoftwareFrame : public testing::Test {
+ protected:
+  static constexpr int W = 120, H = 200;
+  engine::ScopedTestContext ctx_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  engine::Scene* scene_ = nullptr;
+
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface_, nullptr);
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(sdl_, nullptr) << SDL_GetError();
+    renderer_ = std::make_unique<Renderer>(sdl_);
+    engine::Ctx().screen.width = W;
+    engine::Ctx().screen.height = H;
+    engine::Ctx().scenes.Register("t", [](engine::Scene& s) {
+      GameObject* cam = s.CreateObject("camera");
+      auto* c = cam->AddComponent<engine::Camera>();
+      c->orthographicSize = 5;  // 20 pixels a unit
+      c->background = Color::Black();
+      s.mainCamera = c;
+    });
+    engine::Ctx().scenes.LoadSceneNow("t");
+    scene_ = engine::Ctx().scenes.Current();
+  }
+  void TearDown() override {
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (surface_) SDL_FreeSurface(surface_);
+    SDL_Quit();
+  }
+  void Draw() { renderer_->Draw(engine::Engine::LiveScenes()); }
+  // Pixel at screen x, y from the top.
+  std::array<int, 4> Px(int x, int y) const {
+    const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+  GameObject* SpriteAt(const engine::Sprite* s, engine::Vector3 pos, Color tint = Color::White()) {
+    GameObject* o = scene_->CreateObject(s->name);
+    o->transform().localPosition = pos;
+    auto* r = o->AddComponent<engine::SpriteRenderer>();
+    r->sprite = s;
+    r->color = tint;
+    return o;
+  }
+};
+
+TEST_F(SoftwareFrame, ASpriteIsDrawnWhereTheCameraShowsIt) {
+  SpriteAt(AddSquare("red", Color::Hex(0xff0000)), {1, 2, 0});
+  Draw();
+  // World (1, 2) is 20 px right of and 40 px above the centre (60, 100).
+  const auto inside = Px(80, 60);
+  EXPECT_GT(inside[0], 240);
+  EXPECT_LT(inside[1], 15);
+  const auto outside = Px(20, 150);
+  EXPECT_LT(outside[0], 10);
+  // The square is one unit: 20 pixels across, edges included.
+  EXPECT_GT(Px(71, 60)[0], 200);
+  EXPECT_LT(Px(68, 60)[0], 40);
+  EXPECT_GE(renderer_->stats().quads, 1);
+}
+
+TEST_F(SoftwareFrame, NearerSpritesCoverFartherOnesWhateverTheHierarchy) {
+  SpriteAt(AddSquare("green", Color::Hex(0x00ff00)), {0, 0, -1});
+  SpriteAt(AddSquare("blue", Color::Hex(0x0000ff), {2, 2}), {0, 0, 1});
+  Draw();
+  const auto centre = Px(60, 100);
+  EXPECT_GT(centre[1], 240);
+  EXPECT_LT(centre[2], 15);
+  const auto ring = Px(60 + 15, 100);  // inside the bigger, farther square only
+  EXPECT_GT(ring[2], 240);
+}
+
+TEST_F(SoftwareFrame, RotationScaleAndTintApply) {
+  GameObject* bar = SpriteAt(AddSquare("bar", Color::White(), {3, 0.5f}), {0, 0, 0}, Color::Hex(0xff8000));
+  bar->transform().localRotation = 90;  // now tall and thin (software quads lose exact turns without care)
+  Draw();
+  const auto above = Px(60, 100 - 25);
+  EXPECT_GT(above[0], 240);
+  EXPECT_NEAR(above[1], 128, 20);
+  EXPECT_LT(above[2], 15);
+  EXPECT_LT(Px(60 + 25, 100)[0], 10);
+  bar->transform().localScale = {1, 0.1f, 1};  // 0.3 units long after the turn
+  Draw();
+  EXPECT_LT(Px(60, 100 - 25)[0], 10);
+}
+
+TEST_F(SoftwareFrame, TheCanvasDrawsOverTheWorldAndHonoursGroupAlpha) {
+  SpriteAt(AddSquare("world", Color::Hex(0x0000ff), {10, 10}), {0, 0, 0});
+  GameObject* panel = scene_->CreateObject("panel");
+  auto* rect = panel->AddComponent<engine::UiRect>();
+  rect->stretch = true;
+  rect->offset = {0, 0};
+  auto* img = panel->AddComponent<engine::UiImage>();
+  img->color = Color::Hex(0xff0000);
+  img->cornerRadius = 100;
+  Draw();
+  EXPECT_GT(Px(60, 100)[0], 240);
+  EXPECT_LT(Px(60, 100)[2], 15);
+  // The rounded corner leaves the very corner to the world below.
+  EXPECT_GT(Px(1, 1)[2], 200);
+  auto* group = panel->AddComponent<engine::CanvasGroup>();
+  group->alpha = 0;
+  Draw();
+  EXPECT_GT(Px(60, 100)[2], 240);
+  group->alpha = 0.5f;
+  Draw();
+  const auto half = Px(60, 100);
+  EXPECT_NEAR(half[0], 128, 12);
+  EXPECT_NEAR(half[2], 128, 12);
+}
+
+TEST_F(SoftwareFrame, TextIsDrawnAndItsTexturesAreReused) {
+  GameObject* o = scene_->CreateObject("text");
+  o->AddComponent<engine::UiRect>()->size = {1080, 400};
+  auto* t = o->AddComponent<engine::UiText>();
+  t->text = "HEX";
+  t->fontSize = 300;
+  t->color = Color::Hex(0x00ff00);
+  GameObject* w = scene_->CreateObject("world text");
+  auto* wt = w->AddComponent<engine::WorldText>();
+  wt->text = "7";
+  wt->size = 1;
+  w->transform().localPosition = {0, -3, 0};
+  Draw();
+  int green = 0;
+  for (int y = 70; y < 130; ++y)
+    for (int x = 0; x < W; ++x) green += Px(x, y)[1] > 128 && Px(x, y)[0] < 60;
+  EXPECT_GT(green, 100);
+  int white = 0;  // the world text, 60 pixels below the centre
+  for (int y = 145; y < 175; ++y)
+    for (int x = 45; x < 75; ++x) white += Px(x, y)[0] > 128;
+  EXPECT_GT(white, 10);
+  const int made = renderer_->texts().created();
+  for (int i = 0; i < 5; ++i) Draw();
+  EXPECT_EQ(renderer_->texts().created(), made);
+  t->color = Color::Hex(0xff0000);  // a new colour is a tint, not a new texture
+  Draw();
+  EXPECT_EQ(renderer_->texts().created(), made);
+  // A text growing over many frames reuses a few sizes.
+  for (int i = 0; i < 60; ++i) {
+    w->transform().localScale = {1 + i / 30.0f, 1 + i / 30.0f, 1};
+    Draw();
+  }
+  EXPECT_LT(renderer_->texts().created() - made, 25);
+}
+
+TEST_F(SoftwareFrame, AWordTooWideForItsBoxShrinksInsteadOfBreaking) {
+  GameObject* o = scene_->CreateObject("label");
+  auto* r = o->AddComponent<engine::UiRect>();
+  r->size = {500, 300};  // 52 x 31 pixels in the middle of the screen
+  auto* t = o->AddComponent<engine::UiText>();
+  t->text = "Auto-rotate";
+  t->fontSize = 200;
+  Draw();
+  const int x0 = 60 - 26, x1 = 60 + 26;
+  int inside = 0, outside = 0, rowsLit = 0;
+  for (int y = 0; y < H; ++y) {
+    bool lit = false;
+    for (int x = 0; x < W; ++x) {
+      if (Px(x, y)[0] < 100) continue;
+      lit = true;
+      (x >= x0 - 1 && x <= x1 + 1 ? inside : outside)++;
+    }
+    rowsLit += lit;
+  }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+  EXPECT_LT(rowsLit, 12);  // one line, not two
+}
+
+TEST_F(SoftwareFrame, PicturesAreRasterisedOnceAndAgainOnlyWhenTheSizeChanges) {
+  SpriteAt(AddSquare("a", Color::White()), {0, 0, 0});
+  SpriteAt(AddSquare("a", Color::White()), {2, 0, 0});  // same path: same picture
+  Draw();
+  Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 1);
+  scene_->mainCamera->orthographicSize = 5.1f;  // 2% closer: still good enough
+  Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 1);
+  scene_->mainCamera->orthographicSize = 2.5f;  // twice the pixels a unit
+  Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 1);  // drawn scaled until the new size settles
+  for (int i = 0; i < ArtAtlas::SettleFrames; ++i) Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 2);
+  EXPECT_NEAR(renderer_->atlas().Get(*engine::Ctx().resources.LoadSprite("Test/a"))->pixelsPerUnit, 40, 0.5f);
+  // New art for the same picture is rasterised again.
+  AddSquare("a", Color::Hex(0xff0000));
+  Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 3);
+  EXPECT_LT(Px(60, 100)[1], 15);
+}
+
+TEST_F(SoftwareFrame, ManyHexesGoOutInFewDrawCalls) {
+  const engine::Sprite* a = AddSquare("a", Color::White(), {0.2f, 0.2f});
+  const engine::Sprite* b = AddSquare("b", Color::Hex(0x808080), {0.2f, 0.2f});
+  for (int i = 0; i < 400; ++i) SpriteAt(i % 2 ? a : b, {-2.5f + (i % 20) * 0.25f, -4.5f + (i / 20) * 0.45f, 1});
+  Draw();
+  EXPECT_EQ(renderer_->stats().quads, 400);
+  EXPECT_LE(renderer_->stats().drawCalls, 2);
+}
+
+}  // namespace
+}  // namespace app

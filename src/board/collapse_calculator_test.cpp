@@ -1,0 +1,135 @@
+// The collapse option search: forced choices, branching order and ties, evaluation and score,
+// the whole-ring stop and the option cap; and the fast search held to the plain one.
+#include "board/collapse_calculator.h"
+
+#include <gtest/gtest.h>
+
+#include "board/board_test_fixture.h"
+#include "board/collapse_reference.h"
+#include "board/random_board.h"
+
+namespace {
+
+using Assets::Scripts::Collapse_Algorithm::CollapseCalculator;
+using Cells = BoardTestScene::Cells;
+
+struct SearchTest : BoardFixture {
+  void SetUp() override { SetLevel(7); }
+  // Runs the search over the given emptied cells (cleared first when they hold shapes).
+  CollapseCalculator Search(const Cells& emptied) {
+    for (const auto& e : emptied) board->DestroyElement(e);
+    CollapseCalculator calc(*board);
+    calc.Start(emptied, MovePlan(), OuterTable(emptied));
+    return calc;
+  }
+};
+
+TEST_F(SearchTest, EmptyOuterRingEvaluatesOneEmptyPlan) {
+  const Cells ring = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(2);
+  PlaceShapes(ring);
+  PlaceShapes({{0, -4}});  // two rings out: never a candidate
+  auto calc = Search(ring);
+  EXPECT_EQ(calc.iterationCount, 1);
+  EXPECT_EQ(calc.checkedOptions, 1);
+  EXPECT_FALSE(calc.breakBestShiftSearch);
+  EXPECT_TRUE(calc.bestBoardOffset.empty());
+  EXPECT_EQ(calc.bestBoardOffsetRadiusChange, 0);
+}
+
+TEST_F(SearchTest, SingleForcedChoiceScoresLeaderAndFollowers) {
+  PlaceShapes({{0, -3}, {0, -4}, {1, -4}});
+  auto calc = Search({{0, -2}});
+  EXPECT_EQ(calc.iterationCount, 1);
+  EXPECT_EQ(calc.checkedOptions, 1);
+  MovePlan expected;
+  // Both outer neighbours of the leader follow it, in neighbour order: (1,-4) before (0,-4).
+  expected.InsertOrReplace({0, -3}, OffsetInfo({0, 1}));
+  expected.InsertOrReplace({1, -4}, OffsetInfo({0, 1}));
+  expected.InsertOrReplace({0, -4}, OffsetInfo({0, 1}));
+  EXPECT_EQ(calc.bestBoardOffset, expected);
+  EXPECT_EQ(calc.bestBoardOffsetRadiusChange, 3);
+}
+
+TEST_F(SearchTest, TwoCandidatesBranchInNeighbourOrderAndTieKeepsFirst) {
+  PlaceShapes({{-1, -2}, {1, -3}});
+  auto calc = Search({{0, -2}});
+  EXPECT_EQ(calc.iterationCount, 3);
+  EXPECT_EQ(calc.checkedOptions, 2);
+  ASSERT_EQ(calc.bestBoardOffset.size(), 1u);
+  EXPECT_EQ(calc.bestBoardOffset.Entries()[0], (MovePlan::Entry{{1, -3}, OffsetInfo({-1, 1})}));
+}
+
+TEST_F(SearchTest, BetterSecondBranchWins) {
+  // Through (-1,-2) a follower comes along: score 2 against 1.
+  PlaceShapes({{-1, -2}, {1, -3}, {-1, -3}});
+  auto calc = Search({{0, -2}});
+  EXPECT_EQ(calc.checkedOptions, 2);
+  EXPECT_EQ(calc.bestBoardOffsetRadiusChange, 2);
+  EXPECT_EQ(calc.bestBoardOffset.Entries()[0].first, CellTransform(-1, -2));
+}
+
+TEST_F(SearchTest, CandidatesLostToForcedChoicesEndTheFirstCallWithoutPlan) {
+  // (0,-2) has two candidates when the pass reaches it; the two cells after it take one each.
+  PlaceShapes({{1, -3}, {-1, -2}});
+  auto calc = Search({{0, -2}, {1, -2}, {-1, -1}});
+  EXPECT_EQ(calc.iterationCount, 1);
+  EXPECT_EQ(calc.checkedOptions, 0);
+  EXPECT_TRUE(calc.bestBoardOffset.empty());
+}
+
+TEST_F(SearchTest, WholeRefilledRingStopsTheSearch) {
+  const Cells ring1 = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(1);
+  PlaceShapes(ring1);
+  PlaceShapes(CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(2));
+  auto calc = Search(ring1);
+  EXPECT_TRUE(calc.breakBestShiftSearch);
+  EXPECT_LT(calc.checkedOptions, CollapseCalculator::maxOptionsCheck);
+  int onRing1 = 0;
+  for (const auto& [k, info] : calc.bestBoardOffset) onRing1 += (k + info.Transform).GetCircleRadius() == 1;
+  EXPECT_EQ(onRing1, 6);
+}
+
+// The first seeds whose search hits the option cap, and the fast search against the plain one.
+struct SeededSearch : ::testing::Test {};
+
+struct Outcome {
+  MovePlan best;
+  int score, iterations, checked;
+  bool broke;
+};
+
+template <class Calc>
+Outcome RunSearch(Calc& calc, const Cells& emptied) {
+  calc.Start(emptied, MovePlan(), OuterTable(emptied));
+  return {calc.bestBoardOffset, calc.bestBoardOffsetRadiusChange, calc.iterationCount, calc.checkedOptions,
+          calc.breakBestShiftSearch};
+}
+
+TEST_F(SeededSearch, FastSearchMatchesPlainSearchAndRespectsTheCap) {
+  int capped = 0, whole = 0;
+  for (uint64_t seed = 1; seed <= 150; ++seed) {
+    BoardTestScene s;
+    const RandomBoard rb = MakeRandomBoard(s, seed, 5 + static_cast<int>(seed % 4));
+    const Cells emptied = s.board->CollapseCircle(rb.ring);
+    ReferenceCollapseCalculator plain(*s.board);
+    CollapseCalculator fast(*s.board);
+    const Outcome a = RunSearch(plain, emptied), b = RunSearch(fast, emptied);
+    ASSERT_EQ(a.best, b.best) << "seed " << seed;
+    ASSERT_EQ(a.score, b.score) << "seed " << seed;
+    ASSERT_EQ(a.iterations, b.iterations) << "seed " << seed;
+    ASSERT_EQ(a.checked, b.checked) << "seed " << seed;
+    ASSERT_EQ(a.broke, b.broke) << "seed " << seed;
+    EXPECT_LE(b.checked, CollapseCalculator::maxOptionsCheck);
+    if (b.checked == CollapseCalculator::maxOptionsCheck) {
+      ++capped;
+      EXPECT_TRUE(b.broke);
+    } else if (b.broke) {
+      ++whole;
+    }
+  }
+  // Both ways of stopping early occur on these boards.
+  EXPECT_GT(capped, 0);
+  EXPECT_GT(whole, 0);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The bot's landing search and its action loop.
+#include "play/autoplayer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "board/board.h"
+#include "board/element.h"
+#include "engine/ui.h"
+#include "play/bombs_left_to_use.h"
+#include "play/game_controller.h"
+#include "play/super_tools.h"
+
+namespace {
+
+using Type = Element::TypeEnum;
+
+// The board's contents on a square window of axial coordinates, turned as the board would be.
+class Grid {
+ public:
+  static constexpr int R = 24;
+  enum Kind : uint8_t { Empty = 0, Lump = 1, Shape = 2, Fixed = 3 };
+
+  Grid(const Board& board, int clockwiseTurns) : zone_(board.GameZoneSize()) {
+    cells_.fill(Empty);
+    for (const auto& [ct, cell] : board.Cells()) {
+      const Element* e = cell.GetElement();
+      if (!e) continue;
+      Kind k = Fixed;
+      if (e->ElementType == Type::shape) k = Shape;
+      if (e->ElementType == Type::lump) k = Lump;
+      // Only the playing zone turns with the board.
+      const CellTransform at = ct.GetCircleRadius() <= zone_ ? ct.GetRotated(60 * clockwiseTurns) : ct;
+      Set(at, k);
+    }
+  }
+  Kind At(CellTransform c) const {
+    if (std::abs(c.X) > R || std::abs(c.Y) > R) return Empty;
+    return static_cast<Kind>(cells_[Index(c)]);
+  }
+  void Set(CellTransform c, Kind k) {
+    if (std::abs(c.X) > R || std::abs(c.Y) > R) return;
+    cells_[Index(c)] = k;
+  }
+  bool Solid(CellTransform c) const { return At(c) >= Shape; }
+  int zone() const { return zone_; }
+
+ private:
+  static size_t Index(CellTransform c) { return static_cast<size_t>((c.X + R) * (2 * R + 1) + (c.Y + R)); }
+  int zone_;
+  std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
+};
+
+std::vector<CellTransform> Sorted(std::vector<CellTransform> v) {
+  std::sort(v.begin(), v.end(), [](CellTransform a, CellTransform b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+  return v;
+}
+
+CellTransform MoveDelta(int x, bool right) {
+  const bool even = std::abs(x) % 2 == 0;
+  if (right) return even ? CellTransform(1, -1) : CellTransform(1, 0);
+  return even ? CellTransform(-1, 1) : CellTransform(-1, 0);
+}
+
+// Scores one landing; `safe` is false when the piece would pass the zone or land outside it.
+void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTransform start, bool bomb,
+              Autoplayer::Plan& plan) {
+  const int g = grid.zone();
+  std::vector<CellTransform> cells(deltas.size());
+  CellTransform at = start;
+  auto place = [&] {
+    for (size_t i = 0; i < deltas.size(); ++i) cells[i] = at + deltas[i];
+  };
+  place();
+  for (;;) {
+    bool can = true;
+    for (const CellTransform& c : cells)
+      if (grid.Solid(c + CellTransform(0, 1))) can = false;
+    if (!can) break;
+    at = at + CellTransform(0, 1);
+    place();
+    for (const CellTransform& c : cells)
+      if (c.Y > g || c.X + c.Y > g) {
+        plan.safe = false;
+        plan.score = -1e9;
+        return;
+      }
+  }
+  for (const CellTransform& c : cells)
+    if (c.GetCircleRadius() > g) {
+      plan.safe = false;
+      plan.score = -1e9;
+      return;
+    }
+  plan.safe = true;
+
+  if (bomb) {
+    // As many shape cells within the blast as possible, close to the core.
+    int hit = 0;
+    const CellTransform c = cells[0];
+    for (int r = 1; r <= 2; ++r)
+      for (const CellTransform& n : c.GetNeighboursAroundCurCellOnRadius(r))
+        if (grid.At(n) == Grid::Shape) ++hit;
+    plan.score = hit * 10.0 - c.GetCircleRadius();
+    return;
+  }
+
+  Grid after = grid;
+  for (const CellTransform& c : cells) after.Set(c, Grid::Shape);
+  double score = 0;
+  int circles = 0;
+  std::vector<int> rings;
+  for (const CellTransform& c : cells)
+    if (std::find(rings.begin(), rings.end(), c.GetCircleRadius()) == rings.end()) rings.push_back(c.GetCircleRadius());
+  for (int r : rings) {
+    int filled = 0;
+    const auto& ring = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(r);
+    for (const CellTransform& c : ring)
+      if (after.At(c) != Grid::Empty) ++filled;
+    const double fill = static_cast<double>(filled) / static_cast<double>(ring.size());
+    if (filled == static_cast<int>(ring.size())) {
+      ++circles;
+      score += 1000.0 + 100.0 * r;
+    } else {
+      score += 12.0 * fill * fill;
+    }
+  }
+  // Holes: empty cells next to the piece that are now nearly closed in.
+  std::vector<CellTransform> seen;
+  for (const CellTransform& c : cells)
+    for (const CellTransform& n : c.GetNeighbours()) {
+      if (after.At(n) != Grid::Empty || n.GetCircleRadius() > g || std::find(seen.begin(), seen.end(), n) != seen.end())
+        continue;
+      seen.push_back(n);
+      int closed = 0;
+      for (const CellTransform& m : n.GetNeighbours())
+        if (after.At(m) != Grid::Empty) ++closed;
+      if (closed >= 4) score -= 6.0 * (closed - 3);
+    }
+  for (const CellTransform& c : cells) {
+    const int r = c.GetCircleRadius();
+    score -= 2.0 * r;
+    if (r >= g) score -= 40.0;
+  }
+  plan.score = score;
+  plan.circles = circles;
+  for (const CellTransform& c : cells) plan.highestRing = std::max(plan.highestRing, c.GetCircleRadius());
+}
+
+}  // namespace
+
+Autoplayer::Plan Autoplayer::Choose() const {
+  Plan best;
+  ElementContainer* piece = m_controller.m_activeShape;
+  Board* board = m_controller.m_board;
+  if (!piece || !board) return best;
+  const bool bomb = piece->IsSuperTool();
+  std::vector<CellTransform> base;
+  for (const Element* e : piece->Elements()) base.emplace_back(e->Xdelta, e->Ydelta);
+  for (int turns = -2; turns <= 3; ++turns) {
+    const Grid grid(*board, turns);
+    std::vector<std::vector<CellTransform>> seenShapes;
+    for (int o = 0; o < (bomb ? 1 : 6); ++o) {
+      std::vector<CellTransform> deltas;
+      for (const CellTransform& d : base) deltas.push_back(d.GetRotated(60 * o));
+      const auto key = Sorted(deltas);
+      if (std::find(seenShapes.begin(), seenShapes.end(), key) != seenShapes.end()) continue;
+      seenShapes.push_back(key);
+      // Walk the columns both ways from where the piece stands, as the moves would take it.
+      for (const bool right : {true, false}) {
+        CellTransform at = piece->Coords();
+        for (int step = 0; step <= 11; ++step) {
+          if (step > 0) at = at + MoveDelta(at.X, right);
+          if (step == 0 && !right) continue;
+          Plan p;
+          p.boardTurns = turns;
+          p.deltas = deltas;
+          p.column = at.X;
+          Evaluate(grid, deltas, at, bomb, p);
+          // Fewer actions break ties.
+          p.score -= 0.01 * (std::abs(turns) + step + (o == 0 ? 0 : 1));
+          if (p.score > best.score) best = p;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+bool Autoplayer::ClickIfShown(engine::GameObject* popup) {
+  if (!popup || !popup->activeSelf()) return false;
+  if (engine::GameObject* b = popup->Find("Panel/GotIt"))
+    if (auto* button = b->GetComponent<engine::UiButton>()) button->Click();
+  return true;
+}
+
+void Autoplayer::Replan() {
+  m_planned = m_controller.m_activeShape->gameObject();
+  m_plan = Choose();
+  m_targetAngle = m_controller.m_board->Angle() + 60 * m_plan.boardTurns;
+  m_refusals = 0;
+  m_dropped = false;
+}
+
+void Autoplayer::Step() {
+  GameController& c = m_controller;
+  if (c.gameOver() || c.blocked()) return;
+  if (ClickIfShown(c.m_noSkipPopup) || ClickIfShown(c.m_outOfBorderPopup)) {
+    m_planned = nullptr;  // the piece starts again from the top
+    return;
+  }
+  if (c.m_pause || !c.m_activeShape || c.BoardRotating()) return;
+  if (m_planned.get() != c.m_activeShape->gameObject()) {
+    Replan();
+    // No landing keeps this shape in the zone, or the best one stacks it at the zone's edge: a bomb
+    // does better.
+    if ((!m_plan.safe || m_plan.highestRing >= c.m_board->GameZoneSize() - 1) && m_bombs && !c.m_activeShape->IsSuperTool() && c.m_progressInfo->BombsCanUse() > 0) {
+      m_bombs->UseBomb();
+      if (c.m_activeShape && c.m_activeShape->IsSuperTool()) {
+        ++bombsPressed;
+        Replan();
+      }
+    }
+    return;
+  }
+  if (m_dropped) return;
+  if (m_refusals > 8) {
+    c.DropDown();
+    m_dropped = true;
+    return;
+  }
+  const int angle = c.m_board->Angle();
+  if (angle != m_targetAngle) {
+    c.TryRotateBoard(m_targetAngle > angle);
+    if (!c.BoardRotating()) ++m_refusals;
+    return;
+  }
+  std::vector<CellTransform> now;
+  for (const Element* e : c.m_activeShape->Elements()) now.emplace_back(e->Xdelta, e->Ydelta);
+  if (!c.m_activeShape->IsSuperTool() && Sorted(now) != Sorted(m_plan.deltas)) {
+    c.UserRotateShape();
+    std::vector<CellTransform> after;
+    for (const Element* e : c.m_activeShape->Elements()) after.emplace_back(e->Xdelta, e->Ydelta);
+    if (after == now) ++m_refusals;
+    return;
+  }
+  const int x = c.m_activeShape->m_X;
+  if (x != m_plan.column) {
+    if (x < m_plan.column)
+      c.MoveRight();
+    else
+      c.MoveLeft();
+    if (c.m_activeShape->m_X == x) ++m_refusals;
+    return;
+  }
+  c.DropDown();
+  m_dropped = true;
+}

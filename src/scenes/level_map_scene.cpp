@@ -1,0 +1,132 @@
+// The level map's content: templates, layout, bars and popups.
+#include "scenes/level_map_scene.h"
+
+#include "engine/camera.h"
+#include "engine/context.h"
+#include "levels/level_select_logic.h"
+#include "levels/levels_generator.h"
+#include "levels/map_scroller.h"
+#include "presentation/art_map.h"
+#include "presentation/scene_navigator.h"
+#include "presentation/sprite_identifier.h"
+#include "scenes/energy_popups.h"
+#include "scenes/ui_kit.h"
+
+namespace scenes {
+
+namespace {
+
+using Assets::Scripts::SpriteIdentifier;
+using namespace Assets::Scripts::LevelSelectScene;
+using ui_kit::ButtonStyle;
+namespace theme = ui_kit::theme;
+
+const engine::Sprite* Picture(const char* path) { return engine::Ctx().resources.LoadSprite(path); }
+
+engine::UiImage* Image(engine::GameObject* parent, const std::string& name, const ui_kit::Layout& layout,
+                       const engine::Sprite* sprite) {
+  engine::UiImage* image = ui_kit::MakeIcon(parent, name, layout, sprite);
+  return image;
+}
+
+// One entry: a header with the number on its badge and three stars, the body that holds the
+// level's picture, and the fog over it. Sized by the map.
+engine::GameObject* EntryTemplate(engine::Scene& scene) {
+  engine::GameObject* entry = scene.CreateTemplate("LevelEntry");
+  entry->AddComponent<engine::UiRect>()->size = {540, 720};
+  engine::GameObject* body = ui_kit::MakeRect(entry, "Body", {{0.5f, 0.5f}, {0, -130}, {460, 460}});
+  (void)body;
+  Image(entry, "Fog", {{0.5f, 0.5f}, {0, -130}, {520, 520}}, nullptr)->preserveAspect = false;
+  engine::GameObject* header = ui_kit::MakeRect(entry, "Header", {{0.5f, 1}, {0, -110}, {540, 220}});
+  Image(header, "LevelNumberShade", {{0.5f, 0.5f}, {0, 0}, {250, 250}}, Picture(art::map::NumberShade))
+      ->gameObject()
+      ->AddComponent<AnimatorDelay>();
+  Image(header, "LevelNumberBackground", {{0.5f, 0.5f}, {0, 0}, {170, 170}}, Picture(art::map::NumberBackground));
+  Image(header, "LevelNumberShade2", {{0.5f, 0.5f}, {0, 0}, {184, 184}}, Picture(art::map::NumberShade2));
+  ui_kit::MakeLabel(header, "LevelNumber", {{0.5f, 0.5f}, {0, 2}, {170, 120}}, "", 76, theme::Text, engine::TextAlign::Center, true);
+  // Stars on a shallow arc under the badge.
+  const engine::Vector2 at[3] = {{-108, -84}, {0, -104}, {108, -84}};
+  for (int k = 0; k < 3; ++k)
+    Image(header, "Achieved" + std::to_string(k + 1), {{0.5f, 0.5f}, at[k], {82, 82}}, Picture(art::map::StarNotAchieved));
+  return entry;
+}
+
+}  // namespace
+
+void BuildLevelMapScene(engine::Scene& scene) {
+  engine::GameObject* cameraObject = ui_kit::MakeCamera(scene);
+  auto* camera = cameraObject->GetComponent<engine::Camera>();
+  camera->orthographicSize = MapCameraSize;
+  engine::GameObject* frame = ui_kit::MakeCanvas(scene);
+
+  // Backdrop tiles that follow the map at a third of its speed.
+  engine::GameObject* backdrop = ui_kit::MakeRect(frame, "Background", {{0.5f, 0.5f}, {}, {1080, 1920}});
+  auto* parallax = backdrop->AddComponent<ParallaxBackground>();
+  for (int j = 0; j < 3; ++j) {
+    engine::UiImage* tile = Image(backdrop, "Tile" + std::to_string(j), {{0.5f, 0.5f}, {}, {1080, 1920}}, Picture(art::map::Background));
+    tile->preserveAspect = false;
+  }
+
+  engine::GameObject* viewport = ui_kit::MakeRect(frame, "Viewport", {});
+  viewport->GetComponent<engine::UiRect>()->stretch = true;
+  auto* scroller = viewport->AddComponent<MapScroller>();
+  scroller->background = parallax;
+  engine::GameObject* content = ui_kit::MakeRect(viewport, "Map", {});
+  scroller->content = content;
+  content->AddComponent<SpriteIdentifier>();
+  auto* generator = content->AddComponent<LevelsGenerator>();
+  generator->canvas = frame;
+  generator->worldCamera = camera;
+  generator->levelTemplate = EntryTemplate(scene);
+  engine::GameObject* joint = scene.CreateTemplate("LevelJoint");
+  joint->AddComponent<engine::UiRect>()->pivot = {0.5f, 0.7f};
+  auto* jointImage = joint->AddComponent<engine::UiImage>();
+  jointImage->sprite = Picture(art::map::Joint);
+  jointImage->preserveAspect = false;
+  jointImage->raycastTarget = false;
+  generator->levelJointTemplate = joint;
+  engine::GameObject* hex = scene.CreateTemplate("LevelMapElement");
+  hex->AddComponent<engine::UiRect>();
+  hex->AddComponent<engine::UiImage>()->raycastTarget = false;
+  generator->levelMapElementTemplate = hex;
+  generator->levelLockedIcon = Picture(art::map::LockedIcon);
+  generator->levelLockedShade = Picture(art::map::LockedShade);
+  generator->levelItemAchieved = Picture(art::map::StarAchieved);
+  generator->levelItemNotAchieved = Picture(art::map::StarNotAchieved);
+  generator->levelJointMirrored = Picture(art::map::JointMirrored);
+
+  // Top bar: back, energy, stars.
+  engine::GameObject* top = ui_kit::MakePanel(frame, "TopBar", {{0.5f, 1}, {0, 0}, {1080, 200}, {0.5f, 1}},
+                                              theme::Background.WithAlpha(0.94f), 0);
+  ui_kit::MakePanel(top, "Edge", {{0.5f, 0}, {0, 0}, {1080, 4}, {0.5f, 0}}, theme::Accent.WithAlpha(0.35f), 0);
+  auto* logic = scene.CreateObject("LevelSelectLogic")->AddComponent<LevelSelectLogic>();
+  ui_kit::MakeButton(top, "BackButton", {{0, 0.5f}, {40, 0}, {200, 120}, {0, 0.5f}}, "Back", [logic] { logic->openMainScreen(); },
+                     ButtonStyle::Secondary);
+  engine::GameObject* stars = ui_kit::MakeRect(top, "Stars", {{1, 0.5f}, {-40, 0}, {300, 120}, {1, 0.5f}});
+  Image(stars, "Icon", {{0, 0.5f}, {0, 0}, {96, 96}, {0, 0.5f}}, Picture(art::map::StarAchieved));
+  generator->starsCount = ui_kit::MakeLabel(stars, "StarsCount", {{1, 0.5f}, {0, 0}, {200, 90}, {1, 0.5f}}, "", 58, theme::Text,
+                                            engine::TextAlign::Right, true);
+
+  // Bottom bar: the guided first level, again.
+  engine::GameObject* bottom = ui_kit::MakePanel(frame, "BottomBar", {{0.5f, 0}, {0, 0}, {1080, 170}, {0.5f, 0}},
+                                                 theme::Background.WithAlpha(0.94f), 0);
+  ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
+  ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {0, 0}, {460, 120}}, "How to play",
+                     [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary);
+
+  BuildEnergyPanel(frame, top, SceneNavigator::LevelSelectScene);
+
+  engine::GameObject* intro = ui_kit::MakePopup(frame, "EnergyIntroPopup", {900, 980});
+  {
+    engine::GameObject* panel = intro->Find("Panel");
+    ui_kit::MakeIcon(panel, "Bolt", {{0.5f, 1}, {0, -160}, {180, 180}}, Picture(art::map::Energy));
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -320}, {820, 110}}, "Energy", 84, theme::Core, engine::TextAlign::Center, true);
+    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, -20}, {820, 300}},
+                      "From level 4 on, starting a level\ntakes 3 energy. You have 9.\n\nEnergy comes back by itself,\none about every 3 minutes, up to 15.",
+                      44, theme::Text);
+    ui_kit::MakeButton(panel, "GotItButton", {{0.5f, 0}, {0, 130}, {460, 140}}, "Got it", [logic] { logic->HideEnergyPopup(); });
+  }
+  logic->m_showEnergyPopup = intro;
+}
+
+}  // namespace scenes

@@ -1,0 +1,34 @@
+// The stand-in for a rewarded video on this device: a full-screen card that plays for a few
+// seconds with a progress bar and can be skipped; it reports Finished or Skipped.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/object.h"
+#include "engine/services.h"
+#include "engine/ui.h"
+
+namespace scenes {
+
+class LocalVideoPlayback : public engine::Component {
+ public:
+  ENGINE_COMPONENT(LocalVideoPlayback)
+  static constexpr float Length = 4;  // seconds
+
+  std::function<void(engine::ShowResult)> done;
+  engine::UiSlider* progress = nullptr;
+  engine::UiText* caption = nullptr;
+
+  void Start() override;
+  void Update() override;
+  void Skip() { Finish(engine::ShowResult::Skipped); }
+
+ private:
+  void Finish(engine::ShowResult result);
+  double startedAt_ = 0;
+};
+
+// Shows the card over the current scene; `done` gets the result once.
+void PresentLocalVideo(const std::string& placement, std::function<void(engine::ShowResult)> done);
+
+}  // namespace scenes

@@ -1,0 +1,12 @@
+// Acknowledging the no-skip hint.
+#include "tutorial/no_shape_skip_script.h"
+
+#include "play/game_controller.h"
+
+void NoShapeSkipScript::GotIt() {
+  if (m_gameController) {
+    m_gameController->ResetFallingShape();
+    m_gameController->SwitchPause(false);
+  }
+  gameObject()->SetActive(false);
+}

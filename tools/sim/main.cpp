@@ -1,0 +1,294 @@
+// corefall-sim: plays levels headless with the bot on the real controller, scene and board, at
+// full speed on the frame clock, and prints one JSON line per level.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "board/board.h"
+#include "board/element.h"
+#include "engine/context.h"
+#include "engine/engine.h"
+#include "levels/level_file.h"
+#include "levels/level_provider.h"
+#include "play/autoplayer.h"
+#include "play/game_controller.h"
+#include "play/game_progress_info.h"
+#include "presentation/picture_names.h"
+#include "presentation/sound_catalog.h"
+#include "scenes/game_scene.h"
+
+namespace {
+
+using Assets::Scripts::Level::LevelDescription;
+using Assets::Scripts::Level::LevelProvider;
+
+struct Args {
+  std::string level = "all";
+  int games = 1;
+  uint64_t seed = 1;
+  int maxLandings = 1000;
+  std::string levelsFile;
+  bool check = false;
+};
+
+const char* Usage =
+    "usage: corefall-sim --level N|all [--games G] [--seed S] [--max-landings M] [--levels FILE] [--check]\n";
+
+bool ParseArgs(int argc, char** argv, Args& a, std::string& error) {
+  auto number = [&](const std::string& v, long long lo, long long hi, long long& out) {
+    try {
+      size_t used = 0;
+      out = std::stoll(v, &used);
+      return used == v.size() && out >= lo && out <= hi;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--check") {
+      a.check = true;
+      continue;
+    }
+    if (flag == "--help" || flag == "-h") {
+      error = "";
+      return false;
+    }
+    if (i + 1 >= argc) {
+      error = "missing value for " + flag;
+      return false;
+    }
+    const std::string v = argv[++i];
+    long long n = 0;
+    if (flag == "--level") {
+      if (v != "all" && !number(v, 0, 1'000'000, n)) {
+        error = "bad level: " + v;
+        return false;
+      }
+      a.level = v;
+    } else if (flag == "--games") {
+      if (!number(v, 1, 1'000'000, n)) {
+        error = "bad game count: " + v;
+        return false;
+      }
+      a.games = static_cast<int>(n);
+    } else if (flag == "--seed") {
+      if (!number(v, 0, INT64_MAX, n)) {
+        error = "bad seed: " + v;
+        return false;
+      }
+      a.seed = static_cast<uint64_t>(n);
+    } else if (flag == "--max-landings") {
+      if (!number(v, 1, 100'000'000, n)) {
+        error = "bad landing cap: " + v;
+        return false;
+      }
+      a.maxLandings = static_cast<int>(n);
+    } else if (flag == "--levels") {
+      a.levelsFile = v;
+    } else {
+      error = "unknown flag " + flag;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The board's rules that must hold between landings; empty when they do.
+std::string CheckBoard(Board& board) {
+  std::unordered_set<const engine::GameObject*> occupants;
+  for (const auto& [ct, cell] : board.Cells()) {
+    const engine::GameObject* o = cell.CellObject();
+    if (!o) continue;
+    if (!occupants.insert(o).second) return "one piece in two cells, " + ct.ToString();
+    if (o->destroying()) return "a destroyed piece still in " + ct.ToString();
+    if (!cell.GetElement()) return "an occupant without an element in " + ct.ToString();
+  }
+  const Element* core = board.GetCellElement(CellTransform::Zero());
+  if (!core || core->ElementType != Element::TypeEnum::core) return "no core at (0,0)";
+  for (const Element* e : board.gameObject()->GetComponentsInChildren<Element>(false))
+    if (e->ElementType == Element::TypeEnum::shape && !e->gameObject()->destroying() &&
+        !occupants.count(e->gameObject()))
+      return "a shape element outside the store";
+  return "";
+}
+
+struct GameResult {
+  bool won = false, lost = false, capped = false;
+  int landings = 0, circles = 0, lumps = 0, bombs = 0, score = 0, stars = 0;
+};
+
+GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int maxLandings, bool check) {
+  auto previous = engine::SetContext(std::make_unique<engine::Context>());
+  engine::Context& ctx = engine::Ctx();
+  ctx.log.echoErrors = false;
+  ctx.random.Seed(seed);
+  ctx.screen.width = 1080;
+  ctx.screen.height = 1920;
+  ctx.resources.AddText("levels", levelText);
+  RegisterPictureNames(ctx.resources);
+  sound::RegisterSounds(ctx.resources, false);
+  LevelProvider::SetActiveLevel(levelId);
+
+  GameResult r;
+  {
+    scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current());
+    GameController& c = *parts.controller;
+    Autoplayer bot(c, parts.bombs);
+    bool landed = false;
+    c.OnShapeLanded.Subscribe([&] {
+      ++r.landings;
+      landed = true;
+    });
+    c.OnDropBomb.Subscribe([&] { ++r.bombs; });
+    bool subscribed = false;
+    engine::Engine::RunFrame();  // the level starts
+    const long long frameLimit = 60LL * 60 * 60 * 4;  // four hours of play
+    for (long long f = 0; f < frameLimit; ++f) {
+      if (!subscribed && c.m_progressInfo) {
+        c.m_progressInfo->OnUserActionResult.Subscribe([&](const GameProgressInfo&, const UserActionResultEventArgs& e) {
+          r.circles += e.Result.CirclesCleared;
+          r.lumps += e.Result.LumpsCleared;
+        });
+        subscribed = true;
+      }
+      if (c.gameOver()) break;
+      if (r.landings >= maxLandings && !c.Resolving()) {
+        r.capped = true;
+        break;
+      }
+      bot.Step();
+      engine::Engine::RunFrame();
+      if (check && landed && !c.Resolving()) {
+        landed = false;
+        const std::string broken = CheckBoard(*c.m_board);
+        if (!broken.empty()) {
+          std::cerr << "corefall-sim: level " << levelId << " seed " << seed << " landing " << r.landings
+                    << ": broken board: " << broken << "\n";
+          std::exit(3);
+        }
+      }
+    }
+    if (c.blocked()) {
+      std::cerr << "corefall-sim: level " << levelId << " could not start\n";
+    }
+    r.won = c.gameOver() && c.levelWon();
+    r.lost = c.gameOver() && !c.levelWon();
+    if (!r.won && !r.lost) r.capped = true;
+    if (c.m_progressInfo) {
+      r.score = c.m_progressInfo->CleanedCircleSum();
+      r.stars = GameProgressInfo::Stars(r.won, r.score, c.m_progressInfo->Level().GoldStarsInfo);
+    }
+    if (check) {
+      const std::string broken = CheckBoard(*c.m_board);
+      if (!broken.empty()) {
+        std::cerr << "corefall-sim: level " << levelId << " seed " << seed << " at the end: broken board: " << broken
+                  << "\n";
+        std::exit(3);
+      }
+    }
+  }
+  engine::SetContext(std::move(previous));
+  return r;
+}
+
+double Percentile(std::vector<int> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double rank = p * static_cast<double>(v.size() - 1);
+  const size_t lo = static_cast<size_t>(rank);
+  const size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (rank - static_cast<double>(lo)) * (v[hi] - v[lo]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  std::string error;
+  if (!ParseArgs(argc, argv, args, error)) {
+    if (!error.empty()) std::cerr << "corefall-sim: " << error << "\n";
+    std::cerr << Usage;
+    return error.empty() ? 0 : 2;
+  }
+#ifndef NDEBUG
+  args.check = true;  // debug builds check the board after every landing
+#endif
+  const std::string path =
+      args.levelsFile.empty() ? std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml" : args.levelsFile;
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << "corefall-sim: cannot read level file " << path << "\n";
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string levelText = text.str();
+  const auto parsed = Assets::Scripts::Level::ParseLevelFile(levelText);
+  if (!parsed.Ok()) {
+    std::cerr << "corefall-sim: " << path << ": " << parsed.error << "\n";
+    return 1;
+  }
+  std::vector<int> ids;
+  for (const auto& l : parsed.levels) ids.push_back(l.LevelId);
+  if (args.level != "all") {
+    const int id = std::stoi(args.level);
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+      std::cerr << "corefall-sim: there is no level " << id << " in " << path << "\n";
+      return 2;
+    }
+    ids = {id};
+  }
+
+  for (const int id : ids) {
+    const auto start = std::chrono::steady_clock::now();
+    int wins = 0, losses = 0, capped = 0;
+    long long landings = 0, circles = 0, lumps = 0, bombs = 0;
+    std::vector<int> scores;
+    std::array<int, 4> stars{};
+    for (int g = 0; g < args.games; ++g) {
+      // Every game starts from the same seed whatever ran before it.
+      const GameResult r = PlayOne(levelText, id, args.seed + static_cast<uint64_t>(g), args.maxLandings, args.check);
+      wins += r.won;
+      losses += r.lost;
+      capped += r.capped;
+      landings += r.landings;
+      circles += r.circles;
+      lumps += r.lumps;
+      bombs += r.bombs;
+      scores.push_back(r.score);
+      stars[static_cast<size_t>(std::clamp(r.stars, 0, 3))] += 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double mean = 0;
+    for (int s : scores) mean += s;
+    mean /= static_cast<double>(std::max<size_t>(1, scores.size()));
+    nlohmann::ordered_json j;
+    j["level"] = id;
+    j["games"] = args.games;
+    j["wins"] = wins;
+    j["losses"] = losses;
+    j["capped"] = capped;
+    j["landings"] = landings;
+    j["circles"] = circles;
+    j["lumps"] = lumps;
+    j["bombs"] = bombs;
+    j["score_mean"] = std::round(mean * 10) / 10;
+    j["score_median"] = Percentile(scores, 0.5);
+    j["score_p90"] = Percentile(scores, 0.9);
+    j["stars"] = stars;
+    j["landings_per_second"] = std::round(static_cast<double>(landings) / std::max(seconds, 1e-9) * 10) / 10;
+    std::cout << j.dump() << std::endl;
+  }
+  return 0;
+}
