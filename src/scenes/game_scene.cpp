@@ -227,6 +227,8 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_rewardedVideoPopup = offer;
   BuildPlayEnergyPopups(canvas, controller);
   BuildRateUsPopup(canvas);
+  // ---- popups over everything else (game_hud.cpp) ----
+  KeepPopupsOnTop(canvas);
   return parts;
 }
 
