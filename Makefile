@@ -6,7 +6,15 @@ PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-
 	libbenchmark-dev fonts-dejavu-core xvfb xauth
 ARGS ?=
 
-.PHONY: play test deps build-release build-debug bench clean
+# The browser build: Debian's Emscripten and Chromium, libraries built once into the user's cache.
+WEB_PACKAGES := emscripten chromium dpkg-dev
+WEB_CACHE := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/corefall-web
+WEB_NPM := $(WEB_CACHE)/npm
+PLAYWRIGHT_VERSION := 1.57.0
+# Can this machine get the web toolchain (for `make test`)? Installed, or in the package lists.
+WEB_INSTALLABLE := $(shell { command -v npm || apt-cache show npm; } >/dev/null 2>&1 && apt-cache show emscripten chromium >/dev/null 2>&1 && echo yes)
+
+.PHONY: play test deps build-release build-debug bench clean web web-deps web-test
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -27,12 +35,42 @@ play: build-release
 	./build/release/corefall $(ARGS)
 
 # Tests run twice: under the sanitizers (debug) and optimised (release, as shipped).
+# The browser test goes first, so that ctest's summary closes the output.
 test: build-debug build-release
+ifeq ($(WEB_INSTALLABLE),yes)
+	$(MAKE) web-test
+else
+	@echo "make test: the browser build is skipped (Emscripten or Chromium cannot be installed here)"
+endif
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset debug -j $(JOBS)
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset release -j $(JOBS)
 
 bench: build-release
 	./build/release/corefall-bench
+
+web-deps: deps
+	@missing=$$(for p in $(WEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "Installing: $$missing"; \
+		$(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@command -v npm >/dev/null 2>&1 || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends npm
+	@[ -f $(WEB_NPM)/node_modules/playwright-core/package.json ] || \
+		{ mkdir -p $(WEB_NPM) && cd $(WEB_NPM) && npm install --no-audit --no-fund --silent playwright-core@$(PLAYWRIGHT_VERSION); }
+
+# build/web/: index.html, corefall.js, corefall.wasm (the level file and the fonts are inside).
+web: web-deps
+	@mkdir -p build && deps=$$(sh scripts/web-deps.sh | tail -n 1) && \
+	export NODE_PATH=/usr/share/nodejs && \
+	emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DCOREFALL_WEB_DEPS="$$deps" \
+		-DCOREFALL_BUILD_TESTS=OFF -DCOREFALL_BUILD_BENCH=OFF >build/web-cmake.log 2>&1 || { tail -n 30 build/web-cmake.log; exit 1; }
+	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall -j $(JOBS)
+	mkdir -p build/web
+	cp web/index.html build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
+	@echo "Built build/web/ (serve it with: node web/serve.mjs build/web 8080)"
+
+web-test: web
+	COREFALL_WEB_NPM=$(WEB_NPM) node web/test.mjs build/web build/web-test
 
 clean:
 	rm -rf build

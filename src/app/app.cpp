@@ -489,6 +489,7 @@ bool App::Frame() {
   PollEvents();
   UpdateScreen();
   const uint64_t now = SDL_GetPerformanceCounter();
+  if (renderFrames_ == 0) firstFrame_ = now;
   // The first frame starts the scene; later ones follow real time.
   const int due = renderFrames_ == 0 ? 1 : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_);
   lastCounter_ = now;
@@ -509,80 +510,51 @@ bool App::Frame() {
   // what it shows (the system asks for a redraw when it lost it), and a phone keeps its battery.
   const auto scenes = engine::Engine::LiveScenes();
   const uint64_t signature = Renderer::Signature(scenes);
+  const bool redraw = signature != lastSignature_ || forceRedraw_ || last;
   uint64_t workEnd = drawStart;
-  if (signature != lastSignature_ || forceRedraw_ || last) {
+  if (redraw) {
     renderer_->Draw(scenes);
+    if (last && !options_.screenshot.empty()) TakeScreenshot();
     // The renderer queues its commands; they run here, so the drawing is counted as drawing.
     SDL_RenderFlush(sdlRenderer_);
     workEnd = SDL_GetPerformanceCounter();
-    const double drawMs = 1000.0 * static_cast<double>(workEnd - drawStart) / SDL_GetPerformanceFrequency();
-    // The first frame rasterises every picture; it is reported on its own.
-    if (renderFrames_ == 1)
-      firstDrawMs_ = drawMs;
-    else
-      drawTimes_.push_back(drawMs);
-    if (last && !options_.screenshot.empty()) TakeScreenshot();
     {
       const SystemAllocations quiet;
       SDL_RenderPresent(sdlRenderer_);
     }
     lastSignature_ = signature;
     forceRedraw_ = false;
+    framesSinceDraw_ = 0;
     ++drawnFrames_;
   } else {
     workEnd = SDL_GetPerformanceCounter();
+    ++framesSinceDraw_;
   }
-  // Update and draw, without the wait for the display; the first frame is start-up.
+  const uint64_t drawEnd = SDL_GetPerformanceCounter();
+  const double ms = 1000.0 * static_cast<double>(drawEnd - drawStart) / SDL_GetPerformanceFrequency();
+  totalFrameMs_ += ms;
+  worstFrameMs_ = std::max(worstFrameMs_, ms);
+  // Update and draw, without the wait for the display; the first frame, which rasterises every
+  // picture, is start-up.
   if (options_.frameStats && renderFrames_ > 1)
     workMs_.push_back(static_cast<float>(1000.0 * static_cast<double>(workEnd - now) / SDL_GetPerformanceFrequency()));
-  const uint64_t drawEnd = SDL_GetPerformanceCounter();
 
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   // At most 60 frames a second, also on fast displays or without vsync.
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
   const uint64_t since = drawEnd - lastPresent_;
-#ifndef __EMSCRIPTEN__  // the browser paces frames itself
   if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+#else
+  (void)drawEnd;
 #endif
   lastPresent_ = SDL_GetPerformanceCounter();
 
   // The first frame rasterised every picture; that time is not owed to the game as logic frames.
   if (renderFrames_ == 1) lastCounter_ = SDL_GetPerformanceCounter();
-  if (renderFrames_ == 2) firstFrame_ = drawStart;
   lastFrame_ = SDL_GetPerformanceCounter();
   if (last) quit_ = true;
   return !quit_;
-}
-
-std::string App::FrameStatsJson() const {
-  std::vector<float> sorted = workMs_;
-  std::sort(sorted.begin(), sorted.end());
-  auto at = [&](double q) {
-    if (sorted.empty()) return 0.0;
-    const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5));
-    return static_cast<double>(sorted[i]);
-  };
-  const double seconds =
-      lastFrame_ > firstFrame_ ? static_cast<double>(lastFrame_ - firstFrame_) / SDL_GetPerformanceFrequency() : 0;
-  const double fps = seconds > 0 && renderFrames_ > 2 ? (renderFrames_ - 2) / seconds : 0;
-  char line[256];
-  std::snprintf(line, sizeof line, "{\"frames\":%d,\"drawn\":%d,\"median_ms\":%.3f,\"p99_ms\":%.3f,\"fps\":%.2f}",
-                renderFrames_, drawnFrames_, at(0.5), at(0.99), fps);
-  return line;
-}
-
-double App::meanDrawMs() const {
-  double sum = 0;
-  for (double t : drawTimes_) sum += t;
-  return drawTimes_.empty() ? 0 : sum / drawTimes_.size();
-}
-
-double App::DrawPercentileMs(double q) const {
-  if (drawTimes_.empty()) return 0;
-  std::vector<double> sorted = drawTimes_;
-  std::sort(sorted.begin(), sorted.end());
-  const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1) + 0.5));
-  return sorted[i];
 }
 
 bool App::TakeScreenshot() {
@@ -609,16 +581,25 @@ bool App::TakeScreenshot() {
   return true;
 }
 
+std::string App::FrameStatsJson() const {
+  std::vector<float> sorted = workMs_;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double q) {
+    if (sorted.empty()) return 0.0;
+    const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5));
+    return static_cast<double>(sorted[i]);
+  };
+  const double seconds =
+      lastFrame_ > firstFrame_ ? static_cast<double>(lastFrame_ - firstFrame_) / SDL_GetPerformanceFrequency() : 0;
+  const double fps = seconds > 0 && renderFrames_ > 1 ? (renderFrames_ - 1) / seconds : 0;
+  char line[256];
+  std::snprintf(line, sizeof line, "{\"frames\":%d,\"drawn\":%d,\"median_ms\":%.3f,\"p99_ms\":%.3f,\"fps\":%.2f}",
+                renderFrames_, drawnFrames_, at(0.5), at(0.99), fps);
+  return line;
+}
+
 void App::Shutdown() {
   if (initialized_ && options_.frameStats && !options_.headless) std::printf("%s\n", FrameStatsJson().c_str());
-  if (initialized_ && !options_.headless && renderFrames_ > 0) {
-    if (const char* stats = std::getenv("COREFALL_FRAME_STATS"); stats && *stats && std::string(stats) != "0")
-      std::fprintf(stderr,
-                   "corefall: %d frames (%lld logic frames); drawing took %.2f ms the first frame, then %.2f ms mean, %.2f ms at the 95th "
-                   "percentile, %.2f ms worst; %d quads in %d draw calls\n",
-                   renderFrames_, static_cast<long long>(logicFrames_), firstDrawMs_, meanDrawMs(), DrawPercentileMs(0.95), DrawPercentileMs(1.0),
-                   renderer_ ? renderer_->stats().quads : 0, renderer_ ? renderer_->stats().drawCalls : 0);
-  }
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
     renderer_->Draw(engine::Engine::LiveScenes());

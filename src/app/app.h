@@ -96,12 +96,9 @@ class App {
   int64_t logicFrames() const { return logicFrames_; }
   int exitCode() const { return exitCode_; }
   Renderer* renderer() const { return renderer_.get(); }
-  // Time spent in drawing a frame (not presenting it), in milliseconds: the first frame, which
-  // rasterises every picture, and the later ones.
-  double firstDrawMs() const { return firstDrawMs_; }
-  double meanDrawMs() const;
-  double DrawPercentileMs(double q) const;
-  // Frames actually drawn: an unchanged screen is not drawn again.
+  // Mean and worst time of drawing and presenting one frame, in milliseconds.
+  double meanFrameMs() const { return renderFrames_ ? totalFrameMs_ / renderFrames_ : 0; }
+  double worstFrameMs() const { return worstFrameMs_; }
   int drawnFrames() const { return drawnFrames_; }
   // {"frames":N,"drawn":D,"median_ms":..,"p99_ms":..,"fps":..}: time per frame spent in update and
   // draw, not in the wait for the display; printed on exit with --frame-stats.
@@ -137,15 +134,15 @@ class App {
   int64_t logicFrames_ = 0;
   bool screenshotTaken_ = false;
   int exitCode_ = 0;
-  double firstDrawMs_ = 0;
-  std::vector<double> drawTimes_;
+  std::shared_ptr<Autoplayer> autoplayer_;
+  engine::Ref<engine::GameObject> autoplayerFor_;
+  double totalFrameMs_ = 0, worstFrameMs_ = 0;
   uint64_t lastSignature_ = 0;
   bool forceRedraw_ = true;
+  int framesSinceDraw_ = 0;
   int drawnFrames_ = 0;
   std::vector<float> workMs_;
   uint64_t firstFrame_ = 0, lastFrame_ = 0;
-  std::shared_ptr<Autoplayer> autoplayer_;
-  engine::Ref<engine::GameObject> autoplayerFor_;
 };
 
 // Reads the level file named by the options (or the shipped one) into the resources as "levels".

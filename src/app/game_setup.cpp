@@ -6,11 +6,16 @@
 
 #include "app/debug_states.h"
 #include "app/demo_scenes.h"
+#include "engine/context.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web_platform.h"
+#include "engine/web_store.h"
+#else
 #include "app/sdl_platform.h"
 #include "engine/analytics_file_sink.h"
-#include "engine/context.h"
 #include "engine/local_game_services.h"
 #include "engine/sqlite_store.h"
+#endif
 #include "levels/level_file.h"
 #include "levels/level_provider.h"
 #include "play/build_info.h"
@@ -59,14 +64,29 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
     std::filesystem::rename(temp, target, ec);
     return !ec;
   });
+#ifdef __EMSCRIPTEN__
+  // In a browser page everything the game keeps lives in the page's local storage.
+  ctx.store = std::make_unique<engine::WebStore>();
+  ctx.services.analytics = std::make_unique<engine::WebAnalyticsSink>(corefall::GameVersion());
+  ctx.services.gameServices =
+      std::make_unique<engine::WebGameServices>(Assets::Scripts::GameSettings::Current().playerName);
+  ctx.services.platform = std::make_unique<WebPlatform>();
+#else
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
   ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
       engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
   if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
+#endif
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
+#ifdef __EMSCRIPTEN__
+  // Synthesising the music takes the page longer than everything else at start: the tracks come
+  // as names and lengths now, and web_main.cpp renders them one a frame once the game is on screen.
+  music::RegisterMusic(ctx.resources, false);
+#else
   music::RegisterMusic(ctx.resources, !options.headless);
+#endif
   art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;

@@ -77,14 +77,18 @@ const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, b
   TTF_Font* font = Font(bold, pixelSize);
   if (!font) return nullptr;
   const SDL_Color white{255, 255, 255, 255};
+  // A CR LF line end (the leaderboard's lines) is one line break; the CR has no glyph.
+  std::string drawn = text;
+  std::erase(drawn, '\r');
+  if (drawn.empty()) return nullptr;
   SDL_Surface* surface = nullptr;
-  if (wrapWidth > 0 || text.find('\n') != std::string::npos) {
+  if (wrapWidth > 0 || drawn.find('\n') != std::string::npos) {
     TTF_SetFontWrappedAlign(font, align == engine::TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                   : align == engine::TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                       : TTF_WRAPPED_ALIGN_CENTER);
-    surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(0, wrapWidth)));
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, drawn.c_str(), white, static_cast<Uint32>(std::max(0, wrapWidth)));
   } else {
-    surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    surface = TTF_RenderUTF8_Blended(font, drawn.c_str(), white);
   }
   if (!surface) return nullptr;
   Entry e;

@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "engine/context.h"
+#include "engine/float_chars.h"
 
 namespace {
 using Type = Element::TypeEnum;
@@ -12,7 +13,7 @@ constexpr float CoreDepth = -5.0f;
 
 std::string ShortestText(double v) {
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  const auto res = engine::FloatToChars(buf, buf + sizeof buf, v);
   return std::string(buf, res.ptr);
 }
 }  // namespace

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/float_chars.h"
+
 namespace Assets::Scripts::Level {
 
 namespace {
@@ -104,7 +106,7 @@ std::optional<float> ParseFloat(std::string_view raw) {
   if (i != s.size()) return std::nullopt;
   // from_chars takes no '+' in the exponent's place either way; it does take "e+5".
   float value = 0;
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  const auto [ptr, ec] = engine::FloatFromChars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
   return value;
 }
@@ -352,7 +354,7 @@ void CheckDepth(const pugi::xml_document& doc, std::string_view text) {
 
 std::string FormatFloat(float value) {
   char buf[64];
-  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  const auto [ptr, ec] = engine::FloatToChars(buf, buf + sizeof buf, value);
   if (ec != std::errc()) return "0";
   return std::string(buf, ptr);
 }

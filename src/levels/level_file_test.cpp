@@ -332,9 +332,11 @@ TEST(ShippedLevels, StarThresholdsAreReachable) {
     for (const auto& s : l.ChangeSteps)
       for (const auto& c : s.Changes) outer = std::max(outer, Radius(c.Transform) + 1);
     const double ceiling = (l.TotalElementsRequired() + 6.0 * outer) * outer * 100.0 / 1.5;
-    EXPECT_LT(l.GoldStarsInfo.TwoStarsPoints, ceiling) << "level " << l.LevelId;
-    // One landing's worth of points never earns two stars by itself.
-    EXPECT_GT(l.GoldStarsInfo.TwoStarsPoints, 400 * outer * outer) << "level " << l.LevelId;
+    EXPECT_LT(l.GoldStarsInfo.ThreeStarsPoints, ceiling) << "level " << l.LevelId;
+    // The thresholds come from the simulator's bot (two stars a little under its median, three a
+    // little over its 90th percentile): each star asks for more than the one before.
+    EXPECT_GT(l.GoldStarsInfo.TwoStarsPoints, 0) << "level " << l.LevelId;
+    EXPECT_LT(l.GoldStarsInfo.TwoStarsPoints, l.GoldStarsInfo.ThreeStarsPoints) << "level " << l.LevelId;
   }
 }
 

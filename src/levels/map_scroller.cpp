@@ -10,14 +10,6 @@
 
 namespace Assets::Scripts::LevelSelectScene {
 
-void ParallaxBackground::SetScroll(float contentY) {
-  shift_ = std::fmod(contentY * speed, tileHeight);
-  if (shift_ < 0) shift_ += tileHeight;
-  int j = -1;
-  for (const auto& tile : gameObject()->children())
-    if (auto* r = tile->GetComponent<engine::UiRect>()) r->offset.y = shift_ + static_cast<float>(j++) * tileHeight;
-}
-
 void MapScroller::Start() {}
 
 void MapScroller::RemapReferences(const engine::ObjectMap& map) {
@@ -51,7 +43,18 @@ void MapScroller::SetContentY(float y) {
   const float clamped = std::clamp(y, MinY(), MaxY());
   if (clamped != y) velocity_ = 0;
   r->offset.y = clamped;
-  if (background) background->SetScroll(clamped);
+}
+
+void MapScroller::BringIntoView(const engine::GameObject& o) {
+  const float scale = std::max(engine::UiSystem::Scale(), 1e-6f);
+  const engine::UiBox view = engine::UiSystem::Rect(*gameObject());
+  const engine::UiBox box = engine::UiSystem::Rect(o);
+  const float low = view.y + bottomInset * scale, high = view.y + view.h - topInset * scale;
+  if (box.h > high - low) return;
+  if (box.y < low)
+    SetContentY(ContentY() + (low - box.y) / scale);
+  else if (box.y + box.h > high)
+    SetContentY(ContentY() - (box.y + box.h - high) / scale);
 }
 
 LaunchLevelHandler* MapScroller::EntryAt(engine::Vector2 p) const {
@@ -72,6 +75,15 @@ void MapScroller::Update() {
   if (!placed_) {
     placed_ = true;
     SetContentY(ContentY());
+    // The start place keeps entries in pairs; the newest open entry of an odd count would sit
+    // under the bottom bar without this.
+    if (const auto* map = content ? content->GetComponent<LevelsGenerator>() : nullptr; map && !map->built().entries.empty()) {
+      const auto& entries = map->built().entries;
+      const engine::GameObject* newest = entries[std::min<size_t>(static_cast<size_t>(map->built().opened), entries.size() - 1)];
+      const engine::GameObject* header = newest->Find("Header");
+      BringIntoView(header ? *header : *newest);
+    }
+    lastY_ = ContentY();
   }
 
   const engine::Touch* touch = nullptr;
@@ -127,6 +139,8 @@ void MapScroller::Update() {
     velocity_ *= std::pow(decelerationRate, dt);
     if (std::fabs(velocity_) < 5) velocity_ = 0;
   }
+  frameVelocity_ = (ContentY() - lastY_) / dt;
+  lastY_ = ContentY();
 }
 
 }  // namespace Assets::Scripts::LevelSelectScene

@@ -1,5 +1,5 @@
 // Scrolling of the level map: drag, a swipe that glides on and slows down, the mouse wheel, limits
-// that keep the map on the screen, taps on entries, and the background that follows more slowly.
+// that keep the map on the screen, and taps on entries. Its speed drives the parallax backdrop.
 #pragma once
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -8,27 +8,15 @@ namespace Assets::Scripts::LevelSelectScene {
 
 class LaunchLevelHandler;
 
-// Tiles of a picture stacked vertically, shifted by a fraction of the map's movement.
-class ParallaxBackground : public engine::Component {
- public:
-  ENGINE_COMPONENT(ParallaxBackground)
-  float speed = 0.3f;
-  float tileHeight = 1920;  // canvas units; the tiles are the object's children
-  void SetScroll(float contentY);
-  float shift() const { return shift_; }
-
- private:
-  float shift_ = 0;
-};
-
 class MapScroller : public engine::Component {
  public:
   ENGINE_COMPONENT(MapScroller)
   engine::GameObject* content = nullptr;  // a canvas element moved up and down
-  ParallaxBackground* background = nullptr;
   float wheelStep = 240;              // canvas units per wheel step
   float decelerationRate = 0.135f;    // share of the glide speed left after a second
   float tapSlop = 30;                 // canvas units a tap may move
+  // Canvas units at the top and bottom of the view covered by bars.
+  float topInset = 0, bottomInset = 0;
 
   void Start() override;
   void Update() override;
@@ -36,10 +24,15 @@ class MapScroller : public engine::Component {
 
   float ContentY() const;
   void SetContentY(float y);
+  // The glide speed, canvas units per second.
   float Velocity() const { return velocity_; }
+  // How fast the map moved over the last frame, by any means, in screen pixels per second.
+  float FrameVelocityPixels() const { return frameVelocity_ * engine::UiSystem::Scale(); }
   // The range the content's offset may take so that the map covers the view.
   float MinY() const;
   float MaxY() const;
+  // Moves the map the least so that `o` lies between the bars (when it fits).
+  void BringIntoView(const engine::GameObject& o);
   // The entry that would start under a screen point, or nullptr.
   LaunchLevelHandler* EntryAt(engine::Vector2 screenPoint) const;
 
@@ -48,6 +41,8 @@ class MapScroller : public engine::Component {
   int finger_ = -1;
   float moved_ = 0;
   float velocity_ = 0;  // canvas units per second
+  float lastY_ = 0;
+  float frameVelocity_ = 0;
 };
 
 }  // namespace Assets::Scripts::LevelSelectScene

@@ -19,6 +19,7 @@
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "play/super_tools.h"
+#include "presentation/effects.h"
 #include "presentation/level_complete_popup_logic.h"
 #include "presentation/rerurezed_irarov.h"
 #include "presentation/scene_navigator.h"
@@ -124,7 +125,7 @@ void GameController::Update() {
     PlaceOnScreen(m_activeShape);
     m_board->CollectLumps(*m_activeShape);
     if (HasFlag(StateSettings, GameStateSettings::ShowGhost)) InvalidateGhost();
-    if (m_progressInfo->TryingToSkipElement(*m_activeShape, m_board->Angle(), LevelProvider::ActiveLevel().GameZoneSize)) {
+    if (m_progressInfo->TryingToSkipElement(*m_activeShape, m_board->Angle(), m_progressInfo->Level().GameZoneSize)) {
       if (!LevelProgressManager::NoSkipShown()) {
         LevelProgressManager::OnNoSkipShown();
         m_dropShape = false;
@@ -200,6 +201,8 @@ void GameController::TogglePause() {
   // set the finished game running again.
   m_pause = m_gameOver ? true : !m_pause;
 }
+
+void GameController::LogicObject_TutorialEnded(engine::GameObject* /*sender*/) { SwitchPause(true); }
 
 void GameController::GoToLevelSelect() { SceneNavigator::GoToLevelSelect(); }
 void GameController::RetryLevel() { SceneNavigator::ReloadScene(); }
@@ -318,6 +321,8 @@ void GameController::InvalidateGhost() {
                           m_activeShape->transform().rotation());
   copy->name = "Ghost";
   m_ghostShape = copy->GetComponent<ElementContainer>();
+  // The copy's own trail goes; a trail outside the piece's tree belongs to the piece itself.
+  if (engine::GameObject* trail = m_ghostShape->plume.get(); trail && trail->IsDescendantOf(copy)) engine::Destroy(trail);
   m_ghostShape->plume = nullptr;
   m_ghostShape->m_X = m_activeShape->m_X;
   m_ghostShape->m_Y = m_activeShape->m_Y;
@@ -485,13 +490,13 @@ engine::Sequence GameController::Collapse(CollapsedInfo& collapseInfo) {
     const int lumpsCount =
         static_cast<int>(std::count_if(elements.begin(), elements.end(), [](const Element* e) { return e->HaveLump(); }));
     const std::vector<CellTransform> animateThis = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(circle);
-    LaunchBoomAnimation(animateThis, true);
+    Effects::LaunchBoomAnimation(animateThis, *m_board, m_boomTemplate, true);
     PlayCircleExplosion();
     CollapseSignal signal;
     engine::StartSequence(gameObject(), SetEvent(signal, 0.6f));
     co_await m_board->CompressHigher(circle, signal);
     m_progressInfo->CleanedCircle(circle, elementCount, lumpsCount);
-    EnableSpriteRenderers(animateThis);
+    Effects::EnableSpriteRenderers(animateThis, *m_board);
     co_await engine::WaitSeconds(0.5);
   }
 }
@@ -526,49 +531,6 @@ void GameController::ClearCells(const std::vector<CellTransform>& cells) {
 
 void GameController::PlayCircleExplosion() {
   RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0.5f, 1);
-}
-
-void GameController::LaunchBoomAnimation(const std::vector<CellTransform>& cells, bool useShort) {
-  std::vector<engine::Ref<engine::GameObject>> pieces;
-  for (const CellTransform& c : cells) {
-    const Cell* cell = m_board->GetCell(c);
-    if (!cell || !cell->GetElement()) continue;
-    const Element::TypeEnum type = cell->GetElement()->ElementType;
-    if (type != Element::TypeEnum::shape && type != Element::TypeEnum::lump) continue;
-    pieces.emplace_back(cell->CellObject());
-    if (m_boomTemplate) {
-      engine::Vector3 at = cell->CellObject()->transform().position();
-      at.z -= 1;  // in front of the pieces
-      engine::GameObject* boom = engine::Instantiate(*m_boomTemplate, at, 0);
-      boom->name = "Boom";
-      pieces.emplace_back(boom);
-    }
-  }
-  engine::StartSequence(gameObject(), BoomSequence(std::move(pieces), useShort));
-}
-
-engine::Sequence GameController::BoomSequence(std::vector<engine::Ref<engine::GameObject>> pieces, bool useShort) {
-  // A hot flash that fades the pieces out and a burst that swells and fades; a collapsing ring's
-  // pieces are gone by the time it ends, the level end's stay on the board unseen.
-  const int frames = useShort ? 24 : 36;
-  for (int f = 0; f <= frames; ++f) {
-    const float t = static_cast<float>(f) / static_cast<float>(frames);
-    const engine::Color hot{1.0f, 0.95f - 0.4f * t, 0.7f - 0.5f * t, 1.0f - t};
-    for (const auto& p : pieces)
-      if (engine::GameObject* o = p.get()) {
-        if (auto* r = o->GetComponent<engine::SpriteRenderer>()) r->color = hot;
-        if (o->name == "Boom") o->transform().localScale = engine::Vector3{1, 1, 1} * (0.6f + 0.9f * t);
-      }
-    co_await engine::NextFrame();
-  }
-  for (const auto& p : pieces)
-    if (engine::GameObject* o = p.get(); o && o->name == "Boom") engine::Destroy(o);
-}
-
-void GameController::EnableSpriteRenderers(const std::vector<CellTransform>& cells) {
-  for (const CellTransform& c : cells)
-    if (const Cell* cell = m_board->GetCell(c); cell && cell->GetElement())
-      if (auto* r = cell->CellObject()->GetComponent<engine::SpriteRenderer>()) r->color = engine::Color::White();
 }
 
 // ---- level end ----
@@ -607,7 +569,7 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
     const std::vector<CellTransform> group(shapeElements.begin() + i,
                                            shapeElements.begin() + std::min(count, i + shapesPerBoom));
     engine::Ctx().log.Info("Level end explosion: " + Decimal(static_cast<int>(group.size())) + " pieces");
-    LaunchBoomAnimation(group, false);
+    Effects::LaunchBoomAnimation(group, *m_board, m_boomTemplate, false);
     RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0, 1);
     co_await engine::WaitSeconds(0.3);
   }

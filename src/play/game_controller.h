@@ -99,6 +99,8 @@ class GameController : public engine::Component {
   void RetryLevel();
   void NewActiveShape();
   void ResetFallingShape();
+  // The page tutorial has ended (its panel is the sender): play resumes through the countdown.
+  void LogicObject_TutorialEnded(engine::GameObject* sender);
   std::string DisplayLevelCoordinates();
   // The speed-up of an infinite level after a collapse round; `sum` is the run's cleaned total.
   void IncreaseSpeed(int sum);
@@ -183,12 +185,8 @@ class GameController : public engine::Component {
   void BuildModeStep();
   // Flips the pause, except that a finished run stays paused whatever asks.
   void TogglePause();
-  // The explosion on cells: their pieces flash and, at the level end, burst out of sight.
-  void LaunchBoomAnimation(const std::vector<CellTransform>& cells, bool useShort);
-  engine::Sequence BoomSequence(std::vector<engine::Ref<engine::GameObject>> pieces, bool useShort);
-  // Shows again the pieces now lying on the cells.
-  void EnableSpriteRenderers(const std::vector<CellTransform>& cells);
-  // The level-end popup: won or lost, points, stars; stores the run's result.
+  // The level-end popup when the scene gives it no popup logic of its own: won or lost, points,
+  // stars; stores the run's result.
   void OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard);
 
   bool m_blocked = false;

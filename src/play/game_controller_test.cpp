@@ -4,6 +4,7 @@
 
 #include "play/game_test_scene.h"
 #include "play/lump_generator.h"
+#include "presentation/level_complete_popup_logic.h"
 
 namespace {
 
@@ -232,6 +233,9 @@ TEST_F(LevelEndTest, ExplosionGroupsAndThePopup) {
     engine::GameObject* popup = scene.controller->m_levelCompletePopup;
     EXPECT_FALSE(popup->Find("PopupElements/LevelCompletedHeader")->activeSelf());
     EXPECT_FALSE(popup->Find("PopupElements/Buttons/NextButton")->activeSelf());
+    const auto& saved = LevelProvider::CompletedLevelsResults();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_FALSE(saved[0].Completed);
   }
 }
 
@@ -273,6 +277,27 @@ TEST_F(LevelEndTest, TurnBackDirections) {
     EXPECT_EQ(scene.board->Angle(), c.finalAngle) << c.turns;
     EXPECT_TRUE(engine::Ctx().log.Contains("Normalized Angle - " + std::to_string(60 * c.turns % 360)));
   }
+}
+
+// A pause while the landing is resolved: the rounds finish and the next shape appears, but it
+// falls only when the game resumes.
+TEST_F(LandingTest, PauseDuringTheSequence) {
+  Begin({.id = 3, .steps = {Step{}, Step{500, {}}}});
+  PlaceShapes(Ring(1, {{0, -1}}));
+  SetFalling({0, -10}, {{0, 0}});
+  ElementContainer* piece = controller->m_activeShape;
+  controller->DropDown();
+  ASSERT_TRUE(RunUntil([&] { return controller->m_activeShape != piece; }));
+  controller->SwitchPause(true);
+  ASSERT_TRUE(RunUntil([&] { return controller->m_activeShape != nullptr; }));
+  EXPECT_EQ(results.size(), 1u);
+  const CellTransform at = controller->m_activeShape->Coords();
+  Frames(6 * 60);
+  EXPECT_EQ(controller->m_activeShape->Coords(), at);
+  controller->SwitchPause(true);  // resume: after the 3 s countdown
+  Frames(3 * 60 + 2 * 60 + 10);
+  EXPECT_FALSE(controller->m_pause);
+  EXPECT_NE(controller->m_activeShape->Coords(), at);
 }
 
 TEST_F(LandingTest, WithoutCollapseFlagTheNextShapeComesAtOnce) {

@@ -5,6 +5,7 @@
 #include "engine/context.h"
 #include "play/spawner.h"
 #include "play/super_tools.h"
+#include "presentation/animator.h"
 
 namespace ShapeTemplates {
 
@@ -60,6 +61,7 @@ void Install(engine::Scene& scene, Spawner& spawner) {
   spawner.m_superToolBomb = bomb->AddComponent<SuperToolBomb>();
   engine::GameObject* charge = AddElement(*bomb, {0, 0}, Element::TypeEnum::shape, "ShapeElements/hex_with_lump_0");
   charge->GetComponent<engine::SpriteRenderer>()->color = engine::Color::Hex(0xc0392b);
+  charge->AddComponent<Animator>();
 
   engine::GameObject* single = scene.CreateTemplate("ShapeElement");
   auto* e = single->AddComponent<Element>();

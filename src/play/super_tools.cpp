@@ -6,6 +6,8 @@
 
 #include "board/board.h"
 #include "engine/context.h"
+#include "presentation/animator.h"
+#include "presentation/effects.h"
 #include "presentation/rerurezed_irarov.h"
 
 namespace {
@@ -39,9 +41,16 @@ void SuperToolBomb::ApplySuperEffect(Board& board) {
 }
 
 engine::Sequence SuperToolBomb::ApplyEffectsInSequence(Board& board) {
-  // The explosion: the bomb swells and glows while its sound starts.
-  for (auto* r : gameObject()->GetComponentsInChildren<engine::SpriteRenderer>(true)) r->color = {1.0f, 0.85f, 0.4f, 1};
-  transform().localScale = transform().localScale * 1.6f;
+  Animator* animator = gameObject()->GetComponentInChildren<Animator>(true);
+  if (animator) {
+    animator->runtimeAnimatorController = anim::ControllerLibrary::Load(Effects::BombExplosionController);
+    animator->Play(Effects::EntryState);
+  }
+  if (!animator || !animator->IsPlaying()) {
+    // Without its animation the bomb still shows that it goes off: it swells and glows.
+    for (auto* r : gameObject()->GetComponentsInChildren<engine::SpriteRenderer>(true)) r->color = {1.0f, 0.85f, 0.4f, 1};
+    transform().localScale = transform().localScale * 1.6f;
+  }
   RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0.3f, 0.7f);
   co_await engine::WaitSeconds(0.5);
   ApplySuperEffect(board);

@@ -2,6 +2,7 @@
 #include "scenes/game_scene.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "presentation/effects.h"
+#include "presentation/level_complete_popup_logic.h"
 #include "presentation/scene_navigator.h"
 #include "presentation/screen_fitting.h"
 #include "presentation/time_counter_logic.h"
@@ -23,6 +25,12 @@
 #include "scenes/ui_kit.h"
 #include "tutorial/no_out_of_border.h"
 #include "tutorial/no_shape_skip_script.h"
+#include "tutorial/level1_tutorial.h"
+#include "tutorial/level2_tutorial.h"
+#include "tutorial/tutorial_demo.h"
+#include "tutorial/tutorial_hints.h"
+#include "tutorial/tutorial_logic.h"
+#include "tutorial/tutorial_video.h"
 
 namespace scenes {
 
@@ -70,6 +78,150 @@ void AddGotIt(engine::GameObject* popup, GameController* controller) {
                      [script] { script->GotIt(); });
 }
 
+// ---- tutorials ----
+// The guided levels 0 and 1: the tutorial object at the board origin with its hint objects, the
+// start popup of level 0, and the flags the controller holds until a tutorial assigns its own.
+// Other levels get nothing here, so their play is untouched.
+struct HintSpec {
+  const char* name;
+  const char* text;
+  float viewportY;  // height on the screen, from the bottom
+};
+
+void BuildHint(engine::GameObject* parent, const HintSpec& spec) {
+  namespace tut = Assets::Scripts::Tutorial;
+  engine::GameObject* hint = parent->CreateChild(spec.name);
+  auto* anchor = hint->AddComponent<tut::HintAnchor>();
+  anchor->viewportY = spec.viewportY;
+  anchor->lines = 1 + static_cast<int>(std::count(spec.text, spec.text + std::char_traits<char>::length(spec.text), '\n'));
+  engine::GameObject* textObject = hint->CreateChild("HintText");
+  auto* text = textObject->AddComponent<engine::WorldText>();
+  text->text = spec.text;
+  text->color = theme::Text.WithAlpha(0);
+  text->sortingOrder = 41;
+  engine::GameObject* plate = hint->CreateChild("Plate");
+  plate->transform().localPosition = {0, 0, 0.1f};
+  auto* renderer = plate->AddComponent<engine::SpriteRenderer>();
+  renderer->sprite = tut::HintPlateSprite();
+  renderer->color = engine::Color::White().WithAlpha(0);
+  renderer->sortingOrder = 40;
+  plate->AddComponent<tut::HintPlate>()->text = text;
+  hint->SetActive(false);
+}
+
+// The page tutorial: a panel that plays the six pages, opened from the pause menu's "How to play"
+// button; when it ends, play resumes through the countdown.
+void BuildPageTutorial(engine::GameObject* canvas, GameController* controller) {
+  namespace tut = Assets::Scripts::Tutorial;
+  engine::GameObject* panelRoot = ui_kit::MakePopup(canvas, "TutorialPanel", {960, 1400});
+  engine::GameObject* panel = panelRoot->Find("Panel");
+  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -90}, {880, 100}}, "How to play", 76, theme::Accent,
+                    engine::TextAlign::Center, true);
+  engine::GameObject* screen = ui_kit::MakePanel(panel, "Screen", {{0.5f, 0.5f}, {0, 30}, {900, 960}}, theme::Background, 30);
+  auto* player = screen->AddComponent<tut::VideoPlayer>();
+  player->screen = screen;
+  player->clip = tut::VideoClips::Load("Tutorial\\page-01");
+  auto* logic = panelRoot->AddComponent<tut::TutorialLogic>();
+  logic->VideoPlayer = player;
+  ui_kit::Button next = ui_kit::MakeButton(panel, "NextButton", {{0.5f, 0}, {0, 110}, {480, 140}}, "Next", nullptr);
+  logic->NextButton = next.button;
+  next.object->SetActive(false);
+  logic->TutorialEnded.Subscribe([controller](engine::GameObject* sender) { controller->LogicObject_TutorialEnded(sender); });
+
+  engine::GameObject* pause = controller->m_pausePopup;
+  if (!pause) return;
+  // Under the pause menu's panel, where a stuck player looks for help.
+  ui_kit::MakeButton(pause, "HowToPlay", {{0.5f, 0.5f}, {0, -570}, {560, 140}}, "How to play",
+                     [pause, panelRoot, logic] {
+                       pause->SetActive(false);
+                       panelRoot->SetActive(true);
+                       logic->StartTutorial();
+                     },
+                     ButtonStyle::Secondary);
+}
+
+void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, GameController* controller,
+                          BombsLeftToUse* bombs, bool guided) {
+  namespace tut = Assets::Scripts::Tutorial;
+  using Assets::Scripts::Level::LevelDescription;
+  BuildPageTutorial(canvas, controller);
+  const int levelId = Assets::Scripts::Level::LevelProvider::ActiveLevel().LevelId;
+  if (!guided || (levelId != LevelDescription::TutorialLevelId && levelId != LevelDescription::Tutorial2LevelId))
+    return;
+  // Until the tutorial says otherwise the piece hangs where it appears and nothing can be done.
+  controller->StateSettings = GameStateSettings::ShowGhost;
+
+  // Created after the controller, so that its start finds the board laid out.
+  engine::GameObject* tutorial = scene.CreateObject("Tutorial");
+  tutorial->transform().SetPosition(controller->transform().position());
+  engine::GameObject* hints = tutorial->CreateChild("TutorialObjects");
+  // Hints sit in the upper part of the screen, between the board and the row where shapes appear.
+  constexpr float Upper = 0.70f;
+  // The board-turn hint fades in while the move hint fades out: it sits just above it.
+  constexpr float Higher = 0.80f;
+  if (levelId == LevelDescription::TutorialLevelId) {
+    const HintSpec specs[] = {
+        {"InitialShapeDropdown", "Swipe down (or tap Drop)\nto drop the shape", Upper},
+        {"MoveShapeRight", "Tap the right half of the screen\n3 times to move the shape right", Upper},
+        {"MoveShapeLeft", "Now tap the left half\n3 times to move it back", Upper},
+        {"RotateMapRight", "Swipe right (or tap \u21BB)\ntwice to turn the board", Higher},
+        {"RotateMapLeft", "Swipe left (or tap \u21BA)\ntwice to turn it back", Higher},
+        {"BuildCircles", "Fill a whole ring around the core\nand it clears for points", Upper},
+        {"DropShape", "The shape fits the gap.\nSwipe down to drop it!", Upper},
+        {"HighlightCirlces", "Ring complete!\nWatch it clear", Upper},
+        {"GoodLuck", "You know the moves.\nGood luck!", Upper},
+    };
+    for (const HintSpec& spec : specs) BuildHint(hints, spec);
+
+    engine::GameObject* popup = ui_kit::MakePopup(canvas, "TutorialStartPopup", {900, 820});
+    engine::GameObject* panel = popup->Find("Panel");
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {820, 110}}, "Welcome!", 84, theme::Accent,
+                      engine::TextAlign::Center, true);
+    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 50}, {820, 300}},
+                      "Shapes fall towards the core.\nLet's learn the moves,\none at a time.", 54);
+    auto* script = tutorial->AddComponent<tut::Level1Tutorial>();
+    script->m_gameController = controller;
+    script->m_tutorialObjectsParent = hints;
+    script->m_tutorialStartPopup = popup;
+    ui_kit::MakeButton(panel, "Start", {{0.5f, 0}, {0, 140}, {520, 150}}, "Let's go", [script] { script->StartTutorial(); });
+  } else {
+    const HintSpec specs[] = {
+        {"LumpDetails", "A lump gives bonus points.\nThe falling shape picks it up!", Upper},
+        {"BombHint", "Tap the bomb button below\nto swap the shape for a bomb", 0.31f},
+        {"WellDone", "Boom! Well done!", Upper},
+    };
+    for (const HintSpec& spec : specs) BuildHint(hints, spec);
+    auto* script = tutorial->AddComponent<tut::Level2Tutorial>();
+    script->m_gameController = controller;
+    script->m_tutorialObjectsParent = hints;
+  }
+  // Developer aid: COREFALL_TUTORIAL_DEMO=1 lets the guided level play itself; a hint's name stops
+  // it at that hint; "Pages" opens the page tutorial.
+  if (const char* demo = std::getenv("COREFALL_TUTORIAL_DEMO"); demo && *demo) {
+    auto* driver = tutorial->AddComponent<tut::TutorialDemo>();
+    driver->hints = hints;
+    if (std::string(demo) != "1") driver->stopAt = demo;
+    // "Pages" or "PagesN": the page tutorial, skipped on to page N.
+    const std::string mode = demo;
+    if (mode.rfind("Pages", 0) == 0)
+      if (engine::GameObject* howTo = controller->m_pausePopup ? controller->m_pausePopup->Find("HowToPlay") : nullptr) {
+        const int page = mode.size() > 5 ? std::atoi(mode.c_str() + 5) : 1;
+        auto* logic = canvas->Find("TutorialPanel")->GetComponent<tut::TutorialLogic>();
+        driver->openPages = [controller, howTo, driver, logic, page] {
+          if (driver->first) driver->first->StartTutorial();
+          controller->SwitchPause(true);
+          howTo->GetComponent<engine::UiButton>()->Click();
+          for (int i = 1; i < page; ++i) logic->Next();
+        };
+      }
+    driver->controller = controller;
+    driver->first = tutorial->GetComponent<tut::Level1Tutorial>();
+    driver->second = tutorial->GetComponent<tut::Level2Tutorial>();
+    driver->bombs = bombs;
+  }
+}
+// ---- end of tutorials ----
+
 }  // namespace
 
 GameSceneOptions& DefaultGameSceneOptions() {
@@ -112,14 +264,6 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->m_levelBuildMode = options.levelBuildMode;
   controllerObject->AddComponent<KeyboardControls>()->controller = controller;
   controller->m_lumpGenerator = lumps;
-  {
-    // The burst drawn over an exploding piece.
-    engine::GameObject* boom = scene.CreateTemplate("Boom");
-    auto* r = boom->AddComponent<engine::SpriteRenderer>();
-    r->sprite = engine::Ctx().resources.LoadSprite("Effects/flash");
-    r->sortingOrder = 5;
-    controller->m_boomTemplate = boom;
-  }
 
   // Effects: the boom on collapsing cells and the appearance of new core extensions.
   controller->m_boomTemplate = Effects::CreateBoomTemplate(scene);
@@ -226,7 +370,9 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   }
   controller->m_rewardedVideoPopup = offer;
   BuildPlayEnergyPopups(canvas, controller);
-  BuildRateUsPopup(canvas);
+  // Leaving the level-end popup goes through the rate-us popup when enough play time is counted.
+  if (auto* levelEnd = end->GetComponent<LevelCompletePopupLogic>()) ConnectRateUs(*levelEnd, BuildRateUsPopup(canvas));
+  BuildTutorialObjects(scene, canvas, controller, bombs, options.guidedTutorials);
   // ---- popups over everything else (game_hud.cpp) ----
   KeepPopupsOnTop(canvas);
   return parts;

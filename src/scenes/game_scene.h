@@ -15,6 +15,8 @@ namespace scenes {
 
 struct GameSceneOptions {
   bool levelBuildMode = false;
+  // Levels 0 and 1 teach the controls step by step; the simulator plays them as plain levels.
+  bool guidedTutorials = true;
 };
 
 struct GameSceneParts {

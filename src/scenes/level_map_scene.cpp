@@ -3,11 +3,13 @@
 
 #include "engine/camera.h"
 #include "engine/context.h"
+#include "levels/level_provider.h"
 #include "levels/level_select_logic.h"
 #include "levels/levels_generator.h"
 #include "levels/map_scroller.h"
 #include "presentation/art_map.h"
 #include "presentation/scene_navigator.h"
+#include "presentation/screen_fitting.h"
 #include "presentation/sprite_identifier.h"
 #include "scenes/energy_popups.h"
 #include "scenes/ui_kit.h"
@@ -17,7 +19,9 @@ namespace scenes {
 namespace {
 
 using Assets::Scripts::SpriteIdentifier;
-using namespace Assets::Scripts::LevelSelectScene;
+using Assets::Scripts::LevelSelectScene::AnimatorDelay;
+using Assets::Scripts::LevelSelectScene::LevelsGenerator;
+using Assets::Scripts::LevelSelectScene::MapScroller;
 using ui_kit::ButtonStyle;
 namespace theme = ui_kit::theme;
 
@@ -51,26 +55,76 @@ engine::GameObject* EntryTemplate(engine::Scene& scene) {
   return entry;
 }
 
+// The endless levels stand beside the map (it shows the simple ones): each with its best score,
+// started like a map entry.
+engine::GameObject* BuildEndlessPopup(engine::GameObject* frame) {
+  using Assets::Scripts::Level::LevelProvider;
+  const auto levels = LevelProvider::InfinityLevels();
+  const float rowH = 170;
+  engine::GameObject* popup = ui_kit::MakePopup(frame, "EndlessPopup", {900, 520 + rowH * static_cast<float>(levels.size())});
+  engine::GameObject* panel = popup->Find("Panel");
+  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {820, 110}}, "Endless", 84, theme::Accent, engine::TextAlign::Center, true);
+  ui_kit::MakeLabel(panel, "Body", {{0.5f, 1}, {0, -210}, {820, 70}}, "No last stage: it speeds up until you miss.", 40,
+                    theme::TextDim);
+  float y = -330;
+  for (const auto& level : levels) {
+    int best = 0;
+    for (const auto& r : LevelProvider::CompletedLevelsResults())
+      if (r.LevelId == level->LevelId) best = r.PointsCollected;
+    const int id = level->LevelId;
+    auto b = ui_kit::MakeButton(panel, "Level " + std::to_string(id), {{0.5f, 1}, {0, y}, {760, 140}},
+                                level->Name.value_or("Level " + std::to_string(id)), [id] {
+                                  LevelProvider::SetActiveLevel(id);
+                                  engine::Ctx().scenes.LoadScene(SceneNavigator::GameScene);
+                                });
+    b.label->fontSize = 52;
+    if (best > 0) {
+      b.label->text += "   " + std::to_string(best);
+    }
+    y -= rowH;
+  }
+  ui_kit::MakeButton(panel, "CloseButton", {{0.5f, 0}, {0, 110}, {420, 130}}, "Close", [popup] { popup->SetActive(false); },
+                     ButtonStyle::Secondary);
+  return popup;
+}
+
 }  // namespace
 
 void BuildLevelMapScene(engine::Scene& scene) {
   engine::GameObject* cameraObject = ui_kit::MakeCamera(scene);
   auto* camera = cameraObject->GetComponent<engine::Camera>();
   camera->orthographicSize = MapCameraSize;
-  engine::GameObject* frame = ui_kit::MakeCanvas(scene);
-
-  // Backdrop tiles that follow the map at a third of its speed.
-  engine::GameObject* backdrop = ui_kit::MakeRect(frame, "Background", {{0.5f, 0.5f}, {}, {1080, 1920}});
+  camera->background = theme::Background;
+  // The backdrop lives in the world behind a see-through canvas: tiles of the map background
+  // that drift with the map, more slowly.
+  const engine::Sprite* tileSprite = Picture(art::map::Background);
+  engine::GameObject* backdrop = scene.CreateObject("Background");
+  backdrop->transform().localPosition = {0, 0, 20};
   auto* parallax = backdrop->AddComponent<ParallaxBackground>();
-  for (int j = 0; j < 3; ++j) {
-    engine::UiImage* tile = Image(backdrop, "Tile" + std::to_string(j), {{0.5f, 0.5f}, {}, {1080, 1920}}, Picture(art::map::Background));
-    tile->preserveAspect = false;
+  engine::GameObject* tiles = backdrop->CreateChild("Tiles");
+  // One tile covers a portrait view exactly.
+  const float tileScale = tileSprite ? 2 * MapCameraSize / tileSprite->size.y : 1.0f;
+  const float tileHeight = tileSprite ? tileSprite->size.y * tileScale : 2 * MapCameraSize;
+  for (int j = -1; j <= 1; ++j) {
+    engine::GameObject* tile = tiles->CreateChild("Tile" + std::to_string(j + 1));
+    tile->transform().localPosition = {0, j * tileHeight, 0};
+    tile->transform().localScale = {tileScale, tileScale, 1};
+    tile->AddComponent<engine::SpriteRenderer>()->sprite = tileSprite;
   }
+  parallax->layers.push_back({tiles, MapParallaxFactor, tileHeight});
+  engine::GameObject* frame = ui_kit::MakeCanvas(scene, "Canvas", false);
 
   engine::GameObject* viewport = ui_kit::MakeRect(frame, "Viewport", {});
   viewport->GetComponent<engine::UiRect>()->stretch = true;
   auto* scroller = viewport->AddComponent<MapScroller>();
-  scroller->background = parallax;
+  auto* speed = backdrop->AddComponent<ParallaxSpeedController>();
+  speed->parallax = parallax;
+  speed->cameraObject = camera;
+  speed->scrollRectVelocityY = [ref = engine::Ref<MapScroller>(scroller)] {
+    return ref ? ref->FrameVelocityPixels() : 0.0f;
+  };
+  scroller->topInset = 200;
+  scroller->bottomInset = 170;
   engine::GameObject* content = ui_kit::MakeRect(viewport, "Map", {});
   scroller->content = content;
   content->AddComponent<SpriteIdentifier>();
@@ -97,7 +151,9 @@ void BuildLevelMapScene(engine::Scene& scene) {
 
   // Top bar: back, energy, stars.
   engine::GameObject* top = ui_kit::MakePanel(frame, "TopBar", {{0.5f, 1}, {0, 0}, {1080, 200}, {0.5f, 1}},
-                                              theme::Background.WithAlpha(0.94f), 0);
+                                              theme::Background, 0);
+  // The bars take their touches, so nothing under them is tapped or dragged through them.
+  top->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(top, "Edge", {{0.5f, 0}, {0, 0}, {1080, 4}, {0.5f, 0}}, theme::Accent.WithAlpha(0.35f), 0);
   auto* logic = scene.CreateObject("LevelSelectLogic")->AddComponent<LevelSelectLogic>();
   ui_kit::MakeButton(top, "BackButton", {{0, 0.5f}, {40, 0}, {200, 120}, {0, 0.5f}}, "Back", [logic] { logic->openMainScreen(); },
@@ -109,10 +165,16 @@ void BuildLevelMapScene(engine::Scene& scene) {
 
   // Bottom bar: the guided first level, again.
   engine::GameObject* bottom = ui_kit::MakePanel(frame, "BottomBar", {{0.5f, 0}, {0, 0}, {1080, 170}, {0.5f, 0}},
-                                                 theme::Background.WithAlpha(0.94f), 0);
+                                                 theme::Background, 0);
+  bottom->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
-  ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {0, 0}, {460, 120}}, "How to play",
-                     [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary);
+  ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {-230, 0}, {420, 120}}, "How to play",
+                     [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary)
+      .label->fontSize = 54;
+  engine::GameObject* endless = BuildEndlessPopup(frame);
+  ui_kit::MakeButton(bottom, "EndlessButton", {{0.5f, 0.5f}, {230, 0}, {420, 120}}, "Endless",
+                     [endless] { endless->SetActive(true); }, ButtonStyle::Secondary)
+      .label->fontSize = 54;
 
   BuildEnergyPanel(frame, top, SceneNavigator::LevelSelectScene);
 

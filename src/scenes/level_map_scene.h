@@ -8,6 +8,8 @@ namespace scenes {
 
 // The camera size that sets the map's scale: entries a quarter of the screen apart.
 inline constexpr float MapCameraSize = 10;
+// The backdrop drifts at this share of the map's own movement (the speed controller doubles it).
+inline constexpr float MapParallaxFactor = 0.15f;
 
 void BuildLevelMapScene(engine::Scene& scene);
 

@@ -335,6 +335,19 @@ TEST_F(LevelMapTest, TapStartsAnOpenLevelAndDragsDoNot) {
 
   Scroller().SetContentY(Scroller().MinY());
   engine::Engine::RunFrame();
+  // An entry under the top bar is out of reach.
+  Scroller().SetContentY(Scroller().MinY() + 720);
+  engine::Engine::RunFrame();
+  const engine::UiBox bar = engine::UiSystem::Rect(*Find("Canvas/Frame/TopBar"));
+  const engine::UiBox hidden = engine::UiSystem::Rect(*Entry(0));
+  ASSERT_TRUE(hidden.y + hidden.h > bar.y);
+  const engine::Vector2 under{hidden.Center().x, bar.y + 10};
+  ASSERT_NE(Scroller().EntryAt(under), nullptr);
+  Touch(engine::TouchPhase::Began, under);
+  Touch(engine::TouchPhase::Ended, under);
+  EXPECT_FALSE(ctx->scenes.HasPendingLoad());
+  Scroller().SetContentY(Scroller().MinY());
+  engine::Engine::RunFrame();
   const engine::Vector2 open = engine::UiSystem::Rect(*Entry(1)->Find("Header")).Center();
   Touch(engine::TouchPhase::Began, open);
   Touch(engine::TouchPhase::Ended, open);
@@ -347,16 +360,34 @@ TEST_F(LevelMapTest, WheelScrollsWithinTheLimitsAndTheBackgroundFollowsSlower) {
   MapScroller& s = Scroller();
   const float top = s.MinY();
   ASSERT_FLOAT_EQ(s.ContentY(), top);
-  auto* background = Find("Canvas/Frame/Background")->GetComponent<ParallaxBackground>();
+  engine::GameObject* tiles = Find("Background/Tiles");
+  const engine::Camera& camera = *ctx->scenes.Current()->mainCamera;
+  const float pixelsPerUnit = camera.PixelsPerUnit();
+  const float before = tiles->transform().localPosition.y;
+
   ctx->input.mouseWheel = -2;  // towards the user: further down the map
   engine::Engine::RunFrame();
+  ctx->input.mouseWheel = 0;
   EXPECT_FLOAT_EQ(s.ContentY(), top + 2 * s.wheelStep);
-  EXPECT_NEAR(background->shift(), std::fmod((top + 2 * s.wheelStep) * background->speed + 1920 * 100, 1920.0f), 1e-2);
+  engine::Engine::RunFrames(2);  // the backdrop follows on the frames after
+  // The map moved up; the backdrop moved up too, by less.
+  const float mapWorld = 2 * s.wheelStep * engine::UiSystem::Scale() / pixelsPerUnit;
+  float moved = tiles->transform().localPosition.y - before;
+  const float wrap = 2 * scenes::MapCameraSize;
+  if (moved < 0) moved += wrap;
+  EXPECT_GT(moved, 0);
+  EXPECT_LT(moved, mapWorld);
+  // Still, it stays still.
+  const float still = tiles->transform().localPosition.y;
+  engine::Engine::RunFrames(5);
+  EXPECT_FLOAT_EQ(tiles->transform().localPosition.y, still);
+
   ctx->input.mouseWheel = 5;
   engine::Engine::RunFrame();
   EXPECT_FLOAT_EQ(s.ContentY(), top);
   ctx->input.mouseWheel = -1000;
   engine::Engine::RunFrame();
+  ctx->input.mouseWheel = 0;
   EXPECT_FLOAT_EQ(s.ContentY(), s.MaxY());
   // The bottom of the map meets the bottom of the view.
   const auto* map = Find("Canvas/Frame/Viewport/Map")->GetComponent<engine::UiRect>();
@@ -370,10 +401,22 @@ TEST_F(LevelMapTest, StartPositionShowsTheNewestOpenEntries) {
   EXPECT_EQ(map.built().opened, 10);
   const float y = Scroller().ContentY();
   EXPECT_FLOAT_EQ(y, map.built().startY);
-  // Entry 10, the newest open one, is on the screen.
-  const engine::UiBox box = engine::UiSystem::Rect(*Entry(10)->Find("Header"));
-  EXPECT_GT(box.y, 0);
-  EXPECT_LT(box.y + box.h, static_cast<float>(ctx->screen.height));
+  // Entry 10, the newest open one, is between the bars.
+  const auto between = [&](int id) {
+    const engine::UiBox box = engine::UiSystem::Rect(*Entry(id)->Find("Header"));
+    const engine::UiBox top = engine::UiSystem::Rect(*Find("Canvas/Frame/TopBar"));
+    const engine::UiBox bottom = engine::UiSystem::Rect(*Find("Canvas/Frame/BottomBar"));
+    return box.y >= bottom.y + bottom.h - 0.5f && box.y + box.h <= top.y + 0.5f;
+  };
+  EXPECT_TRUE(between(10));
+
+  // With an odd count open the pairs leave the newest entry low: it is lifted into view.
+  engine::ScopedTestContext fresh;
+  Prepare();
+  const LevelsGenerator& odd = Open(20, {{0, 10, 100, true}, {1, 10, 100, true}, {2, 10, 100, true}});
+  EXPECT_EQ(odd.built().opened, 3);
+  EXPECT_GT(Scroller().ContentY(), odd.built().startY);
+  EXPECT_TRUE(between(3));
 }
 
 TEST_F(LevelMapTest, EnergyIntroductionShowsOnceAndKeysLeadAway) {
@@ -399,6 +442,20 @@ TEST_F(LevelMapTest, EnergyIntroductionShowsOnceAndKeysLeadAway) {
   engine::Engine::RunFrame();
   EXPECT_EQ(ctx->scenes.CurrentName(), "main");
   EXPECT_EQ(LevelProvider::ActiveLevel().LevelId, 0);
+}
+
+TEST_F(LevelMapTest, EndlessLevelsStartFromTheirPopup) {
+  Open(3, {{3, 4200, 90, false}});
+  engine::GameObject* popup = Find("Canvas/Frame/EndlessPopup");
+  EXPECT_FALSE(popup->activeSelf());
+  Find("Canvas/Frame/BottomBar/EndlessButton")->GetComponent<engine::UiButton>()->Click();
+  EXPECT_TRUE(popup->activeSelf());
+  auto* entry = Find("Canvas/Frame/EndlessPopup/Panel/Level 3");
+  EXPECT_EQ(entry->Find("Label")->GetComponent<engine::UiText>()->text, "L3   4200");
+  entry->GetComponent<engine::UiButton>()->Click();
+  engine::Engine::RunFrame();
+  EXPECT_EQ(ctx->scenes.CurrentName(), "main");
+  EXPECT_EQ(LevelProvider::ActiveLevel().LevelId, 3);
 }
 
 TEST_F(LevelMapTest, EnergyIndicatorHidesWhileEnergyIsOff) {

@@ -15,6 +15,8 @@
 #include "scenes/level_map_scene.h"
 #include "scenes/scenes.h"
 #include "services/energy_manager.h"
+#include "services/game_settings.h"
+#include "services/game_time_controller.h"
 
 namespace {
 
@@ -70,13 +72,31 @@ TEST_F(WholeLoop, MainScreenMapLevelPopupAndBackWithEnergy) {
   ASSERT_FALSE(c->blocked());
   EXPECT_EQ(c->m_progressInfo->Level().LevelId, 3);
   EXPECT_EQ(EnergyManager::EnergyLeft(), -1);
+  // The play screen readied the ads service with the game's id, in test mode in debug builds.
+  const auto& ads = static_cast<engine::LocalAds&>(*ctx->services.ads);
+  EXPECT_TRUE(ads.initialized);
+  EXPECT_EQ(ads.gameId, Assets::Scripts::GameSettings::DefaultAndroidAdsGameId);
+#ifdef NDEBUG
+  EXPECT_FALSE(ads.testMode);
+#else
+  EXPECT_TRUE(ads.testMode);
+#endif
 
+  // Fifteen minutes of earlier play, and this run's own minute, make the rate-us popup due.
+  Assets::Scripts::GameTimeController::TimeSpentInGame(Assets::Scripts::TimeSpan::FromMinutes(int64_t{15}));
+  ctx.wallClock().AdvanceSeconds(60);
   c->GameOver(false);
   EXPECT_EQ(EnergyManager::EnergyLeft(), 9);
   engine::Engine::RunFrames(60 * 12);
   engine::GameObject* popup = Find("Canvas/Frame/LevelCompletePopup");
   ASSERT_TRUE(popup->activeSelf());
+  EXPECT_GT(Assets::Scripts::GameTimeController::InGameSinceLastRateUsPopup(),
+            Assets::Scripts::TimeSpan::FromMinutes(int64_t{15}));
   Tap(Find("Canvas/Frame/LevelCompletePopup/PopupElements/Buttons/MapButton"));
+  ASSERT_EQ(ctx->scenes.CurrentName(), SceneNavigator::GameScene);
+  ASSERT_TRUE(Find("Canvas/Frame/RateUsPopup")->activeSelf());
+  EXPECT_EQ(Assets::Scripts::GameTimeController::InGameSinceLastRateUsPopup(), Assets::Scripts::TimeSpan::Zero());
+  Tap(Find("Canvas/Frame/RateUsPopup/Panel/LaterButton"));
   ASSERT_EQ(ctx->scenes.CurrentName(), SceneNavigator::LevelSelectScene);
   engine::Engine::RunFrame();
   EXPECT_TRUE(Find("Canvas/Frame/EnergyIntroPopup")->activeSelf());

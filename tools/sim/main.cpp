@@ -23,6 +23,7 @@
 #include "play/autoplayer.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
+#include "presentation/effects.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
@@ -116,10 +117,13 @@ std::string CheckBoard(Board& board) {
   }
   const Element* core = board.GetCellElement(CellTransform::Zero());
   if (!core || core->ElementType != Element::TypeEnum::core) return "no core at (0,0)";
-  for (const Element* e : board.gameObject()->GetComponentsInChildren<Element>(false))
-    if (e->ElementType == Element::TypeEnum::shape && !e->gameObject()->destroying() &&
-        !occupants.count(e->gameObject()))
-      return "a shape element outside the store";
+  for (const Element* e : board.gameObject()->GetComponentsInChildren<Element>(false)) {
+    const engine::GameObject* o = e->gameObject();
+    // Booms are copies of a piece that remove themselves; they are no part of the store.
+    if (o->GetComponent<SelfDestroy>()) continue;
+    if (e->ElementType == Element::TypeEnum::shape && !o->destroying() && !occupants.count(o))
+      return "a shape element outside the store at " + CellTransform(e->Xdelta, e->Ydelta).ToString();
+  }
   return "";
 }
 
@@ -133,6 +137,10 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
   engine::Context& ctx = engine::Ctx();
   ctx.log.echoErrors = false;
   ctx.random.Seed(seed);
+  // Wall-clock time follows the frames, so that timers on it (booms, play time) run as in a game.
+  auto clock = std::make_unique<engine::ManualWallClock>();
+  engine::ManualWallClock* wall = clock.get();
+  ctx.wallClock = std::move(clock);
   ctx.screen.width = 1080;
   ctx.screen.height = 1920;
   ctx.resources.AddText("levels", levelText);
@@ -142,7 +150,9 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
 
   GameResult r;
   {
-    scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current());
+    scenes::GameSceneOptions options;
+    options.guidedTutorials = false;  // the bot plays the guided levels as plain ones
+    scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
     GameController& c = *parts.controller;
     Autoplayer bot(c, parts.bombs);
     bool landed = false;
@@ -154,7 +164,16 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
     bool subscribed = false;
     engine::Engine::RunFrame();  // the level starts
     const long long frameLimit = 60LL * 60 * 60 * 4;  // four hours of play
+    // A game where nothing lands for ten minutes of play is stuck; it counts as capped.
+    const long long stallLimit = 60LL * 60 * 10;
+    long long lastLandingFrame = 0;
+    int seenLandings = 0;
     for (long long f = 0; f < frameLimit; ++f) {
+      if (r.landings != seenLandings) {
+        seenLandings = r.landings;
+        lastLandingFrame = f;
+      }
+      if (f - lastLandingFrame > stallLimit) break;
       if (!subscribed && c.m_progressInfo) {
         c.m_progressInfo->OnUserActionResult.Subscribe([&](const GameProgressInfo&, const UserActionResultEventArgs& e) {
           r.circles += e.Result.CirclesCleared;
@@ -169,6 +188,7 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
       }
       bot.Step();
       engine::Engine::RunFrame();
+      wall->AdvanceSeconds(1.0 / 60.0);
       if (check && landed && !c.Resolving()) {
         landed = false;
         const std::string broken = CheckBoard(*c.m_board);

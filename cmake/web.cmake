@@ -1,0 +1,48 @@
+# The browser build's libraries: imported targets over the static libraries that
+# scripts/web-deps.sh built with Emscripten (COREFALL_WEB_DEPS), linked by file path so that
+# Emscripten never swaps in its downloading ports.
+set(COREFALL_WEB_DEPS "" CACHE PATH "Folder printed by scripts/web-deps.sh")
+if(NOT EXISTS "${COREFALL_WEB_DEPS}/prefix/lib/libSDL2.a")
+  message(FATAL_ERROR "COREFALL_WEB_DEPS must name the folder scripts/web-deps.sh built (got '${COREFALL_WEB_DEPS}')")
+endif()
+set(_web "${COREFALL_WEB_DEPS}/prefix")
+
+function(corefall_web_lib name file)
+  add_library(${name} STATIC IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION "${_web}/lib/${file}"
+    INTERFACE_INCLUDE_DIRECTORIES "${ARGN}")
+endfunction()
+
+corefall_web_lib(pugixml::pugixml libpugixml.a "${_web}/include")
+corefall_web_lib(SDL2::SDL2 libSDL2.a "${_web}/include/SDL2")
+corefall_web_lib(corefall_web_freetype libfreetype.a "${_web}/include/freetype2")
+corefall_web_lib(SDL2_ttf::SDL2_ttf libSDL2_ttf.a "${_web}/include/SDL2")
+set_target_properties(SDL2_ttf::SDL2_ttf PROPERTIES INTERFACE_LINK_LIBRARIES corefall_web_freetype)
+corefall_web_lib(SDL2_mixer::SDL2_mixer libSDL2_mixer.a "${_web}/include/SDL2")
+
+# nlohmann/json is headers only: the system's copy, on its own include path (never all of /usr/include).
+find_path(COREFALL_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(COPY "${COREFALL_NLOHMANN_INCLUDE}/nlohmann" DESTINATION "${CMAKE_BINARY_DIR}/web-include")
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/web-include")
+
+# No threads in the page; exceptions are caught as on the desktop (a bad level number, a bad file).
+# Coroutines hand over to each other by tail call (every current browser has them).
+add_compile_options(-fexceptions -mtail-call)
+add_link_options(-fexceptions -mtail-call)
+
+# The page's game: corefall.js and corefall.wasm, the level file and the fonts embedded.
+function(corefall_web_executable target)
+  set(fonts /usr/share/fonts/truetype/dejavu)
+  target_link_options(${target} PRIVATE
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web -sMIN_WEBGL_VERSION=1
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_corefall_state_json
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
+    "--js-library=${CMAKE_SOURCE_DIR}/web/library_corefall.js"
+    "--embed-file=${CMAKE_SOURCE_DIR}/data/levels.xml@/data/levels.xml"
+    "--embed-file=${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
+    "--embed-file=${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/data/levels.xml"
+    "${CMAKE_SOURCE_DIR}/web/library_corefall.js")
+endfunction()

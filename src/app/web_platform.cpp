@@ -1,0 +1,54 @@
+// The browser's share sheet, clipboard and new tabs behind the engine's platform interface.
+#ifdef __EMSCRIPTEN__
+#include "app/web_platform.h"
+
+#include <emscripten.h>
+
+#include <string_view>
+
+#include "engine/context.h"
+
+// clang-format off
+EM_JS(int, corefall_share, (const char* text, const char* title), {
+  var t = UTF8ToString(text);
+  var data = { title: UTF8ToString(title), text: t };
+  if (navigator.share && (!navigator.canShare || navigator.canShare(data))) {
+    navigator.share(data).catch(function (e) { console.log("corefall: share closed: " + e.name); });
+    return 1;
+  }
+  if (navigator.clipboard && navigator.clipboard.writeText) {
+    navigator.clipboard.writeText(t).then(function () { console.log("corefall: copied to the clipboard"); },
+                                          function (e) { console.log("corefall: clipboard refused: " + e.name); });
+    return 2;
+  }
+  return 0;
+});
+
+EM_JS(void, corefall_open_tab, (const char* url), {
+  window.open(UTF8ToString(url), "_blank", "noopener");
+});
+// clang-format on
+
+namespace app {
+
+void WebPlatform::Share(const std::string& text, const std::string& chooserTitle) {
+  if (corefall_share(text.c_str(), chooserTitle.c_str()) == 0)
+    engine::Ctx().log.Error("Share: this browser has neither a share sheet nor a clipboard");
+}
+
+void WebPlatform::OpenUrl(const std::string& url) {
+  // The phone's store link has a web page of its own.
+  static constexpr std::string_view Market = "market://details?";
+  std::string target = url;
+  if (url.rfind(Market, 0) == 0) target = "https://play.google.com/store/apps/details?" + url.substr(Market.size());
+  if (target.rfind("https://", 0) != 0 && target.rfind("http://", 0) != 0) {
+    engine::Ctx().log.Error("Refused to open " + url + ": only web addresses are opened");
+    return;
+  }
+  corefall_open_tab(target.c_str());
+}
+
+void WebPlatform::Quit() { engine::Ctx().log.Info("Quit asked for; a browser tab stays open"); }
+
+}  // namespace app
+#endif

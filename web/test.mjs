@@ -1,0 +1,406 @@
+// The browser build's end-to-end test: the page in Chromium on a phone-sized touch screen, played
+// with fingers. `node web/test.mjs BUILD_DIR SHOT_DIR`; COREFALL_WEB_NPM names the folder that holds
+// node_modules/playwright-core. Fails on any page error, console error or late network request.
+import { createRequire } from "node:module";
+import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { delimiter, join, resolve } from "node:path";
+import { gzipSync } from "node:zlib";
+import { serve } from "./serve.mjs";
+
+const require = createRequire(join(resolve(process.env.COREFALL_WEB_NPM || "."), "/"));
+const { chromium } = require("playwright-core");
+
+const buildDir = resolve(process.argv[2] || "build/web");
+const shotDir = resolve(process.argv[3] || "build/web-test");
+mkdirSync(shotDir, { recursive: true });
+
+const MiB = 1024 * 1024;
+const SizeBudget = 3 * MiB;        // gzipped, everything the page loads
+const FirstFrameGoalMs = 1500;     // navigation start to the first interactive frame: reported, not checked
+const Phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+
+const failures = [];
+function check(ok, what) {
+  if (!ok) failures.push(what);
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+}
+function step(text) { console.log(`---- ${text}`); }
+function reportErrors(watch) {
+  const counts = new Map();
+  for (const e of watch.errors) counts.set(e, (counts.get(e) || 0) + 1);
+  check(counts.size === 0, "no page error and no console error");
+  for (const [e, n] of counts) console.log(`     ${e}${n > 1 ? ` (${n} times)` : ""}`);
+}
+
+function findChromium() {
+  for (const dir of (process.env.PATH || "").split(delimiter))
+    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+      const p = join(dir, name);
+      if (existsSync(p)) return p;
+    }
+  throw new Error("no chromium on PATH");
+}
+
+// One browser page of the game with its error and network watch.
+async function openGame(browser, origin, { allowErrors = [], beforeLoad } = {}) {
+  const context = await browser.newContext(Phone);
+  const page = await context.newPage();
+  const watch = { errors: [], lateRequests: [], loaded: false, consoleLines: [] };
+  page.on("pageerror", (e) => watch.errors.push(`page error: ${e.message}`));
+  page.on("console", (m) => {
+    watch.consoleLines.push(`${m.type()}: ${m.text()}`);
+    if (m.type() === "error" && !allowErrors.some((re) => re.test(m.text()))) watch.errors.push(`console error: ${m.text()}`);
+  });
+  page.on("request", (r) => {
+    if (!r.url().startsWith(origin) && !r.url().startsWith("data:")) watch.errors.push(`request off the page's server: ${r.url()}`);
+    if (watch.loaded) watch.lateRequests.push(r.url());
+  });
+  if (beforeLoad) await page.addInitScript(beforeLoad.fn, beforeLoad.arg);
+  return { context, page, watch };
+}
+
+async function load(page, origin, watch) {
+  watch.loaded = false;
+  await page.goto(origin + "/", { waitUntil: "load" });
+  await page.waitForFunction(() => window.corefallReadyAt !== undefined, null, { timeout: 15000 });
+  watch.loaded = true;
+  return page.evaluate(() => window.corefallReadyAt);
+}
+
+const state = (page) => page.evaluate(() => window.corefallState());
+
+async function waitFor(page, what, test, timeout = 8000) {
+  const end = Date.now() + timeout;
+  let s;
+  while (Date.now() < end) {
+    s = await state(page);
+    if (s && test(s)) return s;
+    await page.waitForTimeout(50);
+  }
+  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(s)}`);
+}
+
+// Screen pixels of the game (top-left origin) to CSS pixels of the page.
+async function toPage(page, s, x, y) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  return { x: box.left + (x * box.width) / s.width, y: box.top + (y * box.height) / s.height };
+}
+
+async function tapButton(page, name, { mouse = false } = {}) {
+  const s = await waitFor(page, `button ${name}`, (st) => st.buttons.some((b) => b.name === name));
+  const b = s.buttons.find((x) => x.name === name);
+  const p = await toPage(page, s, b.x + b.w / 2, b.y + b.h / 2);
+  if (mouse)
+    await page.mouse.click(p.x, p.y, { delay: 30 });
+  else
+    await page.touchscreen.tap(p.x, p.y);
+  await page.waitForTimeout(120);
+}
+
+// Fractions of the canvas, through the browser's own touch events.
+async function tapAt(page, fx, fy) {
+  const s = await state(page);
+  const p = await toPage(page, s, fx * s.width, fy * s.height);
+  await page.touchscreen.tap(p.x, p.y);
+  await page.waitForTimeout(120);
+}
+
+async function swipe(page, cdp, from, to, steps = 10) {
+  const s = await state(page);
+  const a = await toPage(page, s, from[0] * s.width, from[1] * s.height);
+  const b = await toPage(page, s, to[0] * s.width, to[1] * s.height);
+  const point = (t) => [{ x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(0) });
+  for (let i = 1; i <= steps; ++i) {
+    await page.waitForTimeout(16);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: point(i / steps) });
+  }
+  await page.waitForTimeout(16);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.waitForTimeout(150);
+}
+
+async function pageDoesNotMove(page) {
+  return page.evaluate(() => ({
+    scrollX: window.scrollX, scrollY: window.scrollY, scale: window.visualViewport ? window.visualViewport.scale : 1,
+  }));
+}
+
+// Level 2 teaches as it goes: its tutorial popups are read and closed as a player would.
+async function closeTutorials(page, options) {
+  for (let i = 0; i < 6; ++i) {
+    const s = await state(page);
+    if (!s.buttons.some((b) => b.name === "GotIt")) return;
+    await tapButton(page, "GotIt", options);
+    await page.waitForTimeout(200);
+  }
+}
+
+// A player who has come as far as level 2 (the map opens levels one by one): seeded once per tab.
+const ReachedLevel2 = {
+  fn: () => {
+    if (sessionStorage.getItem("seeded")) return;
+    sessionStorage.setItem("seeded", "1");
+    localStorage.setItem("corefall/MaxOpenedLevel", "i:2");
+    const done = (id) => ({ LevelId: id, PointsCollected: 100, HexesCleaned: 50, Completed: true });
+    localStorage.setItem("corefall/completedLevels", "s:" + JSON.stringify({ Items: [done(0), done(1)] }));
+  },
+};
+
+// ------------------------------------------------------------------------------------------------------
+const server = await serve(buildDir);
+const origin = `http://127.0.0.1:${server.address().port}`;
+const args = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--mute-audio", "--autoplay-policy=user-gesture-required"];
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium's sandbox refuses root
+// Playwright lets pages play sound without a gesture; a phone does not.
+const browser = await chromium.launch({
+  executablePath: findChromium(), headless: true, args, ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"],
+});
+let exitCode = 1;
+try {
+  // Sizes ------------------------------------------------------------------------------------------------
+  step("sizes");
+  let total = 0;
+  for (const f of ["index.html", "corefall.js", "corefall.wasm"]) {
+    const raw = statSync(join(buildDir, f)).size;
+    const gz = gzipSync(readFileSync(join(buildDir, f)), { level: 9 }).length;
+    total += gz;
+    console.log(`size ${f}: ${(raw / 1024).toFixed(0)} KiB, ${(gz / 1024).toFixed(0)} KiB gzipped`);
+  }
+  check(total <= SizeBudget, `everything the page loads is ${(total / MiB).toFixed(2)} MiB gzipped (at most 3 MiB)`);
+
+  // First visit: main screen, map, level 2 played with fingers ------------------------------------------
+  step("first visit");
+  const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
+  const cdp = await context.newCDPSession(page);
+  const readyMs = await load(page, origin, watch);
+  console.log(`first interactive frame after ${readyMs.toFixed(0)} ms`);
+  // A figure to report, not a pass mark: a loaded machine must not fail the suite on timing.
+  console.log(`first interactive frame goal ${FirstFrameGoalMs} ms: ${readyMs < FirstFrameGoalMs ? "met" : "missed"}`);
+  let s = await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { w: r.width, h: r.height, pw: document.getElementById("canvas").width, ph: document.getElementById("canvas").height };
+  });
+  check(box.w === 412 && box.h === 915, `the canvas fills the phone's screen (${box.w}x${box.h} CSS pixels)`);
+  check(s.width === box.pw && s.height === box.ph && s.width >= 1000, `the game draws at the screen's pixels (${s.width}x${s.height})`);
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(shotDir, "main.png") });
+
+  const audioBefore = await page.evaluate(() => window.corefallAudio());
+  // Headless Chromium may let sound start without a gesture; a phone's browser waits for one.
+  console.log(`note: the audio context before any touch: ${audioBefore}`);
+  check(audioBefore.length === 1, "the game made its audio context");
+
+  step("map");
+  await tapButton(page, "PlayButton");
+  const audioAfter = await page.waitForFunction(() => window.corefallAudio()[0] === "running", null, { timeout: 3000 })
+    .then(() => "running", () => page.evaluate(() => String(window.corefallAudio())));
+  check(audioAfter === "running", `the sound runs after the first touch (${audioAfter})`);
+  s = await waitFor(page, "the level list", (st) => st.scene === "level_simple_select" && st.buttons.some((b) => b.name.startsWith("Level ")));
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(shotDir, "map.png") });
+  check(s.buttons.some((b) => b.name === "Level 2"), "the map offers level 2");
+
+  step("level 2");
+  await tapButton(page, "Level 2");
+  s = await waitFor(page, "level 2 in play", (st) => st.scene === "main" && st.piece);
+  await closeTutorials(page);
+  s = await waitFor(page, "a falling piece", (st) => st.piece && !st.paused);
+
+  // Taps in the play zone move the piece: right half to the right, left half to the left.
+  const x0 = s.piece.x;
+  await tapAt(page, 0.8, 0.45);
+  s = await waitFor(page, "the piece to move right", (st) => st.piece && st.piece.x !== x0, 3000).catch(() => state(page));
+  check(s.piece && s.piece.x !== x0, `a tap on the right moves the piece (x ${x0} -> ${s.piece && s.piece.x})`);
+  const x1 = s.piece ? s.piece.x : x0;
+  await tapAt(page, 0.2, 0.45);
+  s = await waitFor(page, "the piece to move left", (st) => st.piece && st.piece.x !== x1, 3000).catch(() => state(page));
+  check(s.piece && s.piece.x !== x1, `a tap on the left moves it back (x ${x1} -> ${s.piece && s.piece.x})`);
+
+  // A sideways swipe turns the board.
+  const angle0 = s.boardAngle;
+  await swipe(page, cdp, [0.25, 0.3], [0.75, 0.3]);
+  s = await waitFor(page, "the board to turn", (st) => st.boardAngle !== angle0, 3000).catch(() => state(page));
+  check(s.boardAngle !== angle0, `a swipe turns the board (${angle0} -> ${s.boardAngle} degrees)`);
+  check(JSON.stringify(await pageDoesNotMove(page)) === JSON.stringify({ scrollX: 0, scrollY: 0, scale: 1 }),
+        "the page neither scrolls nor zooms under the gestures");
+
+  // Downward swipes drop pieces until several have landed.
+  for (let i = 0; i < 12 && (await state(page)).landings < 4; ++i) {
+    await closeTutorials(page);
+    const before = (await state(page)).landings;
+    await swipe(page, cdp, [0.5, 0.35], [0.5, 0.7], 8);
+    await waitFor(page, "a landing", (st) => st.landings > before || st.gameOver, 4000).catch(() => {});
+  }
+  s = await state(page);
+  check(s.landings >= 4, `downward swipes landed several shapes (${s.landings} landings, ${s.score} points)`);
+  await page.screenshot({ path: join(shotDir, "level.png") });
+
+  step("pause");
+  if (!s.gameOver) {
+    await closeTutorials(page);
+    s = await waitFor(page, "a running level", (st) => !st.paused, 6000).catch(() => state(page));
+    await tapButton(page, "Pause");
+    s = await waitFor(page, "the pause", (st) => st.paused && st.buttons.some((b) => b.name === "Resume"));
+    check(s.paused, "the pause button pauses");
+    await page.screenshot({ path: join(shotDir, "pause.png") });
+    await tapButton(page, "Resume");
+    s = await waitFor(page, "the game to go on", (st) => !st.paused, 6000).catch(() => state(page));
+    check(!s.paused, "resume goes on playing");
+    // A hidden tab pauses the game as a desktop window losing focus does. Headless Chromium keeps
+    // every tab visible, so the page is told it is hidden the way a browser tells it.
+    await closeTutorials(page);
+    s = await waitFor(page, "a running level", (st) => !st.paused && st.piece, 6000).catch(() => state(page));
+    await page.evaluate(() => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    s = await state(page);
+    check(s.paused, "hiding the tab pauses the game at once");
+    await page.evaluate(() => {
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    await tapButton(page, "Resume");
+    s = await waitFor(page, "the game to go on after the tab came back", (st) => !st.paused, 6000).catch(() => state(page));
+    check(!s.paused, "the game goes on when the player resumes");
+  }
+
+  step("reload");
+  const stored = () => page.evaluate(() => Object.fromEntries(Object.entries(localStorage).filter(([k]) => k.startsWith("corefall/"))));
+  const firstOpens = () => page.evaluate(() => JSON.parse(localStorage.getItem("corefall-analytics/lines").slice(2))
+    .filter((l) => JSON.parse(l).event === "FirstOpen").length);
+  const kept = await stored();
+  const played = Number((kept["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
+  check(played >= 1, `the game keeps its progress in localStorage (${Object.keys(kept).join(", ")})`);
+  await load(page, origin, watch);
+  s = await waitFor(page, "the main screen after reload", (st) => st.scene === "main_screen");
+  const again = await stored();
+  check(Object.keys(kept).every((k) => again[k] === kept[k]), "every kept value is still there after a reload");
+  check((await firstOpens()) === 1, "the reloaded game knows it was opened before (one first-open event)");
+  await tapButton(page, "PlayButton");
+  s = await waitFor(page, "the level list after reload", (st) => st.scene === "level_simple_select");
+  await tapButton(page, "Level 2");
+  s = await waitFor(page, "level 2 after reload", (st) => st.scene === "main");
+  const playedAfter = Number(((await stored())["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
+  check(playedAfter === played + 1, `the reloaded game counts on from the kept progress (plays ${played} -> ${playedAfter})`);
+  await page.waitForTimeout(200);
+  check(watch.lateRequests.length === 0, `no network request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
+  reportErrors(watch);
+  await context.close();
+
+  // A phone with a notch and a home bar: the game keeps to the safe area ------------------------------
+  step("safe area");
+  {
+    const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 48, bottom: 34, left: 0, right: 0 } });
+    await load(page, origin, watch);
+    await tapButton(page, "PlayButton");
+    await tapButton(page, "Level 2");
+    const st = await waitFor(page, "level 2 in play", (x) => x.scene === "main" && x.buttons.length > 0);
+    const r = await page.evaluate(() => {
+      const b = document.getElementById("canvas").getBoundingClientRect();
+      return { top: b.top, bottom: b.bottom, left: b.left, right: b.right };
+    });
+    check(r.top === 48 && r.bottom === 915 - 34 && r.left === 0 && r.right === 412,
+          `the canvas keeps out of the notch and the home bar (${r.top}..${r.bottom})`);
+    check(st.buttons.every((b) => b.y >= 0 && b.x >= 0 && b.y + b.h <= st.height && b.x + b.w <= st.width),
+          "every control of the level is on the canvas");
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(shotDir, "level-notch.png") });
+    reportErrors(watch);
+    await context.close();
+  }
+
+  // A desktop browser: no touch screen, the mouse and the keyboard ---------------------------------------
+  step("desktop browser");
+  {
+    const context = await browser.newContext({ viewport: { width: 900, height: 1000 }, deviceScaleFactor: 1 });
+    const page = await context.newPage();
+    await page.addInitScript(ReachedLevel2.fn);
+    const watch = { errors: [], lateRequests: [], loaded: false };
+    page.on("pageerror", (e) => watch.errors.push(`page error: ${e.message}`));
+    page.on("console", (m) => { if (m.type() === "error") watch.errors.push(`console error: ${m.text()}`); });
+    await load(page, origin, watch);
+    await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+    await tapButton(page, "PlayButton", { mouse: true });
+    await waitFor(page, "the level list", (st) => st.scene === "level_simple_select");
+    await tapButton(page, "Level 2", { mouse: true });
+    await waitFor(page, "level 2 in play", (st) => st.scene === "main" && st.piece);
+    await closeTutorials(page, { mouse: true });
+    let d = await waitFor(page, "a falling piece", (st) => st.piece && !st.paused);
+    check(true, "the mouse clicks the game's buttons");
+    const px = d.piece.x;
+    await page.keyboard.press("ArrowRight");
+    d = await waitFor(page, "the key to move the piece", (st) => st.piece && st.piece.x !== px, 3000).catch(() => state(page));
+    check(d.piece && d.piece.x !== px, `the arrow key moves the piece (x ${px} -> ${d.piece && d.piece.x})`);
+    const a = d.boardAngle;
+    await page.keyboard.press("e");
+    d = await waitFor(page, "the key to turn the board", (st) => st.boardAngle !== a, 3000).catch(() => state(page));
+    check(d.boardAngle !== a, `the E key turns the board (${a} -> ${d.boardAngle} degrees)`);
+    await closeTutorials(page, { mouse: true });
+    d = await waitFor(page, "a falling piece", (st) => st.piece && !st.paused, 4000).catch(() => state(page));
+    const l = d.landings;
+    await page.keyboard.press("Space");
+    for (let i = 0; i < 6 && !(d.landings > l); ++i) {
+      d = await waitFor(page, "the drop", (st) => st.landings > l || st.paused, 4000).catch(() => state(page));
+      await closeTutorials(page, { mouse: true });  // a lesson may stop the fall halfway
+      d = await state(page);
+    }
+    if (!(d.landings > l)) console.log(`     state: ${JSON.stringify(d)}`);
+    check(d.landings > l, "the space bar drops the piece");
+    reportErrors(watch);
+    await context.close();
+  }
+
+  // A corrupt and a foreign value in localStorage: logged, kept aside, the game starts -----------------
+  step("corrupt store");
+  const storeError = /Store: the stored value of (firstAppOpenKey|soundOn) cannot be read/;
+  const bad = await openGame(browser, origin, {
+    allowErrors: [storeError],
+    beforeLoad: {
+      fn: () => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        localStorage.setItem("corefall/firstAppOpenKey", "i:not a number");
+        localStorage.setItem("corefall/soundOn", "{\"written\":\"by someone else\"}");
+        // A full analytics list: the oldest lines make room for the new ones.
+        const old = [];
+        for (let i = 0; i < 400; ++i) old.push(JSON.stringify({ event: `old-${i}` }));
+        localStorage.setItem("corefall-analytics/lines", "s:" + JSON.stringify(old));
+      },
+    },
+  });
+  await load(bad.page, origin, bad.watch);
+  await waitFor(bad.page, "the main screen despite the bad values", (st) => st.scene === "main_screen");
+  const aside = await bad.page.evaluate(() => ({
+    a: localStorage.getItem("corefall-aside/corefall/firstAppOpenKey"),
+    b: localStorage.getItem("corefall-aside/corefall/soundOn"),
+    live: localStorage.getItem("corefall/soundOn"),
+  }));
+  check(aside.a === "i:not a number" && aside.b === "{\"written\":\"by someone else\"}", "the unreadable values are kept aside unchanged");
+  check(aside.live === null, "the game starts without the unreadable value");
+  check(bad.watch.consoleLines.filter((l) => storeError.test(l)).length === 2, "each unreadable value is logged");
+  const lines = await bad.page.evaluate(() => JSON.parse(localStorage.getItem("corefall-analytics/lines").slice(2)).map((l) => JSON.parse(l).event));
+  check(lines.length === 400 && lines[0] !== "old-0" && lines.includes("old-399") && lines[lines.length - 1] !== "old-399",
+        `the analytics list stays bounded, oldest dropped first (${lines.length} lines, first ${lines[0]}, last ${lines[lines.length - 1]})`);
+  reportErrors(bad.watch);
+  await bad.context.close();
+
+  exitCode = failures.length === 0 ? 0 : 1;
+} catch (e) {
+  console.log(`FAIL ${e.stack || e}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(exitCode === 0 ? "web test passed" : `web test failed (${failures.length} checks)`);
+console.log(`screenshots in ${shotDir}`);
+process.exit(exitCode);
