@@ -534,8 +534,9 @@ bool App::Frame() {
   const double ms = 1000.0 * static_cast<double>(drawEnd - drawStart) / SDL_GetPerformanceFrequency();
   totalFrameMs_ += ms;
   worstFrameMs_ = std::max(worstFrameMs_, ms);
-  // Update and draw, without the wait for the display.
-  if (options_.frameStats)
+  // Update and draw, without the wait for the display; the first frame, which rasterises every
+  // picture, is start-up.
+  if (options_.frameStats && renderFrames_ > 1)
     workMs_.push_back(static_cast<float>(1000.0 * static_cast<double>(workEnd - now) / SDL_GetPerformanceFrequency()));
 
 #ifndef __EMSCRIPTEN__  // the browser paces frames itself

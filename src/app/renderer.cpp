@@ -98,6 +98,24 @@ struct Renderer::Batch {
     const bool axisAligned = (p[0].y == p[1].y && p[1].x == p[2].x) || (p[0].x == p[1].x && p[1].y == p[2].y);
     const bool upright = p[0].y == p[1].y && p[1].x > p[0].x && p[2].y < p[1].y;
     if (software && axisAligned && !upright) vertices[base].position.x += 0.01f;
+    // An upright picture shown at the size it was rasterised at: whole pixels at a whole-pixel
+    // place let the software renderer blend a plain copy instead of resampling every pixel.
+    if (software && upright && t) {
+      int tw = 0, th = 0;
+      if (SDL_QueryTexture(t, nullptr, nullptr, &tw, &th) == 0) {
+        const float rw = std::fabs(uv[1].x - uv[0].x) * static_cast<float>(tw);
+        const float rh = std::fabs(uv[1].y - uv[2].y) * static_cast<float>(th);
+        const float w = p[1].x - p[0].x, h = p[1].y - p[2].y;
+        if (std::fabs(w - rw) < 1.5f && std::fabs(h - rh) < 1.5f) {
+          const float x0 = std::round(p[0].x + (w - std::round(rw)) / 2), y1 = std::round(p[0].y - (h - std::round(rh)) / 2);
+          const float x1 = x0 + std::round(rw), y0 = y1 - std::round(rh);
+          vertices[base].position = {x0, y1};
+          vertices[base + 1].position = {x1, y1};
+          vertices[base + 2].position = {x1, y0};
+          vertices[base + 3].position = {x0, y0};
+        }
+      }
+    }
     for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
     ++stats.quads;
   }
@@ -147,11 +165,6 @@ struct Renderer::Batch {
     ++stats.quads;
   }
 };
-
-Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {
-  SDL_RendererInfo info;
-  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-}
 
 namespace {
 
@@ -246,7 +259,13 @@ uint64_t Renderer::Signature(const std::vector<engine::Scene*>& scenes) {
   return h.h;
 }
 
-Renderer::~Renderer() = default;
+Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+Renderer::~Renderer() {
+  if (layer_) SDL_DestroyTexture(layer_);
+}
 
 void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
   engine::Context& ctx = engine::Ctx();
@@ -301,6 +320,65 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
 }
 
 void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) {
+  size_t from = 0;
+  if (software_) from = DrawBoardLayer(items, batch);
+  DrawItems(items, from, items.size(), batch);
+}
+
+// The software renderer spends most of a frame blending the background, the zone and the board's
+// cells, which rarely change: they are drawn once into a screen-sized layer, and each frame the
+// layer is copied whole, until one of them moves or changes.
+size_t Renderer::DrawBoardLayer(const std::vector<WorldItem>& items, Batch& batch) {
+  size_t end = 0;
+  while (end < items.size() && items[end].sprite && items[end].sprite->sprite &&
+         items[end].sprite->sprite->folder == "BoardParts")
+    ++end;
+  if (end == 0) return 0;
+  uint64_t sig = 1469598103934665603ull;
+  auto mix = [&sig](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) sig = (sig ^ b[i]) * 1099511628211ull;
+  };
+  const float view[5] = {ppu_, camX_, camY_, static_cast<float>(width_), static_cast<float>(height_)};
+  mix(view, sizeof view);
+  const int generation = engine::Ctx().resources.spriteGeneration;
+  mix(&generation, sizeof generation);
+  for (size_t i = 0; i < end; ++i) {
+    const engine::Transform& t = items[i].object->transform();
+    const engine::Vector3 pos = t.position(), scale = t.lossyScale();
+    const float v[6] = {pos.x, pos.y, t.rotation(), scale.x, scale.y, items[i].z};
+    mix(v, sizeof v);
+    mix(&items[i].sprite->sprite, sizeof(void*));
+    mix(&items[i].sprite->color, sizeof(Color));
+    const AtlasEntry* e = atlas_.Get(*items[i].sprite->sprite);
+    mix(&e, sizeof e);
+  }
+  if (!layer_ || layerW_ != width_ || layerH_ != height_) {
+    if (layer_) SDL_DestroyTexture(layer_);
+    layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+    layerW_ = width_;
+    layerH_ = height_;
+    layerSignature_ = sig + 1;
+    if (!layer_) return 0;  // no layer: draw everything directly
+    SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+  }
+  batch.Flush();
+  if (sig != layerSignature_) {
+    if (SDL_SetRenderTarget(sdl_, layer_) != 0) return 0;
+    // Cleared with the camera's colour that Draw has set.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_RenderClear(sdl_);
+    DrawItems(items, 0, end, batch);
+    batch.Flush();
+    SDL_SetRenderTarget(sdl_, nullptr);
+    layerSignature_ = sig;
+    ++stats_.layerRedraws;
+  }
+  SDL_RenderCopy(sdl_, layer_, nullptr, nullptr);
+  return end;
+}
+
+void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_t to, Batch& batch) {
   const float w = static_cast<float>(width_), h = static_cast<float>(height_);
   auto toScreen = [&](Vector2 p) -> SDL_FPoint { return {(p.x - camX_) * ppu_ + w / 2, h / 2 - (p.y - camY_) * ppu_}; };
   auto quad = [&](SDL_Texture* tex, const engine::Transform& t, Vector2 lo, Vector2 hi, const SDL_FPoint (&uv)[4],
@@ -326,7 +404,8 @@ void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) {
     batch.Quad(tex, p, uv, color);
   };
 
-  for (const WorldItem& it : items) {
+  for (size_t i = from; i < to; ++i) {
+    const WorldItem& it = items[i];
     const engine::Transform& t = it.object->transform();
     if (it.sprite) {
       const AtlasEntry* e = atlas_.Get(*it.sprite->sprite);

@@ -48,6 +48,7 @@ class Renderer {
     int drawCalls = 0;  // geometry calls of the last frame
     int quads = 0;      // sprites and texts drawn
     int culled = 0;     // sprites outside the screen
+    int layerRedraws = 0;  // times the cached board layer was drawn again (software renderer)
   };
   const Stats& stats() const { return stats_; }
   ArtAtlas& atlas() { return atlas_; }
@@ -56,6 +57,10 @@ class Renderer {
  private:
   struct Batch;
   void DrawWorld(const std::vector<WorldItem>& items, Batch& batch);
+  void DrawItems(const std::vector<WorldItem>& items, size_t from, size_t to, Batch& batch);
+  // Software renderer only: the leading board pictures through a cached layer; returns how many
+  // items it drew.
+  size_t DrawBoardLayer(const std::vector<WorldItem>& items, Batch& batch);
   void DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch);
 
   SDL_Renderer* sdl_;
@@ -66,6 +71,9 @@ class Renderer {
   float ppu_ = 1, camX_ = 0, camY_ = 0;
   int width_ = 0, height_ = 0;
   bool software_ = false;
+  SDL_Texture* layer_ = nullptr;
+  int layerW_ = 0, layerH_ = 0;
+  uint64_t layerSignature_ = 0;
 };
 
 }  // namespace app

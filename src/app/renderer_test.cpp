@@ -267,3 +267,38 @@ TEST_F(SoftwareFrame, ManyHexesGoOutInFewDrawCalls) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// The software renderer keeps the board's pictures in a layer: drawn once, copied while they
+// stay put, drawn again when one of them moves, and the frame looks the same either way.
+TEST_F(SoftwareFrame, BoardLayerIsReusedUntilABoardPictureChanges) {
+  const engine::Sprite* cell = [] {
+    engine::Sprite s = *AddSquare("cell", Color::Hex(0x3366cc));
+    s.folder = "BoardParts";
+    s.name = "Test_Inner";
+    return engine::Ctx().resources.AddSprite(s);
+  }();
+  GameObject* a = SpriteAt(cell, {-1, 0, 1});
+  SpriteAt(cell, {1, 1, 1});
+  SpriteAt(AddSquare("piece", Color::Hex(0xff0000)), {0, 0, 0});
+  Draw();
+  EXPECT_EQ(renderer_->stats().layerRedraws, 1);
+  const auto first = std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
+                                          static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H);
+  Draw();
+  EXPECT_EQ(renderer_->stats().layerRedraws, 0);
+  EXPECT_EQ(first, std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
+                                        static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H));
+  EXPECT_GT(Px(40, 100)[2], 180) << "the cell on the left";
+  EXPECT_GT(Px(60, 100)[0], 240) << "the piece over the layer";
+  a->transform().localPosition = {-2, 0, 1};
+  Draw();
+  EXPECT_EQ(renderer_->stats().layerRedraws, 1);
+  EXPECT_LT(Px(40, 100)[2], 40) << "the moved cell left its old place";
+  EXPECT_GT(Px(20, 100)[2], 180);
+}
+
+}  // namespace
+}  // namespace app

@@ -47,6 +47,20 @@ TEST_F(SpriteIdentifierTest, ShapeRuleNamesAndAngles) {
   }
 }
 
+TEST_F(SpriteIdentifierTest, RingColoursCycleEveryFiveRings) {
+  // Cell (1, -r) lies on ring r, off the axes for r > 1.
+  const std::pair<int, const char*> cases[] = {{1, "diagonal0"}, {2, "simple1"}, {3, "simple2"}, {4, "simple3"},
+                                               {5, "simple4"},   {6, "simple0"},  {7, "simple1"}};
+  for (const auto& [ring, picture] : cases) {
+    const C cell(1, -ring);
+    ASSERT_EQ(cell.GetCircleRadius(), ring);
+    PlaceShapes({cell});
+    EXPECT_EQ(Shape(cell).Sprite->name, picture) << ring;
+  }
+  PlaceShapes({{2, -4}}, true);
+  EXPECT_EQ(Shape({2, -4}).Sprite->name, "hex_with_lump_3");
+}
+
 TEST_F(SpriteIdentifierTest, LumpCarriersAreUpright) {
   PlaceShapes({{-1, -1}}, true);
   const auto info = Shape({-1, -1});

@@ -2,6 +2,7 @@
 #include "scenes/game_hud.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/context.h"
 #include "levels/level_provider.h"
@@ -195,6 +196,17 @@ engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameCont
   ui_kit::MakeButton(buttons, "NextButton", {{0.5f, 0.5f}, {290, 0}, {260, 160}}, "Next", [logic] { logic->NextLevel(); });
   (void)controller;
   return popup;
+}
+
+void KeepPopupsOnTop(engine::GameObject* canvas) {
+  std::vector<engine::GameObject*> popups;
+  for (const auto& c : canvas->children())
+    if (c->name.size() >= 5 && c->name.compare(c->name.size() - 5, 5, "Popup") == 0) popups.push_back(c.get());
+  // Re-parenting appends: through a holder and back, each popup goes to the end in its order.
+  engine::GameObject* holder = canvas->CreateChild("PopupHolder");
+  for (engine::GameObject* p : popups) p->SetParent(holder, false);
+  for (engine::GameObject* p : popups) p->SetParent(canvas, false);
+  engine::Destroy(holder);
 }
 
 }  // namespace scenes

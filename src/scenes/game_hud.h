@@ -20,4 +20,8 @@ engine::GameObject* BuildResultPanel(engine::GameObject* canvas, GameController*
 engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameController* controller,
                                             engine::Camera* camera, Assets::Scripts::SpriteIdentifier* sprites);
 
+// Moves the canvas's popups (children named "...Popup") after every other child, so they are
+// drawn over the HUD and its buttons and take the touches first.
+void KeepPopupsOnTop(engine::GameObject* canvas);
+
 }  // namespace scenes

@@ -278,6 +278,15 @@ TEST_F(HudTest, GameSceneLayoutFitsPhonesAndDesktopWindows) {
         EXPECT_LE(b.x + b.w, s.w + 0.5f) << o.name;
         EXPECT_LE(b.y + b.h, s.h + 0.5f) << o.name;
         if (control && o.IsDescendantOf(game.Find("Canvas/Frame/LevelCompletePopup"))) {
+          // Nothing of the HUD lies over the popup's buttons.
+          for (const engine::Vector2 p : {b.Center(), engine::Vector2{b.x + b.w * 0.1f, b.y + b.h * 0.1f},
+                                          engine::Vector2{b.x + b.w * 0.9f, b.y + b.h * 0.1f},
+                                          engine::Vector2{b.x + b.w * 0.1f, b.y + b.h * 0.9f},
+                                          engine::Vector2{b.x + b.w * 0.9f, b.y + b.h * 0.9f}}) {
+            engine::GameObject* hit = engine::UiSystem::HitTest(engine::Engine::LiveScenes(), p);
+            EXPECT_TRUE(hit == &o || (hit && hit->IsDescendantOf(&o)))
+                << o.name << " is covered by " << (hit ? hit->name : "nothing");
+          }
           for (const engine::UiBox& c : controls)
             EXPECT_FALSE(b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h) << o.name;
           controls.push_back(b);
