@@ -7,9 +7,11 @@
 
 #include "board/board.h"
 #include "board/element.h"
+#include "engine/scene.h"
 #include "engine/ui.h"
 #include "play/bombs_left_to_use.h"
 #include "play/game_controller.h"
+#include "play/game_state_settings.h"
 #include "play/super_tools.h"
 
 namespace {
@@ -188,9 +190,37 @@ Autoplayer::Plan Autoplayer::Choose() const {
   return best;
 }
 
-bool Autoplayer::ClickIfShown(engine::GameObject* popup) {
-  if (!popup || !popup->activeSelf()) return false;
-  if (engine::GameObject* b = popup->Find("Panel/GotIt"))
+void Autoplayer::GuidedStep() {
+  GameController& c = m_controller;
+  // At a player's pace, so that the guide's hints and waits come between the actions.
+  if (m_guidedWait > 0) {
+    --m_guidedWait;
+    return;
+  }
+  m_guidedWait = 20;
+  if (c.m_pause || !c.m_activeShape || c.BoardRotating()) return;
+  const GameStateSettings s = c.StateSettings;
+  if (HasFlag(s, GameStateSettings::DropBomb) && m_bombs && !c.m_activeShape->IsSuperTool() &&
+      c.m_progressInfo->BombsCanUse() > 0) {
+    m_bombs->UseBomb();
+    if (c.m_activeShape && c.m_activeShape->IsSuperTool()) ++bombsPressed;
+  } else if (HasFlag(s, GameStateSettings::AbleToMoveShapeRight)) {
+    c.MoveRight();
+  } else if (HasFlag(s, GameStateSettings::AbleToMoveShapeLeft)) {
+    c.MoveLeft();
+  } else if (HasFlag(s, GameStateSettings::AbleToRotateMapRight)) {
+    c.TryRotateBoard(true);
+  } else if (HasFlag(s, GameStateSettings::AbleToRotateMapLeft)) {
+    c.TryRotateBoard(false);
+  } else if (HasFlag(s, GameStateSettings::AbleToDropShape) &&
+             (!c.m_dropShape || !HasFlag(s, GameStateSettings::ShapeFalling))) {
+    c.DropDown();  // again, as a player swipes again when the piece did not go
+  }
+}
+
+bool Autoplayer::ClickIfShown(engine::GameObject* popup, const char* button) {
+  if (!popup || !popup->activeInHierarchy()) return false;
+  if (engine::GameObject* b = popup->Find(std::string("Panel/") + button))
     if (auto* button = b->GetComponent<engine::UiButton>()) button->Click();
   return true;
 }
@@ -206,8 +236,25 @@ void Autoplayer::Replan() {
 void Autoplayer::Step() {
   GameController& c = m_controller;
   if (c.gameOver() || c.blocked()) return;
-  if (ClickIfShown(c.m_noSkipPopup) || ClickIfShown(c.m_outOfBorderPopup)) {
+  if (ClickIfShown(c.m_noSkipPopup, "GotIt") || ClickIfShown(c.m_outOfBorderPopup, "GotIt")) {
     m_planned = nullptr;  // the piece starts again from the top
+    return;
+  }
+  if (!m_lookedForStartPopup) {
+    m_lookedForStartPopup = true;
+    if (engine::Scene* scene = c.gameObject()->OwningScene())
+      for (const auto& root : scene->roots())
+        root->VisitHierarchy(true, [&](const engine::GameObject& o) {
+          if (o.name == "TutorialStartPopup") m_startPopup = const_cast<engine::GameObject*>(&o);
+          return !m_startPopup;
+        });
+  }
+  if (ClickIfShown(m_startPopup.get(), "Start")) return;
+  // The landing sequence takes the board turns away for a while; any other missing flag is a guide.
+  if ((c.StateSettings | GameStateSettings::AbleToRotateMapLeft | GameStateSettings::AbleToRotateMapRight) !=
+      GameStateSettings::All) {
+    GuidedStep();
+    m_planned = nullptr;  // plan afresh once the guide hands over
     return;
   }
   if (c.m_pause || !c.m_activeShape || c.BoardRotating()) return;

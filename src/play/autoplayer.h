@@ -2,6 +2,7 @@
 // board angles, columns and orientations, simulates the landing on the board's cells (fill, count
 // completed rings, penalise holes and height), then turns the board, turns and moves the piece and
 // drops it, one action per frame. It uses the bomb when no landing keeps the piece in the zone.
+// On a guided level it answers the welcome popup and takes the one action the guide allows.
 // The simulator and the game's --autoplay flag share it.
 #pragma once
 #include <cstdint>
@@ -40,7 +41,9 @@ class Autoplayer {
 
  private:
   void Replan();
-  bool ClickIfShown(engine::GameObject* popup);
+  bool ClickIfShown(engine::GameObject* popup, const char* button);
+  // A guided level allows one kind of action at a time: the bot takes whichever is allowed.
+  void GuidedStep();
 
   GameController& m_controller;
   BombsLeftToUse* m_bombs;
@@ -49,4 +52,7 @@ class Autoplayer {
   int m_targetAngle = 0;
   int m_refusals = 0;
   bool m_dropped = false;
+  int m_guidedWait = 0;
+  bool m_lookedForStartPopup = false;
+  engine::Ref<engine::GameObject> m_startPopup;  // a guided level's welcome popup
 };

@@ -2,6 +2,9 @@
 // landing that completes a circle.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "play/autoplayer.h"
 #include "play/game_test_scene.h"
 
@@ -21,6 +24,31 @@ TEST(AutoplayerTest, PlaysASimpleLevelToItsWin) {
   }
   EXPECT_TRUE(scene.controller->levelWon()) << landings << " landings";
   EXPECT_GT(scene.controller->m_progressInfo->TotalElementsCleaned(), 12);
+}
+
+// The guided first two levels: the bot answers the welcome popup and takes the one action the
+// guide allows at each point, the bomb included, until the level is won.
+TEST(AutoplayerTest, PlaysTheGuidedLevels) {
+  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const int level : {0, 1}) {
+    GameTestScene scene(2);
+    engine::Ctx().resources.AddText("levels", text.str());
+    Assets::Scripts::Level::LevelProvider::SetActiveLevel(level);
+    scene.parts = scenes::BuildGameScene(*engine::Ctx().scenes.Current());
+    GameController& c = *scene.parts.controller;
+    Autoplayer bot(c, scene.parts.bombs);
+    int frames = 0;
+    for (; frames < 60 * 60 * 10 && !c.gameOver(); ++frames) {
+      bot.Step();
+      scene.Frames(1);
+    }
+    EXPECT_TRUE(c.levelWon()) << "level " << level << " after " << frames << " frames";
+    if (level == 1) {
+      EXPECT_EQ(bot.bombsPressed, 1);
+    }
+  }
 }
 
 TEST(AutoplayerTest, ChoosesTheLandingThatCompletesARing) {
