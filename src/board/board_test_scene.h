@@ -16,6 +16,23 @@
 #include "presentation/behaviour_extension.h"
 #include "presentation/picture_names.h"
 
+// Shape elements saved into the given cells; a lump gives way, any other occupant raises.
+inline void PlaceShapesOn(Board& board, Spawner& spawner, const std::vector<CellTransform>& cells, bool withLump) {
+  for (const auto& c : cells) {
+    Element* e = spawner.GenerateShapeElement(c.X, c.Y);
+    if (withLump) e->SaveLump();
+    board.SaveToBoard(*e, 0, 0, false, true);
+  }
+}
+// Core extensions saved into the given cells; the emptied containers go.
+inline void PlaceExtensionsOn(Board& board, Spawner& spawner, const std::vector<CellTransform>& cells) {
+  for (const auto& c : cells) {
+    ElementContainer* ext = spawner.GenerateExtension(c.X, c.Y);
+    board.SaveToBoard(*ext, false);
+    engine::Destroy(ext->gameObject());
+  }
+}
+
 class BoardTestScene {
  public:
   using Cells = std::vector<CellTransform>;
@@ -55,19 +72,9 @@ class BoardTestScene {
   }
 
   // Shape elements saved into the given cells; a lump gives way, any other occupant raises.
-  void PlaceShapes(const Cells& cells, bool withLump = false) {
-    for (const auto& c : cells) {
-      Element* e = spawner->GenerateShapeElement(c.X, c.Y);
-      if (withLump) e->SaveLump();
-      board->SaveToBoard(*e, 0, 0, false, true);
-    }
-  }
+  void PlaceShapes(const Cells& cells, bool withLump = false) { PlaceShapesOn(*board, *spawner, cells, withLump); }
   void PlaceExtensions(const Cells& cells) {
-    for (const auto& c : cells) {
-      ElementContainer* ext = spawner->GenerateExtension(c.X, c.Y);
-      board->SaveToBoard(*ext, false);
-      engine::Destroy(ext->gameObject());
-    }
+    PlaceExtensionsOn(*board, *spawner, cells);
   }
   void PlaceLumps(const Cells& cells) {
     for (const auto& c : cells) {

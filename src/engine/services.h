@@ -13,6 +13,14 @@
 namespace engine {
 
 enum class ShowResult { Failed, Skipped, Finished };
+inline const char* ShowResultName(ShowResult r) {
+  switch (r) {
+    case ShowResult::Failed: return "Failed";
+    case ShowResult::Skipped: return "Skipped";
+    case ShowResult::Finished: return "Finished";
+  }
+  return "Failed";
+}
 
 class AdsService {
  public:

@@ -9,14 +9,7 @@
 using Assets::Scripts::AnalyticsManager;
 
 namespace {
-const char* ResultName(engine::ShowResult r) {
-  switch (r) {
-    case engine::ShowResult::Failed: return "Failed";
-    case engine::ShowResult::Skipped: return "Skipped";
-    case engine::ShowResult::Finished: return "Finished";
-  }
-  return "Failed";
-}
+const char* ResultName(engine::ShowResult r) { return engine::ShowResultName(r); }
 }  // namespace
 
 void BombsLeftToUse::Start() {

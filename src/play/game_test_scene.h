@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_test_scene.h"
 #include "board/element.h"
 #include "engine/context.h"
 #include "engine/engine.h"
@@ -79,20 +80,8 @@ class GameTestScene {
     Frames(1);
   }
 
-  void PlaceShapes(const Cells& cells, bool withLump = false) {
-    for (const auto& c : cells) {
-      Element* e = spawner->GenerateShapeElement(c.X, c.Y);
-      if (withLump) e->SaveLump();
-      board->SaveToBoard(*e, 0, 0, false, true);
-    }
-  }
-  void PlaceExtensions(const Cells& cells) {
-    for (const auto& c : cells) {
-      ElementContainer* ext = spawner->GenerateExtension(c.X, c.Y);
-      board->SaveToBoard(*ext, false);
-      engine::Destroy(ext->gameObject());
-    }
-  }
+  void PlaceShapes(const Cells& cells, bool withLump = false) { PlaceShapesOn(*board, *spawner, cells, withLump); }
+  void PlaceExtensions(const Cells& cells) { PlaceExtensionsOn(*board, *spawner, cells); }
   // The ring's cells except `except`.
   static Cells Ring(int r, const Cells& except = {}) {
     Cells out;

@@ -24,14 +24,7 @@ bool ParseTicks(const std::string& text, int64_t& out) {
   return ec == std::errc() && ptr == end;
 }
 
-const char* ResultName(engine::ShowResult r) {
-  switch (r) {
-    case engine::ShowResult::Failed: return "Failed";
-    case engine::ShowResult::Skipped: return "Skipped";
-    case engine::ShowResult::Finished: return "Finished";
-  }
-  return "Failed";
-}
+const char* ResultName(engine::ShowResult r) { return engine::ShowResultName(r); }
 }  // namespace
 
 float EnergyManager::EnergyLeft() { return Store().GetFloat(energyLeftKey, -1.0f); }
