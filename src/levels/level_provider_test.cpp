@@ -192,6 +192,8 @@ struct BrokenResource {
   std::optional<std::string> text;
   std::string logged;
 };
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const BrokenResource& r, std::ostream* os) { *os << r.what; }
 
 class MissingLevels : public ::testing::TestWithParam<BrokenResource> {};
 
