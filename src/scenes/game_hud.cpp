@@ -174,7 +174,8 @@ engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameCont
                     engine::TextAlign::Center, true);
   ui_kit::MakeLabel(labels, "ScoreValue", {{0.5f, 0}, {0, 70}, {860, 130}}, "0", 120, theme::Text, engine::TextAlign::Center,
                     true);
-  ui_kit::MakeLabel(e, "LeaderBoard", {{0.5f, 0}, {0, 270}, {860, 90}}, "", 36, theme::TextDim);
+  // Room for the ten best of an endless level between the level picture and the buttons.
+  ui_kit::MakeLabel(e, "LeaderBoard", {{0.5f, 0}, {0, 445}, {860, 400}}, "", 32, theme::TextDim);
 
   auto* logic = popup->AddComponent<LevelCompletePopupLogic>();
   logic->mainCamera = camera;
