@@ -15,6 +15,8 @@ class Scene;
 struct UiBox {
   float x = 0, y = 0, w = 0, h = 0;  // pixels, bottom-left corner, y up
   bool Contains(Vector2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  // Do the two rectangles share any area (touching edges do not count)?
+  bool Overlaps(const UiBox& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
   Vector2 Center() const { return {x + w / 2, y + h / 2}; }
 };
 

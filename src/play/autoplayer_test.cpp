@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "play/autoplayer.h"
+#include "levels/shipped_levels_testing.h"
 #include "play/game_test_scene.h"
 
 namespace {
@@ -29,12 +30,10 @@ TEST(AutoplayerTest, PlaysASimpleLevelToItsWin) {
 // The guided first two levels: the bot answers the welcome popup and takes the one action the
 // guide allows at each point, the bomb included, until the level is won.
 TEST(AutoplayerTest, PlaysTheGuidedLevels) {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml");
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text = ShippedLevelFileText();
   for (const int level : {0, 1}) {
     GameTestScene scene(2);
-    engine::Ctx().resources.AddText("levels", text.str());
+    engine::Ctx().resources.AddText("levels", text);
     Assets::Scripts::Level::LevelProvider::SetActiveLevel(level);
     scene.parts = scenes::BuildGameScene(*engine::Ctx().scenes.Current());
     GameController& c = *scene.parts.controller;

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "levels/level_provider.h"
+#include "levels/shipped_levels_testing.h"
 #include "play/game_controller.h"
 #include "services/social_wrapper.h"
 
@@ -18,12 +19,7 @@ using Assets::Scripts::SocialWrapper;
 using Assets::Scripts::Level::LevelDescription;
 using Assets::Scripts::Level::LevelProvider;
 
-std::string ShippedLevelFile() {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ShippedLevelFile() { return ShippedLevelFileText(); }
 
 // Game services that record every call and answer when told to.
 class ScriptedGameServices final : public engine::GameServices {

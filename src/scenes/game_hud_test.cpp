@@ -288,7 +288,7 @@ TEST_F(HudTest, GameSceneLayoutFitsPhonesAndDesktopWindows) {
                 << o.name << " is covered by " << (hit ? hit->name : "nothing");
           }
           for (const engine::UiBox& c : controls)
-            EXPECT_FALSE(b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h) << o.name;
+            EXPECT_FALSE(b.Overlaps(c)) << o.name;
           controls.push_back(b);
         }
         return true;

@@ -515,7 +515,7 @@ TEST_F(LevelMapTest, PopupsFitTheScreenAndTheirControlsDoNotOverlap) {
           EXPECT_LE(b.y + b.h, size.h + 0.5f) << o.name;
           if (control) {
             for (const engine::UiBox& c : controls)
-              EXPECT_FALSE(b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h) << o.name;
+              EXPECT_FALSE(b.Overlaps(c)) << o.name;
             controls.push_back(b);
           }
           return true;

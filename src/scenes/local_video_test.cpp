@@ -1,5 +1,6 @@
 // The simulated rewarded video: it plays to the end for a reward, or is skipped for none.
 #include "scenes/local_video.h"
+#include "scenes/ui_tap_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,7 @@ TEST_F(LocalVideoTest, PlaysToTheEndThenReportsFinishedOnce) {
 
 TEST_F(LocalVideoTest, SkipReportsSkippedAndTakesTheCardAway) {
   engine::Engine::RunFrame();
-  const engine::Vector2 p = engine::UiSystem::Rect(*ctx->scenes.Current()->Find("VideoCanvas/Frame/SkipButton")).Center();
-  ctx->input.SetTouches({{.fingerId = 1, .phase = engine::TouchPhase::Began, .position = p}});
-  engine::Engine::RunFrame();
-  ctx->input.SetTouches({{.fingerId = 1, .phase = engine::TouchPhase::Ended, .position = p}});
-  engine::Engine::RunFrame();
-  ctx->input.SetTouches({});
+  TapCentreOf(*ctx->scenes.Current()->Find("VideoCanvas/Frame/SkipButton"));
   EXPECT_EQ(results, (std::vector<engine::ShowResult>{engine::ShowResult::Skipped}));
   engine::Engine::RunFrames(600);
   EXPECT_EQ(results.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
+#include "scenes/ui_tap_testing.h"
 #include "engine/camera.h"
 #include "engine/context.h"
 #include "engine/engine.h"
@@ -31,11 +32,7 @@ struct ScreensTest : ::testing::Test {
   void Tap(const std::string& path) {
     engine::GameObject* o = Find(path);
     ASSERT_NE(o, nullptr);
-    const engine::Vector2 p = engine::UiSystem::Rect(*o).Center();
-    ctx->input.SetTouches({{.fingerId = 1, .phase = engine::TouchPhase::Began, .position = p}});
-    engine::Engine::RunFrame();
-    ctx->input.SetTouches({{.fingerId = 1, .phase = engine::TouchPhase::Ended, .position = p}});
-    engine::Engine::RunFrame();
+    TapCentreOf(*o);
   }
   ToggleView* ToggleAt(const std::string& row) {
     return Find("Canvas/Frame/Switches/" + row + "/Toggle")->GetComponent<ToggleView>();
@@ -78,7 +75,7 @@ TEST_F(ScreensTest, LayoutFitsPortraitPhonesAndDesktopWindows) {
           }
           if (control) {
             for (const engine::UiBox& c : controls)
-              EXPECT_FALSE(b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h) << o.name;
+              EXPECT_FALSE(b.Overlaps(c)) << o.name;
             controls.push_back(b);
           }
           return true;

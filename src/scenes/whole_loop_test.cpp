@@ -12,6 +12,7 @@
 #include "presentation/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "scenes/ui_tap_testing.h"
 #include "scenes/level_map_scene.h"
 #include "scenes/scenes.h"
 #include "services/energy_manager.h"
@@ -42,12 +43,7 @@ struct WholeLoop : ::testing::Test {
   }
   void Tap(engine::GameObject* o) {
     ASSERT_NE(o, nullptr);
-    const engine::Vector2 p = engine::UiSystem::Rect(*o).Center();
-    ctx->input.SetTouches({{.fingerId = 1, .phase = engine::TouchPhase::Began, .position = p}});
-    engine::Engine::RunFrame();
-    ctx->input.SetTouches({{.fingerId = 1, .phase = engine::TouchPhase::Ended, .position = p}});
-    engine::Engine::RunFrame();
-    ctx->input.SetTouches({});
+    TapCentreOf(*o);
   }
   GameController* Controller() const { return Find("GameController")->GetComponent<GameController>(); }
 };

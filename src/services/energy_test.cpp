@@ -10,6 +10,7 @@
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "levels/level_provider.h"
+#include "levels/shipped_levels_testing.h"
 #include "services/energy_ui.h"
 #include "services/game_settings.h"
 #include "services/game_time_controller.h"
@@ -21,12 +22,7 @@ using Assets::Scripts::GameTimeController;
 using Assets::Scripts::TimeSpan;
 using Assets::Scripts::Level::LevelProvider;
 
-std::string ShippedLevelFile() {
-  std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ShippedLevelFile() { return ShippedLevelFileText(); }
 
 struct EnergyTest : ::testing::Test {
   engine::ScopedTestContext ctx;

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "levels/level_provider.h"
+#include "levels/shipped_levels_testing.h"
 #include "play/game_controller.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
@@ -28,12 +29,7 @@ struct GuidedLevel : ::testing::Test {
   GameController* c = nullptr;
   engine::RecordingAnalytics* analytics = nullptr;
 
-  static std::string ShippedLevels() {
-    std::ifstream in(std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string ShippedLevels() { return ShippedLevelFileText(); }
 
   void Start(int levelId) {
     auto recorder = std::make_unique<engine::RecordingAnalytics>();
