@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/draw_hash.h"
 #include "engine/math.h"
 #include "engine/sprite.h"
 
@@ -40,6 +41,8 @@ class Component {
   // Called every frame the component is live. A component that does not override it is called
   // once, and the frame loop leaves it alone from then on.
   virtual void Update() { noUpdate_ = true; }
+  // Adds every field that changes how the component is drawn (drawables only).
+  virtual void HashDrawn(DrawHasher&) const {}
   // Deep copy for template instantiation; ENGINE_COMPONENT(T) writes it.
   virtual std::unique_ptr<Component> Clone() const = 0;
   // After a copy, pointers into the copied tree are moved to the new objects.
@@ -232,6 +235,11 @@ class SpriteRenderer : public Component {
   const Sprite* sprite = nullptr;
   Color color = Color::White();
   int sortingOrder = 0;
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(sprite);
+    h.Add(color);
+    h.Add(sortingOrder);
+  }
 };
 
 }  // namespace engine
