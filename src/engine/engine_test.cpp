@@ -61,7 +61,7 @@ TEST(FrameLoop, UpdateListsFollowEveryChangeOfTheTree) {
   Scene& scene = *Ctx().scenes.Current();
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  std::vector<GameObject*> objects;
+  std::vector<Ref<GameObject>> objects;
   int nextId = 0;
   auto addComponent = [&](GameObject* o) {
     switch (pick(3)) {
@@ -73,9 +73,9 @@ TEST(FrameLoop, UpdateListsFollowEveryChangeOfTheTree) {
   for (int i = 0; i < 4; ++i) objects.push_back(scene.CreateObject("root"));
   for (int frame = 0; frame < 400; ++frame) {
     for (int change = 0; change < 3; ++change) {
-      std::erase_if(objects, [](GameObject* o) { return !o->life()->alive || o->destroying(); });
+      std::erase_if(objects, [](const Ref<GameObject>& o) { return !o; });
       if (objects.empty()) objects.push_back(scene.CreateObject("root"));
-      GameObject* o = objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))];
+      GameObject* o = objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))].get();
       switch (pick(9)) {
         case 0:
         case 1: objects.push_back(o->CreateChild("child")); break;
@@ -84,7 +84,7 @@ TEST(FrameLoop, UpdateListsFollowEveryChangeOfTheTree) {
           if (!o->components().empty()) o->RemoveComponent(o->components().front().get());
           break;
         case 4: {
-          GameObject* to = objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))];
+          GameObject* to = objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))].get();
           o->SetParent(pick(4) == 0 ? nullptr : to);
           break;
         }
