@@ -20,6 +20,7 @@
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
+#include "services/settings_logic.h"
 #include "presentation/picture_names.h"
 
 namespace app {
@@ -105,6 +106,8 @@ bool App::Init() {
     ctx.clock.Reset();
     ctx.clock.Advance(std::max<int64_t>(j->startFrame - 1, 0));
   }
+  // The store is open now: the player's choice of ring marks redraws the pieces.
+  Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
   onFocusLost = [] { PauseGameForBackground(); };
   onFocusGained = [] { ResumeAfterBackground(); };
   if (!ctx.scenes.Current()) ctx.log.Error("No scene was loaded at start-up");
