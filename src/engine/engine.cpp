@@ -11,7 +11,13 @@ bool Engine::Collect(GameObject& o, std::vector<Component*>& out) {
   if (o.destroying()) return false;
   for (const auto& comp : o.components_)
     if (comp->enabled && !comp->frameDone_) out.push_back(comp.get());
-  for (const auto& child : o.children_)
+  if (o.workChildrenDirty_) {
+    o.workChildren_.clear();
+    for (const auto& child : o.children_)
+      if (child->frameWork_ != 0) o.workChildren_.push_back(child.get());
+    o.workChildrenDirty_ = false;
+  }
+  for (GameObject* child : o.workChildren_)
     if (!Collect(*child, out)) return false;
   return true;
 }

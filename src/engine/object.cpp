@@ -126,8 +126,14 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   }
   if (!self) return;  // not owned by anything we know: leave it alone
 
-  if (parent_) parent_->AddFrameWork(-frameWork_);
-  if (newParent) newParent->AddFrameWork(frameWork_);
+  if (parent_) {
+    parent_->AddFrameWork(-frameWork_);
+    parent_->workChildrenDirty_ = true;
+  }
+  if (newParent) {
+    newParent->AddFrameWork(frameWork_);
+    newParent->workChildrenDirty_ = true;
+  }
   parent_ = newParent;
   scene_ = nullptr;
   if (newParent) {
@@ -191,7 +197,11 @@ void GameObject::RemoveComponent(Component* c) {
 }
 
 void GameObject::AddFrameWork(int n) {
-  for (GameObject* o = this; o; o = o->parent_) o->frameWork_ += n;
+  for (GameObject* o = this; o; o = o->parent_) {
+    const bool had = o->frameWork_ != 0;
+    o->frameWork_ += n;
+    if (had != (o->frameWork_ != 0) && o->parent_) o->parent_->workChildrenDirty_ = true;
+  }
 }
 
 void GameObject::VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {

@@ -193,6 +193,9 @@ class GameObject {
   // Components in this subtree the frame loop still visits (not yet started, or with an Update):
   // subtrees at zero are skipped without a walk.
   int frameWork_ = 0;
+  // The children whose frameWork_ is not zero, in order; rebuilt when one of them changes.
+  std::vector<GameObject*> workChildren_;
+  bool workChildrenDirty_ = true;
   std::shared_ptr<ObjectLife> life_;
   class Scene* scene_ = nullptr;  // set on roots only
 };

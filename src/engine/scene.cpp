@@ -111,6 +111,7 @@ void SceneManager::FlushDestroyed() {
         auto it = std::find_if(siblings.begin(), siblings.end(), [o](const auto& c) { return c.get() == o; });
         if (it != siblings.end()) {
           p->AddFrameWork(-o->frameWork_);
+          p->workChildrenDirty_ = true;
           owned = std::move(*it);
           siblings.erase(it);
         }
