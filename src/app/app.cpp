@@ -130,11 +130,11 @@ bool App::Frame() {
   // meaning a length of time.
   stats_.frames += idleWaited_ ? std::max(1, due) : 1;
   const bool last = IsLastFrame();
-  DrawIfChanged(last);
-  // Update and draw, without the wait for the display; the first frame, which rasterises every
-  // picture, is start-up.
-  if (options_.frameStats && stats_.frames > 1)
-    stats_.workMs.push_back(static_cast<float>(1000.0 * static_cast<double>(workEnd_ - now) / SDL_GetPerformanceFrequency()));
+  // Drawn frames are measured from their logic to the end of the present; the first frame, which
+  // rasterises every picture, is start-up, and a screenshot's read-back is no frame's work.
+  if (DrawIfChanged(last) && options_.frameStats && stats_.frames > 1 && !(last && !options_.screenshot.empty()))
+    stats_.drawnMs.push_back(
+        static_cast<float>(1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - now) / SDL_GetPerformanceFrequency()));
   WaitForNextFrame();
   if (last) quit_ = true;
   return !quit_;
@@ -152,7 +152,10 @@ bool App::HeadlessFrame() {
 }
 
 int App::RunDueLogicFrames(uint64_t now) {
-  if (stats_.frames == 0) stats_.firstTick = now;
+  if (stats_.frames == 0) {
+    stats_.firstTick = now;
+    stats_.firstCpuSeconds = FrameStats::ProcessCpuSeconds();
+  }
   // The first frame starts the scene; later ones follow real time.
   int due = stats_.frames == 0 ? 1 : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_);
   if (JournalSession::Get().Replaying()) due *= options_.speed;
@@ -203,26 +206,23 @@ bool App::IsLastFrame() const {
          (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested());
 }
 
-void App::DrawIfChanged(bool last) {
+bool App::DrawIfChanged(bool last) {
   // An unchanged screen (a paused game, an idle menu) is not drawn again: the window keeps
   // what it shows (the system asks for a redraw when it lost it), and a phone keeps its battery.
   const auto scenes = engine::Engine::LiveScenes();
   const uint64_t signature = Renderer::Signature(scenes);
   if (signature == lastSignature_ && !forceRedraw_ && !last) {
-    workEnd_ = SDL_GetPerformanceCounter();
     ++framesSinceDraw_;
-    return;
+    return false;
   }
   framesSinceDraw_ = 0;
   renderer_->Draw(scenes);
   if (last && !options_.screenshot.empty()) TakeScreenshot();
-  // The renderer queues its commands; they run here, so the drawing is counted as drawing.
-  SDL_RenderFlush(sdlRenderer_);
-  workEnd_ = SDL_GetPerformanceCounter();
   Present();
   lastSignature_ = signature;
   forceRedraw_ = false;
   ++stats_.drawn;
+  return true;
 }
 
 int App::IdleWaitMs() const {
@@ -256,6 +256,7 @@ void App::WaitForNextFrame() {
   // The first frame rasterised every picture; that time is not owed to the game as logic frames.
   if (stats_.frames == 1) lastCounter_ = lastPresent_;
   stats_.lastTick = lastPresent_;
+  if (options_.frameStats) stats_.lastCpuSeconds = FrameStats::ProcessCpuSeconds();
 }
 
 std::string App::FrameStatsJson() const { return stats_.Json(SDL_GetPerformanceFrequency()); }

@@ -50,8 +50,8 @@ class App {
   int exitCode() const { return exitCode_; }
   Renderer* renderer() const { return renderer_.get(); }
   const FrameStats& stats() const { return stats_; }
-  // The figures printed on exit with --frame-stats: time per frame spent in update and draw, not
-  // in the wait for the display.
+  // The figures printed on exit with --frame-stats: drawn frames' time from their logic to the end
+  // of their present, frames skipped as unchanged, and the process's CPU time per second.
   std::string FrameStatsJson() const;
 
   // How many logic frames a render frame runs, from real time: counts whole frames of 1/60 s
@@ -82,7 +82,8 @@ class App {
   void AutoplayStep();
   bool HiddenFrame();
   bool IsLastFrame() const;
-  void DrawIfChanged(bool last);
+  // Draws and presents the frame unless the screen is unchanged; true when it drew.
+  bool DrawIfChanged(bool last);
   // Milliseconds the loop may sleep on input now: nothing changed on screen for a while, no input
   // is pending or held, and no sequence waits on time sooner. 0 when it keeps its pace.
   int IdleWaitMs() const;
@@ -104,7 +105,6 @@ class App {
   int exitCode_ = 0;
   std::shared_ptr<Autoplayer> autoplayer_;
   engine::Ref<engine::GameObject> autoplayerFor_;
-  uint64_t workEnd_ = 0;  // when this frame's update and draw were done
   uint64_t lastSignature_ = 0;
   bool forceRedraw_ = true;
   int framesSinceDraw_ = 0;

@@ -38,6 +38,9 @@ bool App::InitWindow() {
   if (!software) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!sdlRenderer_) {
     if (!software) engine::Ctx().log.Info(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
+    // The software picture goes to the window as it is: shown through an OpenGL texture it costs
+    // about half again the CPU and a hundred MB, and starts the driver's threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!sdlRenderer_) {

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace app {
 
+double FrameStats::ProcessCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 std::string FrameStats::Json(uint64_t ticksPerSecond) const {
-  std::vector<float> sorted = workMs;
+  std::vector<float> sorted = drawnMs;
   std::sort(sorted.begin(), sorted.end());
   auto at = [&](double q) {
     if (sorted.empty()) return 0.0;
@@ -18,9 +21,12 @@ std::string FrameStats::Json(uint64_t ticksPerSecond) const {
                              ? static_cast<double>(lastTick - firstTick) / static_cast<double>(ticksPerSecond)
                              : 0;
   const double fps = seconds > 0 && frames > 1 ? (frames - 1) / seconds : 0;
-  char line[256];
-  std::snprintf(line, sizeof line, "{\"frames\":%d,\"drawn\":%d,\"median_ms\":%.3f,\"p99_ms\":%.3f,\"fps\":%.2f}", frames,
-                drawn, at(0.5), at(0.99), fps);
+  const double cpu = seconds > 0 ? 1000.0 * (lastCpuSeconds - firstCpuSeconds) / seconds : 0;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "{\"frames\":%d,\"drawn\":%d,\"skipped\":%d,\"median_ms\":%.3f,\"p99_ms\":%.3f,\"fps\":%.2f,"
+                "\"cpu_ms_per_s\":%.2f}",
+                frames, drawn, frames - drawn, at(0.5), at(0.99), fps, cpu);
   return line;
 }
 

@@ -149,7 +149,7 @@ std::string UsageText() {
          "  --autoplay         let the bot play the level\n"
          "  --levels FILE      read levels from FILE\n"
          "  --software         use the software renderer (also COREFALL_SOFTWARE_RENDERER=1)\n"
-         "  --frame-stats      on exit, print frames, median_ms, p99_ms and fps as one JSON line\n"
+         "  --frame-stats      on exit, print frame counts, drawn frame times and CPU use as one JSON line\n"
          "  --record FILE      write the run's journal to FILE when it ends or the game quits\n"
          "  --replay FILE      replay a run's journal (with --headless: at full speed)\n"
          "  --speed N          a window replay at N times the speed\n"
