@@ -2,7 +2,7 @@
 // move propagates, chains and cycles of moves, and the compression sequence with its signal.
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 #include "engine/context.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "services/settings_logic.h"
 
 #include "engine/context.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "services/analytics_manager.h"
 #include "services/settings_controller.h"
 
