@@ -30,8 +30,17 @@ foreach(line IN LISTS _level_lines)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/levels.xml)
 
-# The simulator: one short game prints its JSON line; bad flags fail.
+# The simulator: one short game prints its JSON line, at a skill too; the balance report; bad
+# flags fail.
 corefall_cli_test(NAME sim.one_game TARGET corefall-sim EXIT 0 ARGS --level 2 --games 1 --seed 3
   OUTPUT "\"level\":2,\"games\":1,\"wins\":[01],\"losses\":[01],\"capped\":0,.*\"stars\":\\[[0-9,]+\\],\"landings_per_second\"")
+corefall_cli_test(NAME sim.casual_game TARGET corefall-sim EXIT 0 ARGS --level 2 --games 2 --seed 3 --skill casual
+  OUTPUT "\"level\":2,\"skill\":\"casual\",\"games\":2,")
+corefall_cli_test(NAME sim.bad_skill TARGET corefall-sim EXIT 2 USAGE ARGS --level 2 --skill grandmaster)
+if(TARGET corefall-sim)
+  # The report of one short level: the page with its four charts and the suggested thresholds.
+  add_test(NAME sim.report COMMAND ${CMAKE_COMMAND} -DSIM=$<TARGET_FILE:corefall-sim> -DOUT=${CMAKE_BINARY_DIR}/sim-report
+    -P ${CMAKE_SOURCE_DIR}/tests/scripts/sim_report.cmake)
+endif()
 corefall_cli_test(NAME sim.no_such_level TARGET corefall-sim EXIT 2 ARGS --level 999)
 corefall_cli_test(NAME sim.bad_games TARGET corefall-sim EXIT 2 USAGE ARGS --games 0 --level 2)
