@@ -8,7 +8,7 @@ PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-
 ARGS ?=
 
 # The browser build: Debian's Emscripten and Chromium, libraries built once into the user's cache.
-WEB_PACKAGES := emscripten chromium dpkg-dev
+WEB_PACKAGES := emscripten chromium dpkg-dev python3-fonttools
 WEB_CACHE := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/corefall-web
 WEB_NPM := $(WEB_CACHE)/npm
 PLAYWRIGHT_VERSION := 1.57.0
