@@ -52,6 +52,8 @@ class UiText : public Component {
   Color color = Color::White();
   TextAlign align = TextAlign::Center;
   bool bold = false;
+  // Counts the fades started on this text; a fade steps only while it is the newest.
+  int fadeGeneration = 0;
 };
 
 class UiButton : public Component {
@@ -92,6 +94,8 @@ class WorldText : public Component {
   Color color = Color::White();
   TextAlign align = TextAlign::Center;
   int sortingOrder = 0;
+  // Counts the fades started on this text; a fade steps only while it is the newest.
+  int fadeGeneration = 0;
 };
 
 // Layout and touch handling of the canvas.
