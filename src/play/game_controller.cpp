@@ -50,6 +50,7 @@ void GameController::Start() {
   m_gameStartedTime = engine::Ctx().wallClock->NowTicks();
   auto description = std::make_shared<LevelDescription>(LevelProvider::ActiveLevel());
   m_progressInfo = std::make_shared<GameProgressInfo>(description);
+  m_bestBeforeRun = LevelCompletePopupLogic::BestPoints(description->LevelId);
   const bool autoRotation = SettingsController::AutoRotation();
   m_autoRotationDisabledInSettings = !autoRotation;
   m_disableAutoRotation = !autoRotation;
@@ -629,6 +630,7 @@ void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const
   // test scene) still stores the result.
   if (m_levelCompletePopup)
     if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>()) {
+      popup->bestBeforeRun = m_bestBeforeRun;
       popup->OnLevelComplete(completed, *m_progressInfo, elapsedTicks, leaderboard);
       return;
     }
