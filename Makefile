@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev \
 	libpugixml-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev \
-	libbenchmark-dev fonts-dejavu-core xvfb xauth
+	libbenchmark-dev fonts-dejavu-core xvfb xauth \
+	postgresql libpqxx-dev libcpp-httplib-dev libssl-dev
 ARGS ?=
 
 # The browser build: Debian's Emscripten and Chromium, libraries built once into the user's cache.

@@ -9,7 +9,6 @@
 #include "presentation/level_icon_constructor.h"
 #include "presentation/scene_navigator.h"
 
-using Assets::Scripts::Level::LevelPlayResults;
 using Assets::Scripts::Level::LevelProvider;
 
 namespace {
@@ -26,19 +25,13 @@ engine::UiText* TextOf(engine::GameObject* o) { return o ? o->GetComponent<engin
 
 void LevelCompletePopupLogic::OnLevelComplete(bool completed, const GameProgressInfo& progressInfo,
                                               int64_t timeSpentInGame, const std::string& leaderBoardText) {
-  LevelPlayResults result;
-  result.LevelId = progressInfo.Level().LevelId;
-  result.PointsCollected = progressInfo.CleanedCircleSum();
-  result.Completed = completed;
-  result.HexesCleaned = progressInfo.TotalElementsCleaned();
-  LevelProvider::SaveCompletedLevelResult(result);
+  // The run's result and play time were stored when the run ended; the popup only shows them.
   PrepareLevelPopup(completed, progressInfo, timeSpentInGame, leaderBoardText);
 }
 
 void LevelCompletePopupLogic::PrepareLevelPopup(bool completed, const GameProgressInfo& progressInfo,
-                                                int64_t timeSpent, const std::string& leaderboardText) {
+                                                int64_t /*timeSpent*/, const std::string& leaderboardText) {
   engine::GameObject* root = gameObject();
-  if (timeSpentInGame) timeSpentInGame(timeSpent);
   const auto level = LevelProvider::ActiveLevel();
   // An endless run always ends lost; its popup is about the score rather than "almost done".
   const bool endless = level.Type == Assets::Scripts::Level::LevelType::Infinite;
