@@ -96,7 +96,7 @@ void LevelCompletePopupLogic::ShowEndless(bool endless, int points) {
 
 int LevelCompletePopupLogic::BestPoints(int levelId) {
   int best = 0;
-  for (const LevelPlayResults& r : LevelProvider::CompletedLevelsResults())
+  for (const auto& r : LevelProvider::CompletedLevelsResults())
     if (r.LevelId == levelId) best = std::max(best, r.PointsCollected);
   return best;
 }
