@@ -25,7 +25,7 @@
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
-#include "services/settings_logic.h"
+#include "presentation/settings_logic.h"
 #include "presentation/picture_names.h"
 
 namespace app {

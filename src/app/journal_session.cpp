@@ -14,7 +14,7 @@
 #include "levels/level_provider.h"
 #include "play/game_progress_info.h"
 #include "play/run_store.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "scenes/journal_replay.h"
 #include "scenes/resume_offer.h"
 
