@@ -16,7 +16,7 @@
 #include "levels/shipped_levels_testing.h"
 #include "play/game_controller.h"
 #include "presentation/picture_names.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
 #include "services/social_wrapper.h"

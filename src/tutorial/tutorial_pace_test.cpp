@@ -7,7 +7,7 @@
 #include "play/bombs_left_to_use.h"
 #include "tutorial/level1_tutorial.h"
 #include "tutorial/level2_tutorial.h"
-#include "tutorial/tutorial_test_fixture.h"
+#include "tutorial/tutorial_fixture_testing.h"
 
 namespace {
 
