@@ -3,77 +3,30 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/frame_stats.h"
+#include "app/game_setup.h"
+#include "app/input_mapper.h"
 #include "app/options.h"
-#include "engine/input.h"
 #include "engine/object.h"
 
 class Autoplayer;
 
 struct SDL_Window;
 struct SDL_Renderer;
-union SDL_Event;
 
 namespace app {
 
 class Renderer;
 class SdlAudio;
 
-// Turns SDL events into the engine's per-frame input. Kept apart from the window so that a test
-// can feed it events.
-class InputMapper {
- public:
-  static constexpr int MouseFingerId = 100;  // the left button acts as this finger
-
-  // Window size in points and drawable size in pixels (they differ on high-DPI screens).
-  void SetSizes(int windowW, int windowH, int pixelW, int pixelH);
-  void Handle(const SDL_Event& e);
-  // Writes the pending events into `input` for one logic frame. Key and button presses go to the
-  // first frame of a batch only; touches that began and ended between two frames end on the next.
-  void Apply(engine::Input& input);
-  bool HasPending() const;
-  // Lifts every finger as canceled (the window lost focus).
-  void CancelAll();
-
- private:
-  struct Finger {
-    int id;
-    engine::TouchPhase phase;
-    engine::Vector2 position, delta;
-    bool endPending = false;  // lifted before the game saw it begin
-    bool canceled = false;
-  };
-  int FingerIdFor(int64_t sdlFinger);
-  Finger* FindFinger(int id);
-  void Press(int id, engine::Vector2 p);
-  void Move(int id, engine::Vector2 p);
-  void Lift(int id, engine::Vector2 p, bool canceled);
-  engine::Vector2 FromWindow(float x, float y) const;
-
-  std::vector<Finger> fingers_;
-  std::map<int64_t, int> sdlFingers_;
-  struct KeyEvent {
-    engine::Key key;
-    bool down;
-  };
-  std::vector<KeyEvent> keys_;
-  struct ButtonEvent {
-    int button;
-    bool down;
-  };
-  std::vector<ButtonEvent> buttons_;
-  float wheel_ = 0;
-  engine::Vector2 mouse_;
-  int windowW_ = 1, windowH_ = 1, pixelW_ = 1, pixelH_ = 1;
-};
-
 class App {
  public:
-  explicit App(Options options);
+  // `extraScenes` registers scenes beyond the game's own (the development build's).
+  explicit App(Options options, SceneRegistrar extraScenes = {});
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -92,16 +45,13 @@ class App {
   std::function<void()> onFocusLost;
   std::function<void()> onFocusGained;
 
-  int renderFrames() const { return renderFrames_; }
+  int renderFrames() const { return stats_.frames; }
   int64_t logicFrames() const { return logicFrames_; }
   int exitCode() const { return exitCode_; }
   Renderer* renderer() const { return renderer_.get(); }
-  // Mean and worst time of drawing and presenting one frame, in milliseconds.
-  double meanFrameMs() const { return renderFrames_ ? totalFrameMs_ / renderFrames_ : 0; }
-  double worstFrameMs() const { return worstFrameMs_; }
-  int drawnFrames() const { return drawnFrames_; }
-  // {"frames":N,"drawn":D,"median_ms":..,"p99_ms":..,"fps":..}: time per frame spent in update and
-  // draw, not in the wait for the display; printed on exit with --frame-stats.
+  const FrameStats& stats() const { return stats_; }
+  // The figures printed on exit with --frame-stats: time per frame spent in update and draw, not
+  // in the wait for the display.
   std::string FrameStatsJson() const;
 
   // How many logic frames a render frame runs, from real time: counts whole frames of 1/60 s
@@ -110,17 +60,29 @@ class App {
   static constexpr int MaxFramesPerRender = 5;
 
  private:
+  // The window side (app_window.cpp).
   bool InitWindow();
   void SetWindowIcon();
-  bool HeadlessFrame();
+  void UpdateScreen();
   void PollEvents();
+  bool WindowHidden() const;
+  void Present();
+  bool TakeScreenshot();
+  void CloseWindow();
+
+  // The loop's steps (app.cpp).
+  bool HeadlessFrame();
+  void RunDueLogicFrames(uint64_t now);
   void RunLogicFrame();
   // --autoplay: the bot acts on the game scene's controller before each logic frame.
   void AutoplayStep();
-  void UpdateScreen();
-  bool TakeScreenshot();
+  bool HiddenFrame();
+  bool IsLastFrame() const;
+  void DrawIfChanged(bool last);
+  void WaitForNextFrame();
 
   Options options_;
+  SceneRegistrar extraScenes_;
   bool initialized_ = false;
   bool quit_ = false;
   bool sdlVideo_ = false;
@@ -130,23 +92,19 @@ class App {
   std::unique_ptr<SdlAudio> audio_;
   InputMapper input_;
   uint64_t lastCounter_ = 0, carry_ = 0, lastPresent_ = 0;
-  int renderFrames_ = 0;
   int64_t logicFrames_ = 0;
   bool screenshotTaken_ = false;
   int exitCode_ = 0;
   std::shared_ptr<Autoplayer> autoplayer_;
   engine::Ref<engine::GameObject> autoplayerFor_;
-  double totalFrameMs_ = 0, worstFrameMs_ = 0;
+  uint64_t workEnd_ = 0;  // when this frame's update and draw were done
   uint64_t lastSignature_ = 0;
   bool forceRedraw_ = true;
-  int framesSinceDraw_ = 0;
-  int drawnFrames_ = 0;
-  std::vector<float> workMs_;
-  uint64_t firstFrame_ = 0, lastFrame_ = 0;
+  FrameStats stats_;
 };
 
-// Reads the level file named by the options (or the shipped one) into the resources as "levels".
-// False, with a reason, when a named file cannot be read.
-bool LoadLevelText(const Options& options, std::string* error);
+// The program: parses the command line (without the program's name), then prints the help or
+// the version, or runs the game. Returns the exit status.
+int RunProgram(const std::vector<std::string>& args, SceneRegistrar extraScenes = {});
 
 }  // namespace app

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "app/debug_states.h"
-#include "app/demo_scenes.h"
 #include "engine/context.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web_platform.h"
@@ -37,20 +36,16 @@
 
 namespace app {
 
-bool SetupGame(const Options& options, std::string* error, int* exitCode) {
+SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes) {
   using Assets::Scripts::Level::LevelProvider;
   engine::Context& ctx = engine::Ctx();
   const std::string levelsName = options.levelsFile.empty() ? "levels.xml" : options.levelsFile;
   const auto text = ctx.resources.LoadText("levels");
   if (!text) {
-    *error = "no level file found (" + levelsName + ")";
-    *exitCode = 1;
-    return false;
+    return {"no level file found (" + levelsName + ")", 1};
   }
   if (const auto parsed = Assets::Scripts::Level::ParseLevelFile(*text); !parsed.Ok()) {
-    *error = levelsName + ": " + parsed.error;
-    *exitCode = 1;
-    return false;
+    return {levelsName + ": " + parsed.error, 1};
   }
 
   ctx.dataDir = engine::ResolveDataDir();
@@ -115,39 +110,33 @@ bool SetupGame(const Options& options, std::string* error, int* exitCode) {
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
   ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
   if (!options.debugState.empty() && !IsDebugState(options.debugState)) {
-    *error = "unknown debug state " + options.debugState;
-    *exitCode = 2;
-    return false;
+    return {"unknown debug state " + options.debugState, 2};
   }
   ctx.scenes.Register(SceneNavigator::GameScene, [debugState = options.debugState](engine::Scene& s) {
     const scenes::GameSceneParts parts = scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions());
     if (!debugState.empty()) AddDebugState(s, parts, debugState);
   });
-  RegisterDemoScenes(options.level);
+  if (extraScenes) extraScenes(options);
 
   std::string first = options.scene;
   if (options.level >= 0) {
     try {
       LevelProvider::SetActiveLevel(options.level);
     } catch (const std::exception&) {
-      *error = "there is no level " + std::to_string(options.level) + " in " + levelsName;
-      *exitCode = 2;
-      return false;
+      return {"there is no level " + std::to_string(options.level) + " in " + levelsName, 2};
     }
     if (first.empty()) first = SceneNavigator::GameScene;
   }
   if (first.empty()) first = SceneNavigator::MainScreenScene;
   if (!ctx.scenes.IsRegistered(first)) {
-    *error = "unknown scene " + first;
-    *exitCode = 2;
-    return false;
+    return {"unknown scene " + first, 2};
   }
   ctx.scenes.LoadSceneNow(first);
   // The music plays across every scene from here on.
   std::vector<std::string> tracks;
   for (const auto& t : music::Tracks()) tracks.push_back(t.name);
   BackgroundAudioListPlayer::Create(*ctx.scenes.Current(), tracks);
-  return true;
+  return {};
 }
 
 void ResumeAfterBackground() { BackgroundAudioListPlayer::SetSuspended(false); }

@@ -99,29 +99,33 @@ SpriteRenderInfo SpriteIdentifier::FindSpriteForCoreExtension(const Board& board
   return FindSpriteForCoreExtension(pattern, GetMapElementSprites());
 }
 
-std::optional<SpriteRenderInfo> SpriteIdentifier::FindSpriteForShape(const Board& board, CellTransform coordinate) {
-  const Element* e = board.GetCellElement(coordinate);
-  if (!e) return std::nullopt;
-  const int ring = coordinate.GetCircleRadius();
-  const std::string colour = std::to_string(PictureNames::RingColour(ring));
-  const bool corner = coordinate.IsDiagonal();
-  const std::string name = e->HaveLump() ? "hex_with_lump_" + colour : (corner ? "diagonal" : "simple") + colour;
-  SpriteRenderInfo info{FindSpriteByName(name, GetShapeSprites()), 0};
-  if (e->HaveLump()) return info;
+std::string SpriteIdentifier::ShapePictureName(CellTransform coordinate, bool lump) {
+  const std::string colour = std::to_string(PictureNames::RingColour(coordinate.GetCircleRadius()));
+  return lump ? "hex_with_lump_" + colour : (coordinate.IsDiagonal() ? "diagonal" : "simple") + colour;
+}
 
+int SpriteIdentifier::ShapeRotationAngle(CellTransform coordinate) {
   // Indices, in neighbour order, of the neighbours on the cell's own ring.
+  const int ring = coordinate.GetCircleRadius();
   std::vector<int> same;
   const auto neighbours = coordinate.GetNeighbours();
   for (int i = 0; i < 6; ++i)
     if (neighbours[static_cast<size_t>(i)].GetCircleRadius() == ring) same.push_back(i);
   int index = 0;
-  if (corner && same.size() == 2) {
+  if (coordinate.IsDiagonal() && same.size() == 2) {
     const int c = same[0], i = same[1];
     index = (i - c == 2) ? i : c;
   } else if (!same.empty()) {
     index = same[0];
   }
-  info.RotationAngle = 60 * index;
+  return 60 * index;
+}
+
+std::optional<SpriteRenderInfo> SpriteIdentifier::FindSpriteForShape(const Board& board, CellTransform coordinate) {
+  const Element* e = board.GetCellElement(coordinate);
+  if (!e) return std::nullopt;
+  SpriteRenderInfo info{FindSpriteByName(ShapePictureName(coordinate, e->HaveLump()), GetShapeSprites()), 0};
+  if (!e->HaveLump()) info.RotationAngle = ShapeRotationAngle(coordinate);
   return info;
 }
 

@@ -36,6 +36,10 @@ class SpriteIdentifier : public engine::Component {
   static SpriteRenderInfo FindSpriteForCoreExtension(const std::array<bool, 6>& neighbours, const SpriteSet& sprites);
   SpriteRenderInfo FindSpriteForCoreExtension(const Board& board, CellTransform element);
   std::optional<SpriteRenderInfo> FindSpriteForShape(const Board& board, CellTransform coordinate);
+  // The shape piece picture for a cell ("simple", "diagonal" or "hex_with_lump_" and the ring's
+  // colour) and the angle that lays it along its ring, or bent at a ring corner.
+  static std::string ShapePictureName(CellTransform coordinate, bool lump);
+  static int ShapeRotationAngle(CellTransform coordinate);
 
   const engine::Sprite* GetCoreSprite(CoreType core);
   SpriteRenderInfo FindGameBoardSprite(SkinType skin, int boardSize);

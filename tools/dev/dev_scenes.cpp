@@ -1,6 +1,7 @@
 // Scenes for looking at the renderer and the art: "demo" (board parts, pieces, a turning shape,
 // world text, a UI panel), "gallery" (every picture) and "big_board" (a busy zone-8 board).
-#include "app/demo_scenes.h"
+// Pieces take their pictures and angles from the game's own rules.
+#include "dev_scenes.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "presentation/art_catalog.h"
+#include "presentation/picture_names.h"
+#include "presentation/sprite_identifier.h"
 
 namespace app {
 
@@ -80,30 +83,20 @@ engine::Camera* MakeCamera(engine::Scene& scene, float size, Color background) {
   return c;
 }
 
-// The ring rule for a shape piece's angle: along its ring, or bent at a ring corner.
-int ShapeAngle(CellTransform cell) {
-  const int r = cell.GetCircleRadius();
-  std::vector<int> same;
-  const auto n = cell.GetNeighbours();
-  for (int i = 0; i < 6; ++i)
-    if (n[i].GetCircleRadius() == r) same.push_back(i);
-  if (same.size() < 2) return 0;
-  if (cell.IsDiagonal()) return 60 * ((same[1] - same[0] == 2) ? same[1] : same[0]);
-  return 60 * same[0];
+using Assets::Scripts::SpriteIdentifier;
+
+// The game's connection picture of `folder` for six neighbour flags, and its angle.
+std::pair<const engine::Sprite*, int> ConnectionPicture(const std::string& folder, const std::array<bool, 6>& nb) {
+  const auto info = SpriteIdentifier::FindSpriteForCoreExtension(nb, engine::Ctx().resources.LoadAll(folder));
+  return {info.Sprite, info.RotationAngle};
 }
 
-// Finds the connection picture of `folder` for six neighbour flags and its angle.
-std::pair<const engine::Sprite*, int> ConnectionPicture(const std::string& folder, const std::array<bool, 6>& nb) {
-  const int count = static_cast<int>(std::count(nb.begin(), nb.end(), true));
-  for (const engine::Sprite* s : engine::Ctx().resources.LoadAll(folder)) {
-    if (static_cast<int>(std::count(s->name.begin(), s->name.end(), '1')) != count || s->name.size() < 6) continue;
-    for (int r = 0; r < 6; ++r) {
-      bool match = true;
-      for (int j = 0; j < 6 && match; ++j) match = nb[(r + j) % 6] == (s->name[j] == '1');
-      if (match) return {s, 60 * r};
-    }
-  }
-  return {nullptr, 0};
+// A shape piece as the game draws it on `cell`.
+GameObject* ShapePiece(GameObject* parent, const std::string& name, CellTransform cell, bool lump) {
+  const Vector3 p = cell.ToWorldCoordinates({0, 0, 0});
+  return SpriteObject(parent, name,
+                      Pic(std::string(PictureNames::ShapeElements) + "/" + SpriteIdentifier::ShapePictureName(cell, lump)),
+                      {p.x, p.y, 0}, lump ? 0.0f : static_cast<float>(SpriteIdentifier::ShapeRotationAngle(cell)));
 }
 
 void BuildDemo(engine::Scene& scene, const std::string& skin) {
@@ -150,14 +143,7 @@ void BuildDemo(engine::Scene& scene, const std::string& skin) {
     SpriteObject(board, "Extension " + c.ToString(), sprite, {p.x, p.y, 0}, static_cast<float>(angle));
   }
   // Shape pieces: ring 2 nearly full, part of ring 3, a lump on ring 4.
-  auto place = [&](CellTransform c, bool lump = false) {
-    const int r = c.GetCircleRadius();
-    const int k = (r - 1) % 5;
-    const std::string kind = lump ? "hex_with_lump_" : (c.IsDiagonal() ? "diagonal" : "simple");
-    const Vector3 p = c.ToWorldCoordinates({0, 0, 0});
-    SpriteObject(board, "Element " + c.ToString(), Pic("ShapeElements/" + kind + std::to_string(k)), {p.x, p.y, 0},
-                 lump ? 0.0f : static_cast<float>(ShapeAngle(c)));
-  };
+  auto place = [&](CellTransform c, bool lump = false) { ShapePiece(board, "Element " + c.ToString(), c, lump); };
   for (const CellTransform& c : CellTransform(0, 0).GetNeighboursAroundCurCellOnRadius(2))
     if (!isExt(c) && !(c == CellTransform(-2, 2)) && !(c == CellTransform(-1, 2))) place(c);
   for (const CellTransform& c : CellTransform(0, 0).GetNeighboursAroundCurCellOnRadius(3))
@@ -301,9 +287,7 @@ void BuildBigBoard(engine::Scene& scene, const std::string& skin) {
       if (r == 0) {
         SpriteObject(board, "Core Cell", Pic("Cores/Hexa7_v2"), {p.x, p.y, -5});
       } else if (r <= Zone && (x * 7 + y * 3) % 5 != 0) {
-        const std::string kind = (x * y) % 7 == 3 ? "hex_with_lump_" : (c.IsDiagonal() ? "diagonal" : "simple");
-        SpriteObject(board, "Element", Pic("ShapeElements/" + kind + std::to_string((r - 1) % 5)), {p.x, p.y, 0},
-                     kind == "hex_with_lump_" ? 0.0f : static_cast<float>(ShapeAngle(c)));
+        ShapePiece(board, "Element", c, (x * y) % 7 == 3);
       }
     }
   GameObject* shape = board->CreateChild("Falling shape");
@@ -350,7 +334,7 @@ void BuildGallery(engine::Scene& scene) {
 
 }  // namespace
 
-void RegisterDemoScenes(int variant) {
+void RegisterDevScenes(int variant) {
   engine::Context& ctx = engine::Ctx();
   const auto& skins = art::SkinNames();
   const std::string skin = skins[static_cast<size_t>(std::max(0, variant)) % skins.size()];

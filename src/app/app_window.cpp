@@ -1,0 +1,150 @@
+// The front end's window side: SDL set-up and tear-down, the screen's size, window events,
+// presenting and screenshots.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/art_raster.h"
+#include "app/png_writer.h"
+#include "app/renderer.h"
+#include "app/sdl_audio.h"
+#include "app/system_allocations.h"
+#include "engine/context.h"
+
+namespace app {
+
+bool App::InitWindow() {
+  const SystemAllocations quiet;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "corefall: cannot start video: %s\n", SDL_GetError());
+    return false;
+  }
+  sdlVideo_ = true;
+  window_ = SDL_CreateWindow("corefall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    std::fprintf(stderr, "corefall: cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  const char* env = std::getenv("COREFALL_SOFTWARE_RENDERER");
+  const bool software = options_.software || (env && *env && std::string(env) != "0");
+  if (!software) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdlRenderer_) {
+    if (!software) engine::Ctx().log.Info(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!sdlRenderer_) {
+    std::fprintf(stderr, "corefall: cannot create a renderer: %s\n", SDL_GetError());
+    return false;
+  }
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+  audio_ = std::make_unique<SdlAudio>();
+  if (audio_->open()) engine::Ctx().audio.SetBackend(audio_.get());
+  UpdateScreen();
+  lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
+  return true;
+}
+
+void App::SetWindowIcon() {
+  const engine::Sprite* core = engine::Ctx().resources.LoadSprite("Cores/Hexa1_v1");
+  if (!core || !core->art) return;
+  const Image img = RasterizeArt(*core->art, core->size, 64 / core->size.x, 0);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width, img.height, 32,
+                                                         img.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void App::UpdateScreen() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) {
+    pw = ww;
+    ph = wh;
+  }
+  if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;  // minimised: keep the last size
+  engine::Screen& s = engine::Ctx().screen;
+  s.width = pw;
+  s.height = ph;
+  float ddpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+    s.dpi = ddpi * (ww > 0 ? static_cast<float>(pw) / ww : 1.0f);
+  input_.SetSizes(ww, wh, pw, ph);
+}
+
+void App::PollEvents() {
+  const SystemAllocations quiet;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      quit_ = true;
+    } else if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        input_.CancelAll();
+        if (onFocusLost) onFocusLost();
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        forceRedraw_ = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        if (onFocusGained) onFocusGained();
+      }
+    } else if (e.type == SDL_APP_WILLENTERBACKGROUND) {
+      input_.CancelAll();
+      if (onFocusLost) onFocusLost();
+    } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
+      if (onFocusGained) onFocusGained();
+    } else {
+      input_.Handle(e);
+    }
+  }
+}
+
+bool App::WindowHidden() const { return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0; }
+
+void App::Present() {
+  const SystemAllocations quiet;
+  SDL_RenderPresent(sdlRenderer_);
+}
+
+bool App::TakeScreenshot() {
+  screenshotTaken_ = true;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+    std::fprintf(stderr, "corefall: screenshot failed: %s\n", SDL_GetError());
+    exitCode_ = 1;
+    return false;
+  }
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) != 0) {
+    std::fprintf(stderr, "corefall: screenshot failed: %s\n", SDL_GetError());
+    exitCode_ = 1;
+    return false;
+  }
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  std::string error;
+  if (!WritePng(options_.screenshot, w, h, pixels, &error)) {
+    std::fprintf(stderr, "corefall: screenshot failed: %s\n", error.c_str());
+    exitCode_ = 1;
+    return false;
+  }
+  return true;
+}
+
+void App::CloseWindow() {
+  const SystemAllocations quiet;
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  sdlRenderer_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (sdlVideo_) SDL_Quit();
+  sdlVideo_ = false;
+}
+
+}  // namespace app
