@@ -31,6 +31,7 @@ void ThreadHttpTransport::Work() {
   client.set_read_timeout(30, 0);
   client.set_write_timeout(10, 0);
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
   for (;;) {
     std::pair<engine::HttpRequest, std::function<void(engine::HttpResponse)>> job;
     {
