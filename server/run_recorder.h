@@ -2,7 +2,10 @@
 // headless for some landings, then the player only drops until the run is lost; the run's journal
 // is what the game itself recorded.
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -34,9 +37,16 @@ inline bool DismissHint(engine::GameObject* popup) {
 }
 
 // In a context of its own; the caller's comes back after.
+struct RunHooks {
+  // After the context is made, before the scene: outside services, the store.
+  std::function<void(engine::Context&)> prepare;
+  // After the run ended, once a frame until it returns true (or a minute of real time passed).
+  std::function<bool(GameController&)> afterEnd;
+};
+
 // `maxLandings` >= 0: stops there, the run unfinished.
 inline RecordedRun RecordRun(const std::string& levelText, int levelId, uint64_t seed, int botLandings,
-                             int maxLandings = -1) {
+                             int maxLandings = -1, const RunHooks& hooks = {}) {
   auto previous = engine::SetContext(std::make_unique<engine::Context>());
   engine::Context& ctx = engine::Ctx();
   ctx.log.echoErrors = false;
@@ -50,6 +60,7 @@ inline RecordedRun RecordRun(const std::string& levelText, int levelId, uint64_t
   RegisterPictureNames(ctx.resources);
   sound::RegisterSounds(ctx.resources, false);
   Assets::Scripts::Level::LevelProvider::SetActiveLevel(levelId);
+  if (hooks.prepare) hooks.prepare(ctx);
   RecordedRun r;
   {
     scenes::GameSceneOptions options;
@@ -70,6 +81,14 @@ inline RecordedRun RecordRun(const std::string& levelText, int levelId, uint64_t
       }
       engine::Engine::RunFrame();
       wall->AdvanceSeconds(1.0 / 60.0);
+    }
+    if (hooks.afterEnd && c.gameOver()) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (!hooks.afterEnd(c) && std::chrono::steady_clock::now() < until) {
+        engine::Engine::RunFrame();
+        wall->AdvanceSeconds(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     c.SyncJournal();
     r.journal = c.m_journal.Encode();

@@ -75,6 +75,9 @@ void ServerGameServices::Poll() {
     ready.swap(answers_);
   }
   for (auto& answer : ready) answer();
+  std::vector<Taken> taken;
+  taken.swap(toTake_);
+  for (auto& t : taken) Queue(t.board, t.score, t.journal(), std::move(t.done));
   if (!flushing_ && !registering_ && std::chrono::steady_clock::now() >= retryAt_ && !ReadPending().empty()) Flush();
 }
 
@@ -119,11 +122,21 @@ void ServerGameServices::ReportScore(long long score, const std::string& board, 
   local_->ReportScore(score, board, std::move(done));
 }
 
-void ServerGameServices::ReportRun(long long score, const std::string& board, const std::string& journal,
+void ServerGameServices::ReportRun(long long score, const std::string& board, std::function<std::string()> journal,
                                    std::function<void(bool)> done) {
   // The device's own board keeps the run too: it is what shows while the server is out of reach.
   local_->ReportScore(score, board, nullptr);
+  if (!journal) {
+    if (done) done(false);
+    return;
+  }
+  toTake_.push_back({board, score, std::move(journal), std::move(done)});
+}
+
+void ServerGameServices::Queue(const std::string& board, long long score, const std::string& journal,
+                               std::function<void(bool)> done) {
   if (journal.empty()) {
+    Ctx().log.Info("score server: the run has no journal; it stays on this device");
     if (done) done(false);
     return;
   }
@@ -137,7 +150,6 @@ void ServerGameServices::ReportRun(long long score, const std::string& board, co
   WritePending(pending);
   if (done) waiting_[encoded] = std::move(done);
   retryAt_ = {};
-  if (!flushing_) Flush();
 }
 
 void ServerGameServices::Answer(const std::string& journal, bool accepted) {

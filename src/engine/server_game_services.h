@@ -53,7 +53,7 @@ class ServerGameServices final : public GameServices {
   std::string LocalUserName() const override { return local_->LocalUserName(); }
   // Without a journal the server cannot check the points: kept on this device only.
   void ReportScore(long long score, const std::string& board, std::function<void(bool)> done) override;
-  void ReportRun(long long score, const std::string& board, const std::string& journal,
+  void ReportRun(long long score, const std::string& board, std::function<std::string()> journal,
                  std::function<void(bool)> done) override;
   void LoadScores(const std::string& board, std::function<void(std::vector<LeaderboardScore>)> done) override;
   void Poll() override;
@@ -69,6 +69,7 @@ class ServerGameServices final : public GameServices {
   void Deliver(std::function<void()> answer);
   void Later();
   void Answer(const std::string& journal, bool accepted);
+  void Queue(const std::string& board, long long score, const std::string& journal, std::function<void(bool)> done);
 
   std::string url_;
   std::string name_;
@@ -77,6 +78,14 @@ class ServerGameServices final : public GameServices {
   bool flushing_ = false;
   std::chrono::steady_clock::time_point retryAt_{};
   std::chrono::seconds retryDelay_{2};
+  // Runs whose journal is taken on the next Poll().
+  struct Taken {
+    std::string board;
+    long long score;
+    std::function<std::string()> journal;
+    std::function<void(bool)> done;
+  };
+  std::vector<Taken> toTake_;
   // Callbacks of posts waiting for their first answer, by the journal (base64).
   std::map<std::string, std::function<void(bool)>> waiting_;
   std::mutex answersMutex_;

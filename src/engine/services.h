@@ -55,8 +55,8 @@ class GameServices {
   virtual void ReportScore(long long score, const std::string& board, std::function<void(bool)> done) = 0;
   virtual void LoadScores(const std::string& board, std::function<void(std::vector<LeaderboardScore>)> done) = 0;
   // A finished run with its journal, for a service that checks runs by replaying them; the others
-  // take the points alone.
-  virtual void ReportRun(long long score, const std::string& board, const std::string& /*journal*/,
+  // take the points alone. `journal` gives the run's journal; call it on a later frame, not before.
+  virtual void ReportRun(long long score, const std::string& board, std::function<std::string()> /*journal*/,
                          std::function<void(bool)> done) {
     ReportScore(score, board, std::move(done));
   }

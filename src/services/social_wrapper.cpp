@@ -25,13 +25,13 @@ void SocialWrapper::PostScores(const std::string& leaderboardId, int score, std:
   Services()->ReportScore(score, leaderboardId, std::move(callback));
 }
 
-void SocialWrapper::PostRun(const std::string& leaderboardId, int score, const std::string& journal,
+void SocialWrapper::PostRun(const std::string& leaderboardId, int score, std::function<std::string()> journal,
                             std::function<void(bool)> callback) {
   if (!State().inited || !Services()) {
     if (callback) callback(false);
     return;
   }
-  Services()->ReportRun(score, leaderboardId, journal, std::move(callback));
+  Services()->ReportRun(score, leaderboardId, std::move(journal), std::move(callback));
 }
 
 void SocialWrapper::LoadLeaderboard(const std::string& leaderboardId,
