@@ -128,10 +128,16 @@ int main(int argc, char** argv) {
       http.set_keep_alive(true);
       http.set_tcp_nodelay(true);
       http.set_read_timeout(60, 0);
+      // 200 connections at once overflow the server's short listen queue: a refused connect is
+      // tried again, a few times.
       auto reg = http.Post("/v1/players", json{{"name", "load_" + std::to_string(c)}}.dump(), "application/json");
+      for (int attempt = 1; attempt < 5 && !(reg && reg->status == 201); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        reg = http.Post("/v1/players", json{{"name", "load_" + std::to_string(c)}}.dump(), "application/json");
+      }
       if (!reg || reg->status != 201) {
         std::lock_guard lock(mutex);
-        ++outcomes["register_failed"];
+        ++outcomes[reg ? "register_" + std::to_string(reg->status) : "register_" + httplib::to_string(reg.error())];
         return;
       }
       const httplib::Headers auth = {{"Authorization", "Bearer " + json::parse(reg->body)["token"].get<std::string>()}};
