@@ -10,6 +10,7 @@
 #include "app/level_text.h"
 #include "app/renderer.h"
 #include "app/sdl_audio.h"
+#include "app/shutdown_signals.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "play/autoplayer.h"
@@ -73,6 +74,7 @@ bool App::Init() {
     ctx.random.Seed(now ^ std::random_device{}());
   }
   ctx.headless = options_.headless;
+  InstallShutdownSignals();
   if (options_.headless) {
     ctx.screen.width = options_.width;
     ctx.screen.height = options_.height;
@@ -101,6 +103,7 @@ bool App::Frame() {
   if (options_.headless) return HeadlessFrame();
 
   PollEvents();
+  if (ShutdownRequested()) quit_ = true;
   UpdateScreen();
   const uint64_t now = SDL_GetPerformanceCounter();
   RunDueLogicFrames(now);
@@ -120,6 +123,7 @@ bool App::Frame() {
 bool App::HeadlessFrame() {
   RunLogicFrame();
   ++stats_.frames;
+  if (ShutdownRequested()) quit_ = true;
   if (options_.frames > 0 && logicFrames_ >= options_.frames) quit_ = true;
   if (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested()) quit_ = true;
   return !quit_;
@@ -213,6 +217,12 @@ void App::Shutdown() {
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
     renderer_->Draw(engine::Engine::LiveScenes());
     TakeScreenshot();
+  }
+  // A normal end closes the save file and the local leaderboards in it (every write is on disk
+  // already); anything that still writes while the process winds down goes to memory.
+  if (initialized_) {
+    engine::Ctx().store = std::make_unique<engine::MemoryStore>();
+    engine::Ctx().services.gameServices = std::make_unique<engine::OfflineGameServices>();
   }
   initialized_ = false;
   if (audio_ && engine::Ctx().audio.backend() == audio_.get()) engine::Ctx().audio.SetBackend(nullptr);

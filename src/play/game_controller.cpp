@@ -28,6 +28,7 @@
 #include "presentation/time_counter_logic.h"
 #include "services/analytics_manager.h"
 #include "services/energy_manager.h"
+#include "services/game_time_controller.h"
 #include "services/settings_controller.h"
 
 using Assets::Scripts::AnalyticsManager;
@@ -632,8 +633,8 @@ void GameController::GameOver(bool levelCompleted) {
   SyncJournal();
   m_journalEndBoardHash = BoardHash(*m_board);
   m_journal.ended = levelCompleted ? JournalEnd::Won : JournalEnd::Lost;
+  StoreRunEnd(levelCompleted);
   if (m_journalStarted && OnJournalCheckpoint) OnJournalCheckpoint(*this);
-  EnergyManager::LaunchEnergyCalculation();
   AnalyticsManager::ReportEvent(
       levelCompleted ? AnalyticsManager::EventTypes::LevelComplete : AnalyticsManager::EventTypes::LevelFail,
       {{AnalyticsManager::ParameterType::LevelId, Decimal(m_progressInfo->Level().LevelId)}});
@@ -667,10 +668,7 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
     co_await engine::WaitSeconds(0.3);
   }
   if (cleanedSomething) co_await engine::WaitSeconds(0.5);
-  const auto& level = m_progressInfo->Level();
   if (levelCompleted) {
-    LevelProgressManager::onLevelComplete(level.LevelId);
-    AnalyticsManager::SetUserPropertyString(AnalyticsManager::UserProperties::LastOpenedLvl, Decimal(level.LevelId + 1));
     std::vector<LevelChangeStep*> steps;
     for (auto& step : m_progressInfo->Level().ChangeSteps)
       if (step.ElementsToClean > 0) steps.push_back(&step);
@@ -717,17 +715,25 @@ engine::Sequence GameController::TriggerGameOverSequence() {
 }
 
 
-void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard) {
-  // The scene's level-end popup stores the result and shows it; a scene without one (a bare
-  // test scene) still stores the result.
-  if (m_levelCompletePopup)
-    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>()) {
-      popup->OnLevelComplete(completed, *m_progressInfo, elapsedTicks, leaderboard);
-      return;
-    }
+// Everything the end of a run changes is written the moment it ends: the end sequence that
+// follows lasts seconds, and a phone may kill the game at any point of it.
+void GameController::StoreRunEnd(bool completed) {
   const auto& level = m_progressInfo->Level();
   LevelProvider::SaveCompletedLevelResult(Assets::Scripts::Level::LevelPlayResults{
       level.LevelId, m_progressInfo->CleanedCircleSum(), m_progressInfo->TotalElementsCleaned(), completed});
+  if (completed) {
+    LevelProgressManager::onLevelComplete(level.LevelId);
+    AnalyticsManager::SetUserPropertyString(AnalyticsManager::UserProperties::LastOpenedLvl, Decimal(level.LevelId + 1));
+  }
+  EnergyManager::LaunchEnergyCalculation();
+  Assets::Scripts::GameTimeController::TimeSpentInGame(Assets::Scripts::TimeSpan::FromTicks(ElapsedTicks()));
+}
+
+void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard) {
+  // The result is stored already (StoreRunEnd); the popup only shows it.
+  if (m_levelCompletePopup)
+    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>())
+      popup->OnLevelComplete(completed, *m_progressInfo, elapsedTicks, leaderboard);
 }
 
 // ---- super tools ----

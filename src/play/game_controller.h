@@ -181,6 +181,8 @@ class GameController : public engine::Component {
 
   // Level end.
   void GameOver(bool levelCompleted);
+  // Writes the run's result, the opened level, energy's switch-on and the play time.
+  void StoreRunEnd(bool completed);
   engine::Sequence GameOverSequence(bool levelCompleted);
   engine::Sequence StartZoomOutSequence();
   engine::Sequence SetInitialLocationSequence();
@@ -218,8 +220,7 @@ class GameController : public engine::Component {
   void BuildModeStep();
   // Flips the pause, except that a finished run stays paused whatever asks.
   void TogglePause();
-  // The level-end popup when the scene gives it no popup logic of its own: won or lost, points,
-  // stars; stores the run's result.
+  // Hands the ended run to the scene's level-end popup (won or lost, points, stars), if any.
   void OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard);
 
   void StartJournal();

@@ -244,7 +244,15 @@ TEST_F(LevelEndTest, WonRunStoresItsResultAndOpensTheNextLevel) {
   PlaceShapes(Ring(1, {{0, -1}}));
   SetFalling({0, -10}, {{0, 0}});
   DropAndLand();
+  // Stored the moment the run ends, seconds before the popup: a kill in between loses nothing.
+  ASSERT_TRUE(RunUntil([&] { return controller->gameOver(); }, 1500));
+  EXPECT_FALSE(controller->m_levelCompletePopup->activeSelf());
+  const auto stored = engine::Ctx().store->GetString(LevelProvider::completedLevelsStorageKey, "");
+  EXPECT_NE(stored.find("\"LevelId\":3"), std::string::npos) << stored;
+  EXPECT_EQ(engine::Ctx().store->GetInt(LevelProgressManager::MaxOpenedLevelKey, 0), 3);
   ASSERT_TRUE(RunUntil([&] { return controller->m_levelCompletePopup->activeSelf(); }, 1500));
+  // The popup shows the stored result; it does not store it again.
+  EXPECT_EQ(engine::Ctx().store->GetString(LevelProvider::completedLevelsStorageKey, ""), stored);
   const auto& saved = LevelProvider::CompletedLevelsResults();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].LevelId, 3);

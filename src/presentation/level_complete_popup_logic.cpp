@@ -7,7 +7,6 @@
 #include "presentation/level_icon_constructor.h"
 #include "presentation/scene_navigator.h"
 
-using Assets::Scripts::Level::LevelPlayResults;
 using Assets::Scripts::Level::LevelProvider;
 
 namespace {
@@ -24,19 +23,13 @@ engine::UiText* TextOf(engine::GameObject* o) { return o ? o->GetComponent<engin
 
 void LevelCompletePopupLogic::OnLevelComplete(bool completed, const GameProgressInfo& progressInfo,
                                               int64_t timeSpentInGame, const std::string& leaderBoardText) {
-  LevelPlayResults result;
-  result.LevelId = progressInfo.Level().LevelId;
-  result.PointsCollected = progressInfo.CleanedCircleSum();
-  result.Completed = completed;
-  result.HexesCleaned = progressInfo.TotalElementsCleaned();
-  LevelProvider::SaveCompletedLevelResult(result);
+  // The run's result and play time were stored when the run ended; the popup only shows them.
   PrepareLevelPopup(completed, progressInfo, timeSpentInGame, leaderBoardText);
 }
 
 void LevelCompletePopupLogic::PrepareLevelPopup(bool completed, const GameProgressInfo& progressInfo,
-                                                int64_t timeSpent, const std::string& leaderboardText) {
+                                                int64_t /*timeSpent*/, const std::string& leaderboardText) {
   engine::GameObject* root = gameObject();
-  if (timeSpentInGame) timeSpentInGame(timeSpent);
   Show(Child(root, "PopupElements/LevelCompletedHeader"), completed);
   if (auto* almost = TextOf(Child(root, "PopupElements/AlmostDone"))) almost->enabled = !completed;
   if (auto* board = TextOf(Child(root, "PopupElements/LeaderBoard"))) board->text = leaderboardText;

@@ -32,12 +32,10 @@ class LevelCompletePopupLogic : public engine::Component {
   //   canShowRateUsScreen  -> GameTimeController::CanShowRateUsScreen
   //   rateUsContinueWith   -> RateUsPopupLogic::ContinueWith on `rateUs`
   //   onRateUsPopupShown   -> GameTimeController::OnRateUsPopupShown
-  //   timeSpentInGame      -> GameTimeController::TimeSpentInGame (wall-clock ticks of the run)
   // Left empty, the popup never shows rate-us and leaves at once.
   std::function<bool()> canShowRateUsScreen;
   std::function<void(std::function<void()>)> rateUsContinueWith;
   std::function<void()> onRateUsPopupShown;
-  std::function<void(int64_t)> timeSpentInGame;
 
   // `timeSpentInGame` is the run's duration in wall-clock ticks.
   void OnLevelComplete(bool completed, const GameProgressInfo& progressInfo, int64_t timeSpentInGame,

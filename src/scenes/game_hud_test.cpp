@@ -125,7 +125,7 @@ TEST_F(PopupTest, StarsAtExactThresholds) {
   EXPECT_EQ(StarLook(2), logic->notAchievedMaterial);
 }
 
-TEST_F(PopupTest, LostLevelShowsAlmostDoneAndStillStoresTheRun) {
+TEST_F(PopupTest, LostLevelShowsAlmostDoneAndLeavesStoringToTheRunEnd) {
   Build({{.id = 6}}, 6);
   popup = scenes::BuildLevelCompletePopup(canvas, controller, nullptr, nullptr);
   logic = popup->GetComponent<LevelCompletePopupLogic>();
@@ -133,21 +133,14 @@ TEST_F(PopupTest, LostLevelShowsAlmostDoneAndStillStoresTheRun) {
   auto& p = *controller->m_progressInfo;
   p.NewUserActionResult();
   p.CleanedCircle(1, 6, 0);
-  int64_t reported = -1;
-  logic->timeSpentInGame = [&](int64_t t) { reported = t; };
   logic->OnLevelComplete(false, p, 1234, "");
-  EXPECT_EQ(reported, 1234);
   EXPECT_FALSE(Shown(popup->Find("PopupElements/LevelCompletedHeader")));
   EXPECT_TRUE(popup->Find("PopupElements/AlmostDone")->GetComponent<engine::UiText>()->enabled);
   EXPECT_FALSE(Shown(popup->Find("PopupElements/Buttons/NextButton")));
   EXPECT_FALSE(Shown(popup->Find("PopupElements/ScoreLabels")));
   EXPECT_FALSE(Shown(popup->Find("PopupElements/AchievedGolds")));
-  ASSERT_EQ(LevelProvider::CompletedLevelsResults().size(), 1u);
-  const auto& stored = LevelProvider::CompletedLevelsResults()[0];
-  EXPECT_EQ(stored.LevelId, 6);
-  EXPECT_FALSE(stored.Completed);
-  EXPECT_EQ(stored.PointsCollected, p.CleanedCircleSum());
-  EXPECT_EQ(stored.HexesCleaned, 6);
+  // The controller stored the run when it ended; the popup writes nothing of its own.
+  EXPECT_TRUE(LevelProvider::CompletedLevelsResults().empty());
 }
 
 TEST_F(PopupTest, ButtonsHandOverToRateUsWhenItIsDue) {

@@ -44,7 +44,6 @@ void ConnectRateUs(LevelCompletePopupLogic& levelEnd, RateUsPopupLogic* rateUs) 
     if (RateUsPopupLogic* p = popup.get()) p->ContinueWith(std::move(next));
   };
   levelEnd.onRateUsPopupShown = [] { GameTimeController::OnRateUsPopupShown(); };
-  levelEnd.timeSpentInGame = [](int64_t ticks) { GameTimeController::TimeSpentInGame(TimeSpan::FromTicks(ticks)); };
 }
 
 }  // namespace scenes

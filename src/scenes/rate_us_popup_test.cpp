@@ -52,7 +52,7 @@ TEST_F(RateUsPopupTest, AnswersHideThePopupAndContinue) {
 }
 
 TEST_F(RateUsPopupTest, LevelEndHandsOverOnceMoreThan15MinutesWerePlayed) {
-  levelEnd->timeSpentInGame(15 * engine::ticks::PerMinute);
+  GameTimeController::TimeSpentInGame(TimeSpan::FromTicks(15 * engine::ticks::PerMinute));
   EXPECT_EQ(GameTimeController::InGameSinceLastRateUsPopup(), TimeSpan::FromMinutes(int64_t{15}));
   int left = 0;
   // Asked directly, the level-end popup hands over whatever the time.
@@ -61,9 +61,9 @@ TEST_F(RateUsPopupTest, LevelEndHandsOverOnceMoreThan15MinutesWerePlayed) {
   EXPECT_EQ(left, 1);
 
   // Leaving at exactly 15 minutes goes straight on; a little more brings the popup.
-  levelEnd->timeSpentInGame(15 * engine::ticks::PerMinute);
+  GameTimeController::TimeSpentInGame(TimeSpan::FromTicks(15 * engine::ticks::PerMinute));
   ASSERT_FALSE(levelEnd->canShowRateUsScreen());
-  levelEnd->timeSpentInGame(1);
+  GameTimeController::TimeSpentInGame(TimeSpan::FromTicks(1));
   ASSERT_TRUE(levelEnd->canShowRateUsScreen());
   levelEnd->gameObject()->SetActive(true);
   levelEnd->showRateUs([&] { ++left; });
@@ -73,7 +73,7 @@ TEST_F(RateUsPopupTest, LevelEndHandsOverOnceMoreThan15MinutesWerePlayed) {
   EXPECT_EQ(left, 1);
   Click("NeverButton");
   EXPECT_EQ(left, 2);
-  levelEnd->timeSpentInGame(60 * engine::ticks::PerMinute);
+  GameTimeController::TimeSpentInGame(TimeSpan::FromTicks(60 * engine::ticks::PerMinute));
   EXPECT_FALSE(levelEnd->canShowRateUsScreen());
 }
 
