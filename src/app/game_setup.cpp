@@ -96,13 +96,8 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
 #endif
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
-#ifdef __EMSCRIPTEN__
-  // Synthesising the music takes the page longer than everything else at start: the tracks come
-  // as names and lengths now, and web_main.cpp renders them one a frame once the game is on screen.
-  music::RegisterMusic(ctx.resources, false);
-#else
-  music::RegisterMusic(ctx.resources, !options.headless);
-#endif
+  // Names and lengths only: the sound back end synthesises a track as it plays.
+  music::RegisterMusic(ctx.resources);
   art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
