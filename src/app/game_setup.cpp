@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/debug_states.h"
+#include "app/journal_session.h"
 #include "engine/context.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web_platform.h"
@@ -71,9 +72,13 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
       std::make_unique<engine::WebGameServices>(Assets::Scripts::GameSettings::Current().playerName);
   ctx.services.platform = std::make_unique<WebPlatform>();
 #else
-  ctx.store = engine::SqliteStore::OpenInDataDir();
-  ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
-  {
+  if (!options.replay.empty()) {
+    // A replay is someone's past run: it leaves the player's saves, analytics and boards alone.
+    ctx.store = std::make_unique<engine::MemoryStore>();
+    ctx.services.gameServices = std::make_unique<engine::OfflineGameServices>();
+  } else {
+    ctx.store = engine::SqliteStore::OpenInDataDir();
+    ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
     const auto& settings = Assets::Scripts::GameSettings::Current();
     auto local = std::make_unique<engine::LocalGameServices>(engine::LocalGameServices::DefaultDatabasePath(),
                                                               settings.playerName);
@@ -101,6 +106,8 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
+  if (const RunJournal* j = JournalSession::Get().ReplayJournal())
+    scenes::DefaultGameSceneOptions().guidedTutorials = j->Has(RunJournal::GuidedTutorials);
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
   ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
@@ -109,6 +116,7 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   }
   ctx.scenes.Register(SceneNavigator::GameScene, [debugState = options.debugState](engine::Scene& s) {
     const scenes::GameSceneParts parts = scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions());
+    JournalSession::Get().OnGameScene(*parts.controller, parts.bombs);
     if (!debugState.empty()) AddDebugState(s, parts, debugState);
   });
   if (extraScenes) extraScenes(options);
