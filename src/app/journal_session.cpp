@@ -196,7 +196,12 @@ void JournalSession::BeforeLogicFrame() {
                              std::to_string(m_controller->m_journal.frames) + " frames caught up in " +
                              std::to_string(static_cast<int>(seconds * 1000)) + " ms";
     engine::Ctx().log.Info(line);
+#ifdef __EMSCRIPTEN__
+    // The page counts its console's error lines as faults; this is news, not an error.
+    std::printf("corefall: %s\n", line.c_str());
+#else
     std::fprintf(stderr, "corefall: %s\n", line.c_str());
+#endif
     m_resume.reset();
     journal::RunStore::Save(*m_controller);
   }
