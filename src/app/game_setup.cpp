@@ -29,6 +29,7 @@
 #include "scenes/local_video.h"
 #include "scenes/scenes.h"
 #include "services/game_settings.h"
+#include "services/settings_controller.h"
 
 namespace app {
 
@@ -66,12 +67,17 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   ctx.services.gameServices =
       std::make_unique<engine::WebGameServices>(Assets::Scripts::GameSettings::Current().playerName);
   ctx.services.platform = std::make_unique<WebPlatform>();
+  ctx.services.haptics = std::make_unique<WebHaptics>();
+  Assets::Scripts::SettingsController::SetSystemPrefersReducedMotion(BrowserPrefersReducedMotion());
 #else
   ctx.store = engine::SqliteStore::OpenInDataDir();
   ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
   ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
       engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
-  if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
+  if (!options.headless) {
+    ctx.services.platform = std::make_unique<SdlPlatform>();
+    ctx.services.haptics = std::make_unique<SdlHaptics>();
+  }
 #endif
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
