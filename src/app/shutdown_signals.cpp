@@ -12,7 +12,7 @@ namespace app {
 
 namespace {
 volatile std::sig_atomic_t requested = 0;
-bool installed = false;
+[[maybe_unused]] bool installed = false;  // the browser has no signals to install
 
 #ifndef __EMSCRIPTEN__
 void OnSignal(int) { requested = 1; }
