@@ -126,6 +126,7 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   std::vector<std::string> tracks;
   for (const auto& t : music::Tracks()) tracks.push_back(t.name);
   BackgroundAudioListPlayer::Create(*ctx.scenes.Current(), tracks);
+  JournalSession::Get().OfferPendingRun(options);
   return {};
 }
 

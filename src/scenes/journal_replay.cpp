@@ -126,6 +126,43 @@ void JournalPlayer::Finish() {
   }
 }
 
+void PrepareResume(GameController& c, const RunJournal& j) {
+  c.ForcedRunSeed = j.seed;
+  c.ForcedJournalFlags = j.flags;
+  c.ResumingRun = true;
+  engine::Context& ctx = engine::Ctx();
+  ctx.clock.Reset();
+  ctx.clock.Advance(std::max<int64_t>(j.startFrame - 1, 0));
+}
+
+std::string CatchUp(GameController& c, BombsLeftToUse* bombs, const RunJournal& j) {
+  engine::Context& ctx = engine::Ctx();
+  engine::Input input = std::move(ctx.input);
+  ctx.input = engine::Input{};
+  engine::AudioBackend* sound = ctx.audio.backend();
+  ctx.audio.SetBackend(nullptr);
+  std::unique_ptr<engine::AnalyticsSink> analytics = std::move(ctx.services.analytics);
+  ctx.services.analytics = std::make_unique<engine::RecordingAnalytics>();
+  std::string divergence;
+  try {
+    JournalPlayer player(j, c, bombs);
+    while (!player.Done()) {
+      player.BeforeFrame();
+      engine::Engine::RunFrame();
+      if (!player.AfterFrame()) break;
+    }
+    if (player.Divergence().empty()) player.Finish();
+    divergence = player.Divergence();
+  } catch (const std::exception& e) {
+    divergence = std::string("the catch-up failed: ") + e.what();
+  }
+  ctx.services.analytics = std::move(analytics);
+  ctx.audio.SetBackend(sound);
+  ctx.input = std::move(input);
+  if (!c.m_pause && !c.gameOver() && !c.blocked()) c.SwitchPause(true);
+  return divergence;
+}
+
 std::string ReplayOutcome::Json() const {
   nlohmann::ordered_json j;
   j["level"] = level;
