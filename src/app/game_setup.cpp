@@ -23,7 +23,7 @@
 #include "presentation/background_audio_list_player.h"
 #include "presentation/art_map.h"
 #include "presentation/music_synth.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
 #include "scenes/level_map_scene.h"

@@ -7,13 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/crash_report.h"
 #include "app/level_text.h"
 #include "engine/context.h"
 #include "play/game_controller.h"
 #include "levels/level_provider.h"
 #include "play/game_progress_info.h"
 #include "play/run_store.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "scenes/journal_replay.h"
 #include "scenes/resume_offer.h"
 
@@ -195,7 +196,28 @@ void JournalSession::BeforeLogicFrame() {
   if (m_player && m_controllerObject && !m_lineDone) m_player->BeforeFrame();
 }
 
+void JournalSession::RefreshCrashSnapshot() {
+  std::string journal;
+  if (m_controllerObject && m_controller && m_controller->JournalOpen()) {
+    m_controller->SyncJournal();
+    journal = m_controller->m_journal.Encode();
+  }
+  std::string tail;
+  const auto& lines = engine::Ctx().log.Lines();
+  for (size_t i = lines.size() > 60 ? lines.size() - 60 : 0; i < lines.size(); ++i)
+    tail += std::string(lines[i].level == engine::LogLevel::Error ? "error: " : "") + lines[i].text + "\n";
+  UpdateCrashSnapshot(std::move(journal), std::move(tail));
+}
+
 void JournalSession::AfterLogicFrame() {
+  // What a crash would leave: the journal with every action so far (its frame count at most half
+  // a second behind) and the log's end.
+  const size_t events = m_controllerObject && m_controller ? m_controller->m_journal.events.size() : 0;
+  if (!m_replay && (++m_framesSinceSnapshot >= 30 || events != m_snapshotEvents)) {
+    m_framesSinceSnapshot = 0;
+    m_snapshotEvents = events;
+    RefreshCrashSnapshot();
+  }
   if (!m_player || !m_controllerObject || m_lineDone) return;
   const bool held = m_player->AfterFrame();
   if (!held || m_player->Done()) {

@@ -48,6 +48,9 @@ class JournalSession {
   void PrintLine(const GameController& c, const std::string& error = "");
 
   void Saved(const GameController& c);
+  void RefreshCrashSnapshot();
+  int m_framesSinceSnapshot = 0;
+  size_t m_snapshotEvents = 0;
 
   std::string m_recordPath;
   std::optional<RunJournal> m_resume;  // the run being continued, until its catch-up

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "play/autoplayer.h"
-#include "play/game_test_scene.h"
+#include "play/game_scene_testing.h"
 #include "presentation/effects.h"
 #include "presentation/haptic_feedback.h"
 #include "services/settings_controller.h"

@@ -10,7 +10,7 @@
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "levels/level_file.h"
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 #include "levels/level_provider.h"
 #include "play/bombs_left_to_use.h"
 #include "play/build_info.h"

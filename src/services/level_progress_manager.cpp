@@ -1,5 +1,5 @@
 // The progress marks, kept in the engine's store and saved after every write.
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 
 #include "engine/context.h"
 #include "services/analytics_manager.h"
