@@ -34,6 +34,7 @@
 #include "scenes/local_video.h"
 #include "scenes/scenes.h"
 #include "services/game_settings.h"
+#include "services/settings_controller.h"
 
 namespace app {
 
@@ -71,6 +72,8 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   ctx.services.gameServices =
       std::make_unique<engine::WebGameServices>(Assets::Scripts::GameSettings::Current().playerName);
   ctx.services.platform = std::make_unique<WebPlatform>();
+  ctx.services.haptics = std::make_unique<WebHaptics>();
+  Assets::Scripts::SettingsController::SetSystemPrefersReducedMotion(BrowserPrefersReducedMotion());
 #else
   if (!options.replay.empty()) {
     // A replay is someone's past run: it leaves the player's saves, analytics and boards alone.
@@ -97,7 +100,10 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
     ctx.services.gameServices = std::move(local);
 #endif
   }
-  if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
+  if (!options.headless) {
+    ctx.services.platform = std::make_unique<SdlPlatform>();
+    ctx.services.haptics = std::make_unique<SdlHaptics>();
+  }
 #endif
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);

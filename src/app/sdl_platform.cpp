@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/context.h"
 
 namespace app {
@@ -16,6 +18,35 @@ void SdlPlatform::Share(const std::string& text, const std::string& chooserTitle
 
 void SdlPlatform::OpenUrl(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) != 0) engine::Ctx().log.Error("Cannot open " + url + ": " + SDL_GetError());
+}
+
+SdlHaptics::SdlHaptics() {
+  if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
+    engine::Ctx().log.Info(std::string("No vibration: ") + SDL_GetError());
+    return;
+  }
+  for (int i = 0; i < SDL_NumHaptics() && !haptic_; ++i) {
+    SDL_Haptic* h = SDL_HapticOpen(i);
+    if (!h) continue;
+    if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0)
+      haptic_ = h;
+    else
+      SDL_HapticClose(h);
+  }
+  if (!haptic_) engine::Ctx().log.Info("No vibration: no device with a rumble");
+}
+
+SdlHaptics::~SdlHaptics() {
+  if (haptic_) SDL_HapticClose(haptic_);
+  SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+}
+
+void SdlHaptics::Vibrate(const std::vector<int>& pattern) {
+  if (!haptic_) return;
+  int on = 0;
+  for (size_t i = 0; i < pattern.size(); i += 2) on += std::max(0, pattern[i]);
+  if (on > 0 && SDL_HapticRumblePlay(haptic_, 0.6f, static_cast<Uint32>(on)) != 0)
+    engine::Ctx().log.Info(std::string("Vibration failed: ") + SDL_GetError());
 }
 
 }  // namespace app

@@ -1,6 +1,8 @@
 // The phone platform on a desktop: the share text goes to the clipboard, the store page opens as
 // a URL in the system's browser, and quitting ends the main loop.
 #pragma once
+#include <SDL.h>
+
 #include "engine/services.h"
 
 namespace app {
@@ -14,6 +16,19 @@ class SdlPlatform final : public engine::Platform {
 
  private:
   bool quit_ = false;
+};
+
+// Vibration through SDL's haptic API on the first device with a rumble (a phone's vibrator, a game
+// pad); nothing where there is none. A pattern plays as one rumble as long as its pulses together.
+class SdlHaptics final : public engine::Haptics {
+ public:
+  SdlHaptics();
+  ~SdlHaptics() override;
+  void Vibrate(const std::vector<int>& pattern) override;
+  bool HasDevice() const { return haptic_ != nullptr; }
+
+ private:
+  SDL_Haptic* haptic_ = nullptr;
 };
 
 }  // namespace app

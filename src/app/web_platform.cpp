@@ -24,6 +24,17 @@ EM_JS(int, corefall_share, (const char* text, const char* title), {
   return 0;
 });
 
+EM_JS(void, corefall_vibrate, (const int* pattern, int count), {
+  if (!navigator.vibrate) return;
+  var p = [];
+  for (var i = 0; i < count; ++i) p.push(HEAP32[(pattern >> 2) + i]);
+  try { navigator.vibrate(p); } catch (e) { console.log("corefall: vibrate refused: " + e.name); }
+});
+
+EM_JS(int, corefall_prefers_reduced_motion, (), {
+  return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
+
 EM_JS(void, corefall_open_tab, (const char* url), {
   window.open(UTF8ToString(url), "_blank", "noopener");
 });
@@ -49,6 +60,12 @@ void WebPlatform::OpenUrl(const std::string& url) {
 }
 
 void WebPlatform::Quit() { engine::Ctx().log.Info("Quit asked for; a browser tab stays open"); }
+
+void WebHaptics::Vibrate(const std::vector<int>& pattern) {
+  if (!pattern.empty()) corefall_vibrate(pattern.data(), static_cast<int>(pattern.size()));
+}
+
+bool BrowserPrefersReducedMotion() { return corefall_prefers_reduced_motion() != 0; }
 
 }  // namespace app
 #endif

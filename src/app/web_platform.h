@@ -19,5 +19,14 @@ class WebPlatform final : public engine::Platform {
   bool QuitRequested() const override { return false; }
 };
 
+// navigator.vibrate, where the browser has it (phones); silent elsewhere.
+class WebHaptics final : public engine::Haptics {
+ public:
+  void Vibrate(const std::vector<int>& pattern) override;
+};
+
+// The page's prefers-reduced-motion media query.
+bool BrowserPrefersReducedMotion();
+
 }  // namespace app
 #endif

@@ -73,6 +73,24 @@ class Platform {
   virtual bool QuitRequested() const = 0;
 };
 
+// Vibration where the device has a motor: `pattern` is milliseconds on, off, on, ... (on first).
+class Haptics {
+ public:
+  virtual ~Haptics() = default;
+  virtual void Vibrate(const std::vector<int>& pattern) = 0;
+};
+
+// Keeps the patterns asked for (the last few hundred, so that a long headless run stays small):
+// for tests, and as the quiet default headless.
+class RecordingHaptics final : public Haptics {
+ public:
+  void Vibrate(const std::vector<int>& pattern) override {
+    if (played.size() >= 256) played.erase(played.begin());
+    played.push_back(pattern);
+  }
+  std::vector<std::vector<int>> played;
+};
+
 // Records every call: for tests, and as the quiet default headless.
 class RecordingAnalytics final : public AnalyticsSink {
  public:
@@ -148,6 +166,7 @@ struct Services {
   std::unique_ptr<AnalyticsSink> analytics = std::make_unique<RecordingAnalytics>();
   std::unique_ptr<GameServices> gameServices = std::make_unique<OfflineGameServices>();
   std::unique_ptr<Platform> platform = std::make_unique<RecordingPlatform>();
+  std::unique_ptr<Haptics> haptics = std::make_unique<RecordingHaptics>();
 };
 
 }  // namespace engine

@@ -25,6 +25,7 @@
 #include "presentation/rerurezed_irarov.h"
 #include "services/scene_navigator.h"
 #include "presentation/sprite_identifier.h"
+#include "presentation/haptic_feedback.h"
 #include "presentation/time_counter_logic.h"
 #include "services/analytics_manager.h"
 #include "services/energy_manager.h"
@@ -119,6 +120,7 @@ void GameController::StartJournal() {
   if (GuidedTutorials) flags |= RunJournal::GuidedTutorials;
   if (NoSkipHintSeen()) flags |= RunJournal::NoSkipShown;
   if (OutOfBorderHintSeen()) flags |= RunJournal::GameOverShown;
+  if (SettingsController::ReducedMotion()) flags |= RunJournal::ReducedMotion;
   m_journal.flags = flags;
   m_journal.frames = 1;
   m_journalStarted = true;
@@ -254,6 +256,7 @@ void GameController::Update() {
     m_inLanding = false;
     JournalLanding();
     ++m_landedShapes;
+    haptics::Play(haptics::Landing);
     OnShapeLanded.Invoke();
   }
   m_nextDownTime = static_cast<float>(Now() + (m_dropShape ? 0.06 : m_downTimeInterval));
@@ -427,7 +430,7 @@ void GameController::TryRotateBoard(bool clockwise) {
 }
 
 engine::Sequence GameController::RotateBoardSequence(bool clockwise) {
-  co_await m_board->RotateBoard(clockwise, 0.2f);
+  co_await m_board->RotateBoard(clockwise, SettingsController::ReducedMotion() ? 0.1f : 0.2f);
   BestRotationForFallingShape(std::nullopt);
 }
 
@@ -610,6 +613,7 @@ engine::Sequence GameController::Collapse(CollapsedInfo& collapseInfo) {
   std::vector<int> circles = m_board->CirclesToCollapse();
   if (circles.empty()) co_return;
   collapseInfo.CollapsedAny = true;
+  haptics::Play(haptics::RingCollapse);
   std::sort(circles.begin(), circles.end(), std::greater<int>());
   for (const int circle : circles) {
     // Counted now: the compression destroys these elements.
@@ -668,6 +672,7 @@ void GameController::GameOver(bool levelCompleted) {
   m_gameOver = true;
   m_levelWon = levelCompleted;
   m_gameEndedTime = engine::Ctx().wallClock->NowTicks();
+  haptics::Play(levelCompleted ? haptics::LevelWon : haptics::LevelLost);
   SyncJournal();
   m_journalEndBoardHash = BoardHash(*m_board);
   m_journal.ended = levelCompleted ? JournalEnd::Won : JournalEnd::Lost;
@@ -687,15 +692,17 @@ int GameController::ShapesPerBoom(int count) {
 
 engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
   InitLeaderboard(levelCompleted);
-  engine::StartSequence(gameObject(), StartZoomOutSequence());
+  // With reduced motion the camera stays, and the pieces go in one calm step, not a wave of booms.
+  const bool calm = SettingsController::ReducedMotion();
+  if (!calm) engine::StartSequence(gameObject(), StartZoomOutSequence());
   engine::StartSequence(gameObject(), SetInitialLocationSequence());
-  co_await engine::WaitSeconds(1);
+  co_await engine::WaitSeconds(calm ? 0.5 : 1);
   std::vector<CellTransform> shapeElements;
   for (const auto& [cell, slot] : m_board->GetElementsOfType(Element::TypeEnum::shape)) shapeElements.push_back(cell);
   std::shuffle(shapeElements.begin(), shapeElements.end(), engine::Ctx().runRandom.Generator());
   bool cleanedSomething = false;
   const int count = static_cast<int>(shapeElements.size());
-  const int shapesPerBoom = ShapesPerBoom(count);
+  const int shapesPerBoom = calm ? std::max(count, 1) : ShapesPerBoom(count);
   for (int i = 0; i < count; i += shapesPerBoom) {
     cleanedSomething = true;
     const std::vector<CellTransform> group(shapeElements.begin() + i,
@@ -703,7 +710,7 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
     engine::Ctx().log.Info("Level end explosion: " + Decimal(static_cast<int>(group.size())) + " pieces");
     Effects::LaunchBoomAnimation(group, *m_board, m_boomTemplate, false);
     RerurezedIrarov::PlaySound(gameObject(), "AudioFX/CircleExplosion", 0, 1);
-    co_await engine::WaitSeconds(0.3);
+    co_await engine::WaitSeconds(calm ? 0.0 : 0.3);
   }
   if (cleanedSomething) co_await engine::WaitSeconds(0.5);
   if (levelCompleted) {
@@ -730,14 +737,15 @@ engine::Sequence GameController::SetInitialLocationSequence() {
   int n = m_board->GetNormalizedAngle();
   if (n < 0) n += 360;
   int angleToRotate = n > 180 ? 360 - n : -n;
+  const bool calm = SettingsController::ReducedMotion();
   // A turn the player started just before the end finishes first.
   co_await m_boardRotation.Finished();
   while (std::abs(angleToRotate) >= 60) {
     if (angleToRotate > 0) {
-      co_await m_board->RotateBoard(60, 0.3f);
+      co_await m_board->RotateBoard(60, calm ? 0.15f : 0.3f);
       angleToRotate -= 60;
     } else {
-      co_await m_board->RotateBoard(-60, 0.3f);
+      co_await m_board->RotateBoard(-60, calm ? 0.15f : 0.3f);
       angleToRotate += 60;
     }
   }

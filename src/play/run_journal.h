@@ -53,6 +53,7 @@ struct RunJournal {
     GuidedTutorials = 2,  // the guided levels ran their guides
     NoSkipShown = 4,      // the one-time no-skip hint had been shown before the run
     GameOverShown = 8,    // the one-time out-of-border hint had been shown before the run
+    ReducedMotion = 16,   // the setting was on: board turns take half as long
   };
 
   uint16_t formatVersion = FormatVersion;

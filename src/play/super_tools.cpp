@@ -43,7 +43,7 @@ void SuperToolBomb::ApplySuperEffect(Board& board) {
 engine::Sequence SuperToolBomb::ApplyEffectsInSequence(Board& board) {
   Animator* animator = gameObject()->GetComponentInChildren<Animator>(true);
   if (animator) {
-    animator->runtimeAnimatorController = anim::ControllerLibrary::Load(Effects::BombExplosionController);
+    animator->runtimeAnimatorController = anim::ControllerLibrary::Load(Effects::BombExplosionPath());
     animator->Play(Effects::EntryState);
   }
   if (!animator || !animator->IsPlaying()) {

@@ -50,6 +50,32 @@ AnimatorController Boom(int k, bool shortVariant) {
   return c;
 }
 
+// For reduced motion: the piece fades and shrinks a little in its own colour; no flash, no
+// shards, no swing to white.
+AnimatorController CalmBoom(int k) {
+  AnimatorController c;
+  c.path = "Effects/VFX_Boom_Calm_" + std::to_string(k) + "_Controller";
+  State s;
+  s.useTint = true;
+  s.tint = art::RingColor(k);
+  s.endMethod = "DestroyAnimationAndInvalidate";
+  s.duration = 0.3f;
+  s.tracks = {T(P::Scale, {{0, 1.0f}, {0.3f, 0.7f}}), T(P::Alpha, {{0, 1}, {0.3f, 0}})};
+  c.states["Entry"] = std::move(s);
+  return c;
+}
+
+// The bomb's blast for reduced motion: a short fade of the bomb, no flash over the board.
+AnimatorController CalmBombExplosion() {
+  AnimatorController c;
+  c.path = "Effects/VFX_Bomb_Explosion_Calm";
+  State s;
+  s.duration = 0.9f;  // as long as the full blast: the bomb's timing is the game's, not the art's
+  s.tracks = {T(P::Scale, {{0, 1}, {0.9f, 1.2f}}), T(P::Alpha, {{0, 1}, {0.5f, 0.6f}, {0.9f, 0}})};
+  c.states["Entry"] = std::move(s);
+  return c;
+}
+
 AnimatorController NewMapElement() {
   AnimatorController c;
   c.path = "Effects/VFX_New_Map_Element_Controller";
@@ -90,7 +116,9 @@ void RegisterGameControllers(std::map<std::string, AnimatorController>& into) {
   for (int k = 0; k < 5; ++k) {
     add(Boom(k, false));
     add(Boom(k, true));
+    add(CalmBoom(k));
   }
+  add(CalmBombExplosion());
   add(NewMapElement());
   add(BombExplosion());
 }

@@ -7,6 +7,7 @@
 #include "board/element.h"
 #include "engine/context.h"
 #include "presentation/rerurezed_irarov.h"
+#include "services/settings_controller.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ void Remove(engine::GameObject* host, std::vector<engine::Component*> doomed) {
 std::string Effects::BoomControllerPath(int ring, bool shortVariant) {
   const int k = (ring - 1) % 5;  // integer remainder, as rings start at 1
   return std::string(shortVariant ? "Effects/VFX_Boom_Short_" : "Effects/VFX_Boom_") + std::to_string(k) + "_Controller";
+}
+
+std::string Effects::CalmBoomControllerPath(int ring) {
+  return "Effects/VFX_Boom_Calm_" + std::to_string((ring - 1) % 5) + "_Controller";
+}
+
+std::string Effects::BombExplosionPath() {
+  return Assets::Scripts::SettingsController::ReducedMotion() ? BombExplosionCalmController : BombExplosionController;
 }
 
 float Effects::BoomAngle(const CellTransform& cell) { return BoomAngleForBearing(cell.GetAngleClockwiseRotation()); }
@@ -64,7 +73,9 @@ std::vector<Effects::PreparedBoom> Effects::PrepareBoomAnimation(const std::vect
     DisableSpriteRenderer(eo);
     auto* timer = copy->AddComponent<SelfDestroy>();
     auto* animator = copy->AddComponent<Animator>();
-    const std::string path = BoomControllerPath(cell.GetCircleRadius(), useShort && i % 2 == 1);
+    const std::string path = Assets::Scripts::SettingsController::ReducedMotion()
+                                 ? CalmBoomControllerPath(cell.GetCircleRadius())
+                                 : BoomControllerPath(cell.GetCircleRadius(), useShort && i % 2 == 1);
     engine::Ctx().log.Info("Controller name = " + path);
     animator->runtimeAnimatorController = anim::ControllerLibrary::Load(path);
     copy->transform().SetRotation(BoomAngle(cell));

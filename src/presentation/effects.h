@@ -25,6 +25,11 @@ class Effects {
   static constexpr const char* EntryState = "Entry";
   static constexpr const char* NewElementController = "Effects/VFX_New_Map_Element_Controller";
   static constexpr const char* BombExplosionController = "Effects/VFX_Bomb_Explosion";
+  static constexpr const char* BombExplosionCalmController = "Effects/VFX_Bomb_Explosion_Calm";
+  // The bomb's blast as the reduced-motion setting wants it.
+  static std::string BombExplosionPath();
+  // A ring's boom for reduced motion: a fade, no flash.
+  static std::string CalmBoomControllerPath(int ring);
 
   using PreparedBoom = std::tuple<CellTransform, Animator*, SelfDestroy*>;
 

@@ -3,6 +3,7 @@
 
 #include "engine/context.h"
 #include "presentation/art_catalog.h"
+#include "presentation/haptic_feedback.h"
 #include "services/scene_navigator.h"
 #include "services/analytics_manager.h"
 #include "services/settings_controller.h"
@@ -50,6 +51,24 @@ void SettingsLogic::RingMarksClicked() {
   const bool on = !SettingsController::RingMarks();
   SettingsController::SetRingMarks(on);
   ApplyRingMarks();
+  PlayClick();
+}
+
+void SettingsLogic::ReducedMotionClicked() {
+  SettingsController::SetReducedMotion(!SettingsController::ReducedMotion());
+  PlayClick();
+}
+
+void SettingsLogic::LargeTextClicked() {
+  SettingsController::SetLargeText(!SettingsController::LargeText());
+  PlayClick();
+  SceneNavigator::ReloadScene();
+}
+
+void SettingsLogic::HapticsClicked() {
+  const bool on = !SettingsController::Haptics();
+  SettingsController::SetHaptics(on);
+  if (on) haptics::Play(haptics::Landing);
   PlayClick();
 }
 

@@ -1,5 +1,5 @@
-// The settings screen's script: shows and flips the sound, music, automatic-rotation and ring-mark
-// switches.
+// The settings screen's script: shows and flips the sound, music, automatic-rotation, ring-mark,
+// reduced-motion, larger-text and vibration switches.
 #pragma once
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -34,6 +34,11 @@ class SettingsLogic : public engine::Component {
   void AutoRotationClicked();
   // Flips the ring marks and draws the pieces' pictures anew when the game has its art.
   void RingMarksClicked();
+  void ReducedMotionClicked();
+  // Builds the screen anew, so that its own text shows the new size at once.
+  void LargeTextClicked();
+  // Turned on, it vibrates once to show what it does.
+  void HapticsClicked();
   // Registers the art with the stored ring-mark choice, when the game has art at all.
   static void ApplyRingMarks();
   void ToSplashScreen();

@@ -233,6 +233,7 @@ ReplayOutcome Replay(const RunJournal& j, const std::string& levelText, const Re
   RegisterPictureNames(ctx.resources);
   sound::RegisterSounds(ctx.resources, false);
   Assets::Scripts::SettingsController::SetAutoRotation(j.Has(RunJournal::AutoRotation));
+  Assets::Scripts::SettingsController::SetReducedMotion(j.Has(RunJournal::ReducedMotion));
   if (j.Has(RunJournal::NoSkipShown)) LevelProgressManager::OnNoSkipShown();
   if (j.Has(RunJournal::GameOverShown)) LevelProgressManager::OnGameOverShown();
   LevelProvider::SetActiveLevel(j.levelId);

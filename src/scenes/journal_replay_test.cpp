@@ -30,13 +30,14 @@ struct RunCase {
   int maxLandings;
   Player player;
   JournalEnd ended;
+  bool reducedMotion = false;  // quicker board turns: the replay must turn as quickly
 };
 
 class RecordAndReplay : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RecordAndReplay, TheReplayIsTheRun) {
   const RunCase& p = GetParam();
-  const RecordedRun run = Record(Levels(), p.level, p.seed, p.maxLandings, p.player);
+  const RecordedRun run = Record(Levels(), p.level, p.seed, p.maxLandings, p.player, p.reducedMotion);
   ASSERT_EQ(run.ended, p.ended) << "the recorded run did not go as the case expects";
   ASSERT_GE(run.landings, 3);
   const JournalReadResult decoded = DecodeJournal(run.bytes);
@@ -62,7 +63,8 @@ TEST_P(RecordAndReplay, TheReplayIsTheRun) {
 INSTANTIATE_TEST_SUITE_P(Runs, RecordAndReplay,
                          ::testing::Values(RunCase{"FiniteWon", 5, 3, 1000, Player::Bot, JournalEnd::Won},
                                            RunCase{"FiniteLost", 4, 2, 1000, Player::DropOnly, JournalEnd::Lost},
-                                           RunCase{"EndlessLong", 26, 7, 300, Player::Bot, JournalEnd::No}),
+                                           RunCase{"EndlessLong", 26, 7, 300, Player::Bot, JournalEnd::No},
+                                           RunCase{"FiniteWonCalm", 5, 3, 1000, Player::Bot, JournalEnd::Won, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A short won run, recorded once for the refusal cases.

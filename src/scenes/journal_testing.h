@@ -16,6 +16,7 @@
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "services/settings_controller.h"
 
 namespace journal_testing {
 
@@ -37,7 +38,7 @@ inline bool ClickIfShown(engine::GameObject* popup) {
 }
 
 inline RecordedRun Record(const std::string& levelText, int levelId, uint64_t seed, int maxLandings,
-                          Player who = Player::Bot) {
+                          Player who = Player::Bot, bool reducedMotion = false) {
   auto previous = engine::SetContext(std::make_unique<engine::Context>());
   engine::Context& ctx = engine::Ctx();
   ctx.log.echoErrors = false;
@@ -52,6 +53,7 @@ inline RecordedRun Record(const std::string& levelText, int levelId, uint64_t se
   ctx.resources.AddText("levels", levelText);
   RegisterPictureNames(ctx.resources);
   sound::RegisterSounds(ctx.resources, false);
+  if (reducedMotion) Assets::Scripts::SettingsController::SetReducedMotion(true);
   Assets::Scripts::Level::LevelProvider::SetActiveLevel(levelId);
   RecordedRun r;
   {

@@ -1,5 +1,5 @@
-// The settings screen: one row per switch (sound, music, automatic rotation, ring marks) and a
-// back button.
+// The settings screen: one row per switch (sound, music, automatic rotation, ring marks, reduced
+// motion, larger text, vibration) and a back button.
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "services/settings_controller.h"
@@ -11,15 +11,16 @@ using Assets::Scripts::SettingsController;
 using Assets::Scripts::SettingsScene::SettingsLogic;
 
 namespace {
-constexpr float RowWidth = 920, RowHeight = 200, RowGap = 40;
+constexpr float RowWidth = 920, RowHeight = 140, RowGap = 20;
+constexpr int Rows = 7;
 
 // A row: icon, name, switch. Returns the icon.
 engine::UiImage* MakeRow(engine::GameObject* list, int index, const std::string& name, const std::string& caption,
                          const engine::Sprite* icon, std::function<bool()> isOn, std::function<void()> onToggle) {
   const float y = -index * (RowHeight + RowGap);
   engine::GameObject* row = MakePanel(list, name + "Row", {.anchor = {0.5f, 1}, .offset = {0, y}, .size = {RowWidth, RowHeight}, .pivot = {0.5f, 1}});
-  engine::UiImage* image = MakeIcon(row, "Icon", {.anchor = {0, 0.5f}, .offset = {40, 0}, .size = {130, 130}, .pivot = {0, 0.5f}}, icon);
-  MakeLabel(row, "Label", {.anchor = {0, 0.5f}, .offset = {200, 0}, .size = {380, 100}, .pivot = {0, 0.5f}}, caption,
+  engine::UiImage* image = MakeIcon(row, "Icon", {.anchor = {0, 0.5f}, .offset = {40, 0}, .size = {110, 110}, .pivot = {0, 0.5f}}, icon);
+  MakeLabel(row, "Label", {.anchor = {0, 0.5f}, .offset = {180, 0}, .size = {380, 100}, .pivot = {0, 0.5f}}, caption,
             theme::BodySize, theme::Text, engine::TextAlign::Left, true);
   MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-40, 0}, .size = {300, 110}, .pivot = {1, 0.5f}},
              std::move(isOn), std::move(onToggle));
@@ -41,7 +42,7 @@ void BuildSettingsScreen(engine::Scene& scene) {
   MakeLabel(frame, "Title", {.anchor = {0.5f, 1}, .offset = {0, -260}, .size = {1000, 160}}, "Settings",
             theme::HeadingSize, theme::Text, engine::TextAlign::Center, true);
 
-  engine::GameObject* list = MakeRect(frame, "Switches", {.anchor = {0.5f, 1}, .offset = {0, -480}, .size = {RowWidth, 4 * RowHeight + 3 * RowGap}, .pivot = {0.5f, 1}});
+  engine::GameObject* list = MakeRect(frame, "Switches", {.anchor = {0.5f, 1}, .offset = {0, -400}, .size = {RowWidth, Rows * RowHeight + (Rows - 1) * RowGap}, .pivot = {0.5f, 1}});
   logic->soundOnIcon = MakeRow(list, 0, "Sound", "Sound", logic->soundOnSprite, SettingsController::SoundOn,
                                [logic] { logic->SoundClicked(); });
   logic->musicOnIcon = MakeRow(list, 1, "Music", "Music", logic->musicOnSprite, SettingsController::MusicOn,
@@ -51,6 +52,12 @@ void BuildSettingsScreen(engine::Scene& scene) {
           [logic] { logic->AutoRotationClicked(); });
   MakeRow(list, 3, "RingMarks", "Colour marks", Icon("RingMarks"), SettingsController::RingMarks,
           [logic] { logic->RingMarksClicked(); });
+  MakeRow(list, 4, "ReducedMotion", "Calm motion", Icon("Calm"), SettingsController::ReducedMotion,
+          [logic] { logic->ReducedMotionClicked(); });
+  MakeRow(list, 5, "LargeText", "Larger text", Icon("LargeText"), SettingsController::LargeText,
+          [logic] { logic->LargeTextClicked(); });
+  MakeRow(list, 6, "Haptics", "Vibration", Icon("Vibrate"), SettingsController::Haptics,
+          [logic] { logic->HapticsClicked(); });
 
   MakeButton(frame, "BackButton", {.anchor = {0.5f, 0}, .offset = {0, 260}, .size = {560, 160}}, "BACK",
              [logic] { logic->ToSplashScreen(); }, ButtonStyle::Secondary);

@@ -6,6 +6,7 @@
 
 #include "engine/camera.h"
 #include "engine/context.h"
+#include "services/settings_controller.h"
 
 namespace ui_kit {
 
@@ -57,7 +58,9 @@ engine::UiText* MakeLabel(GameObject* parent, const std::string& name, const Lay
                           float fontSize, Color color, engine::TextAlign align, bool bold) {
   auto* t = MakeRect(parent, name, layout)->AddComponent<engine::UiText>();
   t->text = text;
-  t->fontSize = fontSize;
+  // Larger text grows every label, as far as its box is tall (boxes give a line some air).
+  const float scaled = fontSize * Assets::Scripts::SettingsController::TextScale();
+  t->fontSize = layout.size.y > 0 ? std::max(fontSize, std::min(scaled, layout.size.y * 0.9f)) : scaled;
   t->color = color;
   t->align = align;
   t->bold = bold;
@@ -249,6 +252,36 @@ VectorArt MarkedHexes() {
   return art;
 }
 
+// Three lines easing to a stop: calm motion.
+VectorArt CalmLines() {
+  VectorArt art;
+  for (int i = 0; i < 3; ++i) {
+    const float y = 0.2f - 0.2f * i, x0 = -0.34f + 0.1f * i;
+    art.paths.push_back(Line({{x0, y}, {0.3f, y}}, theme::Accent.WithAlpha(1.0f - 0.25f * i), 0.07f));
+  }
+  return art;
+}
+
+// A large and a small letter A.
+VectorArt Letters() {
+  VectorArt art;
+  const Color c = theme::Accent;
+  art.paths.push_back(Line({{-0.36f, -0.3f}, {-0.14f, 0.32f}, {0.08f, -0.3f}}, c, 0.07f));
+  art.paths.push_back(Line({{-0.26f, -0.06f}, {-0.02f, -0.06f}}, c, 0.06f));
+  art.paths.push_back(Line({{0.12f, -0.3f}, {0.24f, 0.04f}, {0.36f, -0.3f}}, c, 0.05f));
+  return art;
+}
+
+// A phone between two buzz marks.
+VectorArt Phone() {
+  VectorArt art;
+  const Color c = theme::Accent;
+  art.paths.push_back(Line({{-0.12f, -0.3f}, {0.12f, -0.3f}, {0.12f, 0.3f}, {-0.12f, 0.3f}, {-0.12f, -0.3f}}, c, 0.06f));
+  for (const float side : {-1.0f, 1.0f})
+    art.paths.push_back(Line({{0.24f * side, -0.16f}, {0.3f * side, -0.05f}, {0.24f * side, 0.05f}, {0.3f * side, 0.16f}}, c, 0.045f));
+  return art;
+}
+
 VectorArt Hex() {
   VectorArt art;
   art.paths.push_back(Fill(Polygon({0, 0}, 0.5f, 0.5f, 6, 90), theme::Accent.WithAlpha(0.07f)));
@@ -271,6 +304,12 @@ const engine::Sprite* Icon(const std::string& name) {
     art = Logo();
   else if (name == "RingMarks")
     art = MarkedHexes();
+  else if (name == "Calm")
+    art = CalmLines();
+  else if (name == "LargeText")
+    art = Letters();
+  else if (name == "Vibrate")
+    art = Phone();
   else if (name == "Hex")
     art = Hex();
   else

@@ -17,11 +17,16 @@ struct Switch {
   const char* key;
   bool (*get)();
   void (*set)(bool);
+  bool onWhenAbsent = true;
 };
 const Switch Switches[] = {
     {"soundOn", SettingsController::SoundOn, SettingsController::SetSoundOn},
     {"musicOn", SettingsController::MusicOn, SettingsController::SetMusicOn},
     {"autoRotationOn", SettingsController::AutoRotation, SettingsController::SetAutoRotation},
+    {"ringMarksOn", SettingsController::RingMarks, SettingsController::SetRingMarks, false},
+    {"reducedMotionOn", SettingsController::ReducedMotion, SettingsController::SetReducedMotion, false},
+    {"largeTextOn", SettingsController::LargeText, SettingsController::SetLargeText, false},
+    {"hapticsOn", SettingsController::Haptics, SettingsController::SetHaptics},
 };
 
 TEST(SettingsController, StoredIntegersReadAsGreaterThanZero) {
@@ -37,7 +42,7 @@ TEST(SettingsController, StoredIntegersReadAsGreaterThanZero) {
       SCOPED_TRACE(std::string(s.key) + " " + c.what);
       engine::ScopedTestContext ctx;
       if (c.stored) ctx.store().SetInt(s.key, *c.stored);
-      EXPECT_EQ(s.get(), c.on);
+      EXPECT_EQ(s.get(), c.stored ? c.on : s.onWhenAbsent);
     }
 }
 
@@ -173,6 +178,40 @@ TEST_F(SettingsLogicTest, RingMarksPersistAndRedrawThePieces) {
   EXPECT_GT(pathsOf(), plain);
   EXPECT_EQ(ctx.store().GetInt("ringMarksOn", 9), 1);
   EXPECT_EQ(ctx->audio.PlayingCount(), 3);  // each flip clicks
+}
+
+// Until the player chooses, reduced motion follows the system's wish; a choice stored wins.
+TEST(SettingsController, ReducedMotionFollowsTheSystemUntilChosen) {
+  engine::ScopedTestContext ctx;
+  EXPECT_FALSE(SettingsController::ReducedMotion());
+  SettingsController::SetSystemPrefersReducedMotion(true);
+  EXPECT_TRUE(SettingsController::ReducedMotion());
+  SettingsController::SetReducedMotion(false);
+  EXPECT_FALSE(SettingsController::ReducedMotion());
+  EXPECT_FLOAT_EQ(SettingsController::TextScale(), 1.0f);
+  SettingsController::SetLargeText(true);
+  EXPECT_GT(SettingsController::TextScale(), 1.1f);
+}
+
+// The new switches flip, click, and do what they say: vibration shows itself when turned on,
+// larger text builds the screen anew.
+TEST_F(SettingsLogicTest, MotionTextAndVibrationSwitches) {
+  ctx->scenes.Register(ctx->scenes.CurrentName(), [](engine::Scene&) {});
+  SettingsLogic* logic = Make();
+  auto& buzz = static_cast<engine::RecordingHaptics&>(*ctx->services.haptics).played;
+  logic->HapticsClicked();
+  EXPECT_FALSE(SettingsController::Haptics());
+  EXPECT_TRUE(buzz.empty());
+  logic->HapticsClicked();
+  EXPECT_TRUE(SettingsController::Haptics());
+  EXPECT_EQ(buzz.size(), 1u);
+  logic->ReducedMotionClicked();
+  EXPECT_EQ(ctx.store().GetInt("reducedMotionOn", 9), 1);
+  EXPECT_FALSE(ctx->scenes.HasPendingLoad());
+  logic->LargeTextClicked();
+  EXPECT_EQ(ctx.store().GetInt("largeTextOn", 9), 1);
+  EXPECT_TRUE(ctx->scenes.HasPendingLoad());  // the screen again, in larger text
+  EXPECT_EQ(ctx->audio.PlayingCount(), 4);
 }
 
 TEST_F(SettingsLogicTest, BackGoesToTheMainScreen) {
