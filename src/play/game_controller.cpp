@@ -60,12 +60,16 @@ void GameController::Start() {
   m_alreadyReportedManualRotation = false;
   InitAds();
   if (!ResumingRun) EnergyManager::ExtractEnergy();
+  // The reload that the colour switch causes is the same run in new colours: it costs nothing.
+  auto& freeRestart = engine::Ctx().State<FreeRestart>();
+  const bool recoloured = freeRestart.pending && freeRestart.levelId == description->LevelId;
+  freeRestart.pending = false;
   const int magnitude = engine::Ctx().screen.width / 5;
   touchController = TouchController([this] { TryRotateBoard(true); }, [this] { TryRotateBoard(false); },
                                     [this] { MoveRight(); }, [this] { MoveLeft(); }, [this] { DropDown(); },
                                     magnitude, magnitude);
   const std::string levelId = Decimal(description->LevelId);
-  if (!ResumingRun && !EnergyManager::CanPlay()) {
+  if (!ResumingRun && !recoloured && !EnergyManager::CanPlay()) {
     Show(m_energyPopup, true);
     AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::LevelStartEnergyFailed,
                                   {{AnalyticsManager::ParameterType::LevelId, levelId}});
@@ -76,7 +80,7 @@ void GameController::Start() {
     AnalyticsManager::IncreaseUserProperty(AnalyticsManager::UserProperties::PlayedTimes, 1);
     AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::LevelStart,
                                   {{AnalyticsManager::ParameterType::LevelId, levelId}});
-    EnergyManager::OnLevelPlayAttempt();
+    if (!recoloured) EnergyManager::OnLevelPlayAttempt();
   }
   StartJournal();
   PrepareLevel();
@@ -249,6 +253,7 @@ void GameController::Update() {
       SaveActiveShapeToBoard(HasFlag(StateSettings, GameStateSettings::AbleToCollapseAndCompress));
     m_inLanding = false;
     JournalLanding();
+    ++m_landedShapes;
     OnShapeLanded.Invoke();
   }
   m_nextDownTime = static_cast<float>(Now() + (m_dropShape ? 0.06 : m_downTimeInterval));
@@ -815,6 +820,7 @@ engine::Sequence GameController::ApplySuperToolSequence() {
 
 void GameController::SwitchBackground() {
   using Assets::Scripts::Level::SkinType;
+  engine::Ctx().State<FreeRestart>() = {true, LevelProvider::ActiveLevel().LevelId};
   LevelProvider::UpdateCurrentLevel([](LevelDescription& level) {
     level.Skin = static_cast<SkinType>((static_cast<int>(level.Skin) + 1) % 4);
   });

@@ -31,6 +31,12 @@ class SpriteIdentifier;
 
 using ControllerEvent = engine::Event<>;
 
+// Set by the colour switch just before its reload, so that the restarted run is not charged.
+struct FreeRestart {
+  bool pending = false;
+  int levelId = -1;
+};
+
 class GameController : public engine::Component {
  public:
   ENGINE_COMPONENT(GameController)
@@ -100,6 +106,8 @@ class GameController : public engine::Component {
   std::optional<uint8_t> ForcedJournalFlags;
   // A resumed run was paid for and reported when it first started.
   bool ResumingRun = false;
+  // Shapes that landed in this run: a run is under way once one has.
+  int m_landedShapes = 0;
   // The scene runs the guided levels' guides (journalled: it changes play).
   bool GuidedTutorials = true;
   // Called when the journal is worth saving: a landing, a pause, the end of the run.

@@ -131,7 +131,7 @@ void BuildPageTutorial(engine::GameObject* canvas, GameController* controller) {
   engine::GameObject* pause = controller->m_pausePopup;
   if (!pause) return;
   // Under the pause menu's panel, where a stuck player looks for help.
-  ui_kit::MakeButton(pause, "HowToPlay", {{0.5f, 0.5f}, {0, -570}, {560, 140}}, "How to play",
+  ui_kit::MakeButton(pause->Find("Panel"), "HowToPlay", {{0.5f, 1}, {0, -815}, {560, 150}}, "How to play",
                      [pause, panelRoot, logic] {
                        pause->SetActive(false);
                        panelRoot->SetActive(true);
@@ -204,7 +204,7 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
     // "Pages" or "PagesN": the page tutorial, skipped on to page N.
     const std::string mode = demo;
     if (mode.rfind("Pages", 0) == 0)
-      if (engine::GameObject* howTo = controller->m_pausePopup ? controller->m_pausePopup->Find("HowToPlay") : nullptr) {
+      if (engine::GameObject* howTo = controller->m_pausePopup ? controller->m_pausePopup->Find("Panel/HowToPlay") : nullptr) {
         const int page = mode.size() > 5 ? std::atoi(mode.c_str() + 5) : 1;
         auto* logic = canvas->Find("TutorialPanel")->GetComponent<tut::TutorialLogic>();
         driver->openPages = [controller, howTo, driver, logic, page] {
@@ -306,19 +306,37 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   }
 
   // Popups.
-  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 900});
+  // The pause menu: everything in one column inside its panel ("How to play" joins it with the page
+  // tutorial, below "Levels").
+  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 1260});
+  engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 640});
   {
     engine::GameObject* panel = pause->Find("Panel");
-    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
-    ui_kit::MakeButton(panel, "Resume", {{0.5f, 0.5f}, {0, 60}, {560, 150}}, "Resume", [controller] { controller->SwitchPause(true); });
-    ui_kit::MakeButton(panel, "Retry", {{0.5f, 0.5f}, {0, -130}, {560, 150}}, "Retry", [controller] { controller->RetryLevel(); },
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
+    ui_kit::MakeButton(panel, "Resume", {{0.5f, 1}, {0, -290}, {560, 150}}, "Resume", [controller] { controller->SwitchPause(true); });
+    ui_kit::MakeButton(panel, "Retry", {{0.5f, 1}, {0, -465}, {560, 150}}, "Retry", [controller] { controller->RetryLevel(); },
                        ButtonStyle::Secondary);
-    ui_kit::MakeButton(panel, "Menu", {{0.5f, 0.5f}, {0, -320}, {560, 150}}, "Levels", [controller] { controller->GoToLevelSelect(); },
+    ui_kit::MakeButton(panel, "Menu", {{0.5f, 1}, {0, -640}, {560, 150}}, "Levels", [controller] { controller->GoToLevelSelect(); },
                        ButtonStyle::Secondary);
-    // The look of the board: the next of the four skins, the level restarted in it.
-    ui_kit::MakeButton(panel, "Skin", {{1, 1}, {-90, -90}, {120, 120}}, "", [controller] { controller->SwitchBackground(); },
-                       ButtonStyle::Secondary)
-        .label->text = "\u25D0";
+    // The look of the board: the next of the four skins, the level restarted in it. A run under
+    // way is not thrown away without asking.
+    ui_kit::MakeButton(panel, "Skin", {{0.5f, 1}, {0, -990}, {560, 150}}, "\u25D0 Colours",
+                       [controller, pause, recolour] {
+                         if (controller->m_landedShapes == 0) return controller->SwitchBackground();
+                         pause->SetActive(false);
+                         recolour->SetActive(true);
+                       },
+                       ButtonStyle::Secondary);
+    engine::GameObject* ask = recolour->Find("Panel");
+    ui_kit::MakeLabel(ask, "Body", {{0.5f, 1}, {0, -170}, {780, 200}}, "New colours restart this level.\nRestart?", 56, theme::Text,
+                      engine::TextAlign::Center, true);
+    ui_kit::MakeButton(ask, "Restart", {{0.5f, 0}, {-200, 130}, {380, 150}}, "Restart", [controller] { controller->SwitchBackground(); });
+    ui_kit::MakeButton(ask, "KeepPlaying", {{0.5f, 0}, {200, 130}, {380, 150}}, "Keep playing",
+                       [pause, recolour] {
+                         recolour->SetActive(false);
+                         pause->SetActive(true);
+                       },
+                       ButtonStyle::Secondary);
   }
   controller->m_pausePopup = pause;
 

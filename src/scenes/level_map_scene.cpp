@@ -13,12 +13,31 @@
 #include "presentation/sprite_identifier.h"
 #include "scenes/energy_popups.h"
 #include "scenes/ui_kit.h"
+#include "services/energy_manager.h"
 
 namespace scenes {
 
 namespace {
 
 using Assets::Scripts::SpriteIdentifier;
+
+// The energy introduction with the player's own energy, as the meter beside it shows it.
+class EnergyIntroText : public engine::Component {
+ public:
+  ENGINE_COMPONENT(EnergyIntroText)
+  void Update() override {
+    using Assets::Scripts::Energy::EnergyManager;
+    auto* text = gameObject()->GetComponent<engine::UiText>();
+    if (!text) return;
+    const float left = EnergyManager::EnergyLeft();
+    const std::string have =
+        left < 0 ? "Your energy is unlimited." : "You have " + std::to_string(static_cast<int>(left)) + ".";
+    text->text = "From level " + std::to_string(EnergyManager::FirstLevelForEnergyId) + " on, starting a level\ntakes " +
+                 std::to_string(EnergyManager::EnergyCostPerLevel) + " energy. " + have +
+                 "\n\nEnergy comes back by itself,\none about every 3 minutes, up to " +
+                 std::to_string(EnergyManager::MaximumEnergyStorage) + ".";
+  }
+};
 using Assets::Scripts::LevelSelectScene::AnimatorDelay;
 using Assets::Scripts::LevelSelectScene::LevelsGenerator;
 using Assets::Scripts::LevelSelectScene::MapScroller;
@@ -168,11 +187,11 @@ void BuildLevelMapScene(engine::Scene& scene) {
                                                  theme::Background, 0);
   bottom->GetComponent<engine::UiImage>()->raycastTarget = true;
   ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
-  ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {-230, 0}, {420, 120}}, "How to play",
+  ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {-230, 0}, {420, 144}}, "Tutorial level",
                      [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary)
       .label->fontSize = 54;
   engine::GameObject* endless = BuildEndlessPopup(frame);
-  ui_kit::MakeButton(bottom, "EndlessButton", {{0.5f, 0.5f}, {230, 0}, {420, 120}}, "Endless",
+  ui_kit::MakeButton(bottom, "EndlessButton", {{0.5f, 0.5f}, {230, 0}, {420, 144}}, "Endless",
                      [endless] { endless->SetActive(true); }, ButtonStyle::Secondary)
       .label->fontSize = 54;
 
@@ -183,9 +202,9 @@ void BuildLevelMapScene(engine::Scene& scene) {
     engine::GameObject* panel = intro->Find("Panel");
     ui_kit::MakeIcon(panel, "Bolt", {{0.5f, 1}, {0, -160}, {180, 180}}, Picture(art::map::Energy));
     ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -320}, {820, 110}}, "Energy", 84, theme::Core, engine::TextAlign::Center, true);
-    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, -20}, {820, 300}},
-                      "From level 4 on, starting a level\ntakes 3 energy. You have 9.\n\nEnergy comes back by itself,\none about every 3 minutes, up to 15.",
-                      44, theme::Text);
+    ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, -20}, {820, 300}}, "", 44, theme::Text)
+        ->gameObject()
+        ->AddComponent<EnergyIntroText>();
     ui_kit::MakeButton(panel, "GotItButton", {{0.5f, 0}, {0, 130}, {460, 140}}, "Got it", [logic] { logic->HideEnergyPopup(); });
   }
   logic->m_showEnergyPopup = intro;

@@ -23,7 +23,7 @@ struct PageTutorial : GuidedLevel {
     EXPECT_FALSE(panel->activeSelf());
     Press(parts.canvas->Find("TopBar/Pause"));
     ASSERT_TRUE(c->m_pause);
-    Press(c->m_pausePopup->Find("HowToPlay"));
+    Press(c->m_pausePopup->Find("Panel/HowToPlay"));
     EXPECT_FALSE(c->m_pausePopup->activeSelf());
     EXPECT_TRUE(panel->activeSelf());
   }
