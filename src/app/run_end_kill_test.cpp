@@ -105,6 +105,8 @@ int PlayToTheEnd(const std::string& db, uint64_t seed, int readyFd) {
 // What a restart finds: empty when all the end of the run changed is there, else what is missing.
 std::string WhatIsMissing(const std::string& db) {
   engine::ScopedTestContext ctx;
+  // Only the store is read back; the catalogue says it has no level file.
+  engine::ExpectLoggedErrors("the level resource \"levels\" is missing");
   engine::Ctx().store = std::make_unique<engine::SqliteStore>(db);
   std::string missing;
   bool won = false;

@@ -80,6 +80,7 @@ TEST(SdlAudio, StreamsAGameTrackThroughTheMusicHook) {
 
 TEST(SdlAudio, WithoutASoundDeviceItStaysSilent) {
   engine::ScopedTestContext ctx;
+  engine::ExpectLoggedErrors("No sound: ");
   SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   {
     SdlAudio audio;

@@ -94,6 +94,7 @@ TEST_F(BoardFixture, BuildModeAppliesEveryStep) {
 }
 
 TEST_F(BoardFixture, LevelWithoutStepsIsPlayedOnTheBareCore) {
+  engine::ExpectLoggedErrors("has no change steps!");
   auto lvl = MakeLevel(4);
   lvl->ChangeSteps.clear();
   board->SetLevel(lvl, false);
@@ -342,6 +343,7 @@ TEST_F(BoardFixture, SpritesFollowTheCellsContents) {
 }
 
 TEST_F(BoardFixture, CellWithoutAPictureIsLoggedAndKeepsItsSprite) {
+  engine::ExpectLoggedErrors("Sprite was not identified!");
   board->m_pictures = nullptr;  // no sprite choice wired to the board
   SetLevel(5);
   PlaceShapes({{0, -3}});

@@ -66,6 +66,7 @@ TEST_F(AnalyticsFileSinkTest, AppendsOneFlushedObjectPerCall) {
 }
 
 TEST_F(AnalyticsFileSinkTest, FailureIsLoggedOnceThenQuiet) {
+  ExpectLoggedErrors("Analytics: cannot write");
   for (const std::string& path : {(dir / "missing" / "a.jsonl").string(), std::string("/dev/full"), std::string()}) {
     SCOPED_TRACE(path);
     ctx->log.Clear();

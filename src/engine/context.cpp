@@ -1,6 +1,7 @@
 // The engine context.
 #include "engine/context.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +11,11 @@ namespace engine {
 namespace {
 std::unique_ptr<Context>& Slot() {
   static std::unique_ptr<Context> current;
+  return current;
+}
+
+ScopedTestContext*& InnermostTestContext() {
+  static ScopedTestContext* current = nullptr;
   return current;
 }
 }  // namespace
@@ -40,10 +46,55 @@ ScopedTestContext::ScopedTestContext(uint64_t seed) {
   ctx->random.Seed(seed);
   ctx->runRandom.Seed(seed);
   ctx->log.echoErrors = false;
+  ctx->log.onError = [errors = errors_](std::string_view line) { ++(*errors)[std::string(line)]; };
   previous_ = SetContext(std::move(ctx));
+  outer_ = InnermostTestContext();
+  InnermostTestContext() = this;
 }
 
-ScopedTestContext::~ScopedTestContext() { SetContext(std::move(previous_)); }
+ScopedTestContext::~ScopedTestContext() {
+  InnermostTestContext() = outer_;
+  auto declared = [this](const std::string& line) {
+    for (const auto& f : expected_)
+      if (line.find(f) != std::string::npos) return true;
+    return false;
+  };
+  std::string report;
+  int shown = 0;
+  for (const auto& [line, count] : *errors_) {
+    if (declared(line)) continue;
+    if (++shown > 10) {
+      report += "  ...\n";
+      break;
+    }
+    report += "  error line not declared with ExpectLoggedErrors (" + std::to_string(count) + "x): " + line + "\n";
+  }
+  for (const auto& f : expected_) {
+    bool seen = false;
+    for (const auto& entry : *errors_) seen = seen || entry.first.find(f) != std::string::npos;
+    if (!seen) report += "  declared error never logged: " + f + "\n";
+  }
+  // Errors logged while the context closes are not counted.
+  errors_ = nullptr;
+  SetContext(std::move(previous_));
+  if (report.empty()) return;
+  report = "The test's log:\n" + report;
+  if (FailureReporter())
+    FailureReporter()(report);
+  else
+    std::fputs(report.c_str(), stderr);
+}
+
+void ScopedTestContext::ExpectLoggedErrors(std::string fragment) { expected_.push_back(std::move(fragment)); }
+
+std::function<void(const std::string&)>& ScopedTestContext::FailureReporter() {
+  static std::function<void(const std::string&)> reporter;
+  return reporter;
+}
+
+void ExpectLoggedErrors(std::string fragment) {
+  if (ScopedTestContext* t = InnermostTestContext()) t->ExpectLoggedErrors(std::move(fragment));
+}
 
 ManualWallClock& ScopedTestContext::wallClock() const { return static_cast<ManualWallClock&>(*Ctx().wallClock); }
 MemoryStore& ScopedTestContext::store() const { return static_cast<MemoryStore&>(*Ctx().store); }

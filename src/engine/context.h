@@ -2,10 +2,13 @@
 // resources, audio, scenes and outside services through. Tests install a fresh one per test, so
 // every test starts from a fresh install.
 #pragma once
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/audio.h"
 #include "engine/input.h"
@@ -72,10 +75,20 @@ Context& Ctx();
 std::unique_ptr<Context> SetContext(std::unique_ptr<Context> next);
 
 // A fresh context for one test: memory store, manual wall clock, fixed seed, quiet log, no disk.
+// The quiet log still counts its error lines: at its end the test fails on each error line it did
+// not declare with ExpectLoggedErrors, and on each declared error that never came, because the
+// frame loop and the sequences log an exception and go on.
 class ScopedTestContext {
  public:
   explicit ScopedTestContext(uint64_t seed = 1);
   ~ScopedTestContext();
+  ScopedTestContext(const ScopedTestContext&) = delete;
+  ScopedTestContext& operator=(const ScopedTestContext&) = delete;
+  // The test means to log error lines that contain `fragment` (one or more).
+  void ExpectLoggedErrors(std::string fragment);
+  // Where a wrong set of error lines is reported. The test programs make it a GoogleTest failure
+  // (engine/logged_errors_testing.cpp); left empty, the report goes to stderr.
+  static std::function<void(const std::string&)>& FailureReporter();
   Context& operator*() const { return Ctx(); }
   Context* operator->() const { return &Ctx(); }
   ManualWallClock& wallClock() const;
@@ -83,7 +96,15 @@ class ScopedTestContext {
 
  private:
   std::unique_ptr<Context> previous_;
+  ScopedTestContext* outer_ = nullptr;
+  std::vector<std::string> expected_;
+  // Each distinct error line and how often it came; shared with the log's hook, which may outlive
+  // this object when a test swaps contexts itself.
+  std::shared_ptr<std::map<std::string, size_t>> errors_ = std::make_shared<std::map<std::string, size_t>>();
 };
+
+// Declares expected error lines on the innermost test context (see ScopedTestContext).
+void ExpectLoggedErrors(std::string fragment);
 
 // The folder for saves: COREFALL_DATA_DIR when set, else the user's data folder
 // ($XDG_DATA_HOME/corefall or ~/.local/share/corefall). Created when missing; empty on failure.

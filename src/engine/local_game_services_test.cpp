@@ -97,6 +97,7 @@ TEST_F(LocalGameServicesTest, WithoutADataFolderScoresLiveInMemoryAndTheSystemNa
 }
 
 TEST_F(LocalGameServicesTest, UnusableDatabaseRefusesTheSignIn) {
+  ExpectLoggedErrors("Leaderboards: cannot open");
   fs::create_directory(db);  // a folder where the file should be
   LocalGameServices s(db.string(), "ana");
   bool answer = true;

@@ -11,6 +11,7 @@ void Log::Error(std::string_view text) { Add(LogLevel::Error, text); }
 void Log::Add(LogLevel level, std::string_view text) {
   if (lines_.size() >= Capacity) lines_.pop_front();
   lines_.push_back({level, std::string(text)});
+  if (level == LogLevel::Error && onError) onError(text);
   if ((level == LogLevel::Info && echoInfo) || (level == LogLevel::Error && echoErrors)) {
     std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", static_cast<int>(text.size()),
                  text.data());

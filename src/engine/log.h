@@ -1,6 +1,7 @@
 // The engine's text log: info and error lines, kept in memory for tests and echoed to stderr.
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ class Log {
   // Echo to stderr: errors always unless quiet; info lines only when verbose.
   bool echoInfo = false;
   bool echoErrors = true;
+  // Called with every error line, kept or not (a test context counts them).
+  std::function<void(std::string_view)> onError;
   static constexpr size_t Capacity = 20000;
 
  private:

@@ -102,6 +102,7 @@ TEST(Objects, DestroyTakesEffectAtTheEndOfTheFrameAndRefsNoticeIt) {
 
 TEST(Scenes, LoadingIsDeferredToTheEndOfTheFrameAndUnknownNamesAreLogged) {
   ScopedTestContext ctx;
+  ExpectLoggedErrors("Scene not found: nowhere");
   int built = 0;
   Ctx().scenes.Register("one", [&](Scene& s) {
     ++built;

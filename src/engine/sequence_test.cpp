@@ -119,6 +119,7 @@ TEST_F(SequenceTest, TwoSequencesSideBySideBothComplete) {
 }
 
 TEST_F(SequenceTest, ErrorInsideASequenceIsLoggedAndStopsIt) {
+  ExpectLoggedErrors("Sequence stopped by an error: boom");
   auto bad = []() -> Sequence {
     co_await NextFrame();
     throw std::runtime_error("boom");

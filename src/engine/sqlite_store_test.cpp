@@ -107,6 +107,8 @@ TEST_F(SqliteStoreTest, DatabaseIsInWalModeWithFullSync) {
 }
 
 TEST_F(SqliteStoreTest, BrokenFileIsSetAsideAndAFreshOneStarts) {
+  ExpectLoggedErrors("Store: cannot use the database");
+  ExpectLoggedErrors("Store: the unusable database was moved");
   const std::string garbage = "this is not a database, it is a saved game someone may want back";
   WriteFile(db, garbage);
   {
@@ -132,6 +134,8 @@ TEST_F(SqliteStoreTest, BrokenFileIsSetAsideAndAFreshOneStarts) {
 }
 
 TEST_F(SqliteStoreTest, DamagedPagesAreFoundAtOpen) {
+  ExpectLoggedErrors("Store: cannot use the database");
+  ExpectLoggedErrors("Store: the unusable database was moved");
   {
     SqliteStore s(db.string());
     for (int i = 0; i < 400; ++i) s.SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
@@ -152,6 +156,8 @@ TEST_F(SqliteStoreTest, DamagedPagesAreFoundAtOpen) {
 }
 
 TEST_F(SqliteStoreTest, UnusablePlaceFallsBackToMemory) {
+  ExpectLoggedErrors("Store: cannot use the database");
+  ExpectLoggedErrors("kept in memory for this session only");
   for (const std::string& path : {(dir / "no" / "such" / "folder" / "x.db").string(), dir.string(), std::string()}) {
     SCOPED_TRACE(path);
     ctx->log.Clear();
@@ -224,6 +230,7 @@ TEST_F(SqliteStoreTest, KillInTheMiddleOfWritesKeepsTheLastCommittedValue) {
 }
 
 TEST_F(SqliteStoreTest, FailedWriteKeepsTheSessionGoingFromMemory) {
+  ExpectLoggedErrors("Store: cannot write \"energy\"");
   SqliteStore s(db.string());
   s.SetInt("energy", 4);
   s.SetString("name", "kept");

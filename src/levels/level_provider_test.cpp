@@ -161,6 +161,7 @@ TEST_F(Catalogue, ResultsAreReadOnceAndThenServedFromTheCache) {
 class CorruptResults : public Catalogue, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(CorruptResults, AreSetAsideAndPlayGoesOn) {
+  engine::ExpectLoggedErrors("The stored level results under \"completedLevels\" are unreadable");
   const std::string bad = GetParam();
   ctx->store->SetString("completedLevels", bad);
   EXPECT_TRUE(LevelProvider::CompletedLevelsResults().empty());
@@ -199,6 +200,7 @@ class MissingLevels : public ::testing::TestWithParam<BrokenResource> {};
 
 TEST_P(MissingLevels, LeaveAnEmptyCatalogueAndAClearError) {
   engine::ScopedTestContext ctx;
+  engine::ExpectLoggedErrors("No levels can be played");
   if (GetParam().text) ctx->resources.AddText("levels", *GetParam().text);
   EXPECT_TRUE(LevelProvider::SimpleLevels().empty());
   EXPECT_TRUE(LevelProvider::InfinityLevels().empty());
@@ -221,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Resources, MissingLevels,
                                                           "levels: level 1: attribute Skin: \"Pink\""}), [](const auto& info) { return CaseName(info); });
 
 TEST_F(Catalogue, SaveLevelsWritesTheFileThroughTheInstalledWriter) {
+  engine::ExpectLoggedErrors("no file writer is set");
   std::map<std::string, std::string> files;
   const std::vector<LevelDescription> levels{LevelProvider::ActiveLevel()};
   LevelProvider::SaveLevels(levels);

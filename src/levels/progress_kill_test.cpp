@@ -36,6 +36,7 @@ TEST(ProgressSurvivesKill, ResultSavedThenSigkillIsThereOnRestart) {
   ASSERT_EQ(WTERMSIG(status), SIGKILL);
 
   engine::ScopedTestContext ctx;
+  engine::ExpectLoggedErrors("the level resource \"levels\" is missing");
   engine::Ctx().store = std::make_unique<engine::SqliteStore>(db);
   const auto& results = LevelProvider::CompletedLevelsResults();
   ASSERT_EQ(results.size(), 1u);

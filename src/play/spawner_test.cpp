@@ -91,6 +91,8 @@ TEST_F(SpawnerTest, PiecesArePlacedRelativeToTheSpawner) {
 }
 
 TEST_F(SpawnerTest, MissingTemplatesAreReportedNotFatal) {
+  engine::ExpectLoggedErrors("Core extension template is missing");
+  engine::ExpectLoggedErrors("Shape template 8 is missing");
   spawner->m_shapeTemplates.resize(5);
   EXPECT_EQ(spawner->GenerateRandomShape(Level(5), 0, -15), nullptr);
   EXPECT_TRUE(engine::Ctx().log.Contains("Shape template 8 is missing"));

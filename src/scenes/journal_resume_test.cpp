@@ -171,6 +171,7 @@ TEST(RunResume, AKilledRunContinuesExactlyWhereItWasKept) {
 
 TEST(RunResume, AKeptRunThatDoesNotReadIsDroppedAndAnEndedOneIsNotOffered) {
   engine::ScopedTestContext ctx;
+  engine::ExpectLoggedErrors("The kept run does not read");
   engine::Ctx().store->SetString(journal::RunStore::Key, "not base64 at all!");
   EXPECT_FALSE(journal::RunStore::Pending());
   EXPECT_FALSE(engine::Ctx().store->HasKey(journal::RunStore::Key));

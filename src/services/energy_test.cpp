@@ -163,6 +163,7 @@ TEST_F(EnergyTest, ClockSetBackKeepsTheEnergyAndCountsOnFromTheNewTime) {
 }
 
 TEST_F(EnergyTest, UnreadableStoredDateIsLoggedAndReplaced) {
+  engine::ExpectLoggedErrors("Stored energy date");
   SetEnergy(5);
   ctx->store->SetString(EnergyManager::lastEnergyExtractionDateKey, "12/31/2025 10:00:00");
   EnergyManager::ExtractEnergy();
@@ -350,6 +351,7 @@ TEST_F(OffersTest, RewardsWhileEnergyIsOff) {
 }
 
 TEST_F(OffersTest, UnreadableOfferDateLeavesTheOfferOpen) {
+  engine::ExpectLoggedErrors("Stored offer date");
   ctx->store->SetString(GameTimeController::_shareRewardKey, "31.12.2025 10:00:00");
   EXPECT_TRUE(GameTimeController::CanRewardShare());
   EXPECT_TRUE(ctx->log.Contains("is not a date"));

@@ -98,6 +98,7 @@ TEST_F(RateUsTest, NeverStopsItWithoutOpeningTheStore) {
 }
 
 TEST_F(RateUsTest, UnreadableStoredPlayTimeStartsFromZero) {
+  engine::ExpectLoggedErrors("Stored play time");
   ctx->store->SetString(GameTimeController::_inGameSinceLastRateUsPopupKey, "fifteen minutes");
   EXPECT_EQ(GameTimeController::InGameSinceLastRateUsPopup(), TimeSpan::Zero());
   EXPECT_TRUE(ctx->log.Contains("is not a time span"));

@@ -80,6 +80,8 @@ TEST_F(HintOps, HintWithoutTextShowsAtOnceAndStaysUp) {
 }
 
 TEST_F(HintOps, MissingHintsAreLoggedAndTheStepGoesOn) {
+  engine::ExpectLoggedErrors("Hint object not found: Nope");
+  engine::ExpectLoggedErrors("Hint text not found");
   struct Case {
     const char* child;
     const char* textObject;

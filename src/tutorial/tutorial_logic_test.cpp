@@ -85,6 +85,7 @@ TEST_F(PageTutorial, SecondRunStartsAgainFromTheFirstPage) {
 
 TEST(VideoClipRegistry, UnknownPathIsLoggedAndAPageWithoutItsClipCanBeLeft) {
   engine::ScopedTestContext ctx;
+  engine::ExpectLoggedErrors("Video clip not found");
   EXPECT_EQ(VideoClips::Load("Tutorial\\page-99"), nullptr);
   EXPECT_TRUE(engine::Ctx().log.Contains("Video clip not found: Tutorial\\page-99"));
   EXPECT_NE(VideoClips::Load("Tutorial\\page-06"), nullptr);

@@ -163,7 +163,8 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
                    const std::string& skill, std::string* journal = nullptr) {
   auto previous = engine::SetContext(std::make_unique<engine::Context>());
   engine::Context& ctx = engine::Ctx();
-  ctx.log.echoErrors = false;
+  // Error lines go to stderr (the JSON lines to stdout), where the command-line tests look for them.
+  ctx.log.echoErrors = true;
   ctx.random.Seed(seed);
   // Wall-clock time follows the frames, so that timers on it (booms, play time) run as in a game.
   auto clock = std::make_unique<engine::ManualWallClock>();
