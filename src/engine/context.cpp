@@ -47,7 +47,7 @@ ScopedTestContext::~ScopedTestContext() { SetContext(std::move(previous_)); }
 ManualWallClock& ScopedTestContext::wallClock() const { return static_cast<ManualWallClock&>(*Ctx().wallClock); }
 MemoryStore& ScopedTestContext::store() const { return static_cast<MemoryStore&>(*Ctx().store); }
 
-std::string ResolveDataDir() {
+std::string ResolveDataDir(std::string* tried) {
   namespace fs = std::filesystem;
   fs::path dir;
   if (const char* d = std::getenv("COREFALL_DATA_DIR"); d && *d) {
@@ -59,9 +59,10 @@ std::string ResolveDataDir() {
   } else {
     return "";
   }
+  if (tried) *tried = dir.string();
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return "";
+  if (ec || !fs::is_directory(dir, ec)) return "";
   return dir.string();
 }
 
