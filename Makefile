@@ -15,7 +15,7 @@ PLAYWRIGHT_VERSION := 1.57.0
 # Can this machine get the web toolchain (for `make test`)? Installed, or in the package lists.
 WEB_INSTALLABLE := $(shell { command -v npm || apt-cache show npm; } >/dev/null 2>&1 && apt-cache show emscripten chromium >/dev/null 2>&1 && echo yes)
 
-.PHONY: play test deps build-release build-debug bench clean web web-deps web-test
+.PHONY: play test deps build-release build-debug bench balance clean web web-deps web-test
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -48,6 +48,14 @@ endif
 
 bench: build-release
 	./build/release/corefall-bench
+
+# The balance report: every level played by the bot at three skills, charts in build/balance/.
+BALANCE_GAMES ?= 40
+BALANCE_JOBS ?= 4
+balance: build-release
+	./build/release/corefall-sim --report build/balance --games $(BALANCE_GAMES) --max-landings 200 \
+		--jobs $(BALANCE_JOBS) >build/balance.jsonl
+	@echo "Open build/balance/index.html (suggested thresholds: build/balance/thresholds.json)"
 
 web-deps: deps
 	@missing=$$(for p in $(WEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \

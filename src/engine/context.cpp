@@ -38,6 +38,7 @@ ScopedTestContext::ScopedTestContext(uint64_t seed) {
   auto ctx = std::make_unique<Context>();
   ctx->wallClock = std::make_unique<ManualWallClock>();
   ctx->random.Seed(seed);
+  ctx->runRandom.Seed(seed);
   ctx->log.echoErrors = false;
   previous_ = SetContext(std::move(ctx));
 }

@@ -32,6 +32,9 @@ class Context {
   FrameClock clock;
   std::unique_ptr<WallClock> wallClock;
   Random random;
+  // The level run's own source (shapes, lumps), seeded at each run's start and journalled, so that
+  // a run replays whatever the menus, music or effects drew from `random`.
+  Random runRandom;
   Log log;
   Notices notices;  // for the player, on screen
   std::unique_ptr<KeyValueStore> store;

@@ -6,6 +6,7 @@ namespace engine {
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
+  fresh_ = false;
   const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
   // Rejection keeps the draw uniform.
   const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
@@ -16,6 +17,7 @@ int Random::Range(int minInclusive, int maxExclusive) {
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {
+  fresh_ = false;
   const double unit = static_cast<double>(gen_() >> 11) / static_cast<double>((1ULL << 53) - 1);
   return static_cast<float>(minInclusive + (maxInclusive - minInclusive) * unit);
 }

@@ -152,7 +152,53 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
 
 }  // namespace
 
-Autoplayer::Plan Autoplayer::Choose() const {
+std::optional<BotSkill> BotSkill::Named(std::string_view name) {
+  // Frames at 60 a second. A casual player sees a piece in about a third of a second, taps about
+  // six times a second, thinks two board turns and seven columns ahead at most, and puts one piece
+  // in five somewhere else that fits. Set so that the casual bot loses some levels of the later
+  // chapters, the novice loses many and the expert hardly any.
+  BotSkill s;
+  if (name == "novice") {
+    s.reactionFrames = 36;
+    s.actionFrames = 14;
+    s.maxBoardTurns = 1;
+    s.maxColumnSteps = 4;
+    s.mistakeRate = 0.35;
+    s.mistakeBand = 1;
+    s.lateTurnRate = 0.3;
+    s.lateTurnFrames = 30;
+  } else if (name == "casual") {
+    s.reactionFrames = 22;
+    s.actionFrames = 9;
+    s.maxBoardTurns = 2;
+    s.maxColumnSteps = 7;
+    s.mistakeRate = 0.2;
+    s.mistakeBand = 1;
+    s.lateTurnRate = 0.15;
+    s.lateTurnFrames = 20;
+  } else if (name == "expert") {
+    s.reactionFrames = 12;
+    s.actionFrames = 5;
+    s.mistakeRate = 0.06;
+    s.mistakeBand = 0.5;
+    s.lateTurnRate = 0.05;
+    s.lateTurnFrames = 10;
+  } else {
+    return std::nullopt;
+  }
+  return s;
+}
+
+Autoplayer::Plan Autoplayer::Choose() const { return Search(nullptr); }
+
+std::vector<Autoplayer::Plan> Autoplayer::Candidates() const {
+  std::vector<Plan> all;
+  Search(&all);
+  std::stable_sort(all.begin(), all.end(), [](const Plan& a, const Plan& b) { return a.score > b.score; });
+  return all;
+}
+
+Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
   Plan best;
   ElementContainer* piece = m_controller.m_activeShape;
   Board* board = m_controller.m_board;
@@ -160,7 +206,8 @@ Autoplayer::Plan Autoplayer::Choose() const {
   const bool bomb = piece->IsSuperTool();
   std::vector<CellTransform> base;
   for (const Element* e : piece->Elements()) base.emplace_back(e->Xdelta, e->Ydelta);
-  for (int turns = -2; turns <= 3; ++turns) {
+  const int turnsLeft = std::min(2, m_skill.maxBoardTurns), turnsRight = std::min(3, m_skill.maxBoardTurns);
+  for (int turns = -turnsLeft; turns <= turnsRight; ++turns) {
     const Grid grid(*board, turns);
     std::vector<std::vector<CellTransform>> seenShapes;
     for (int o = 0; o < (bomb ? 1 : 6); ++o) {
@@ -172,7 +219,7 @@ Autoplayer::Plan Autoplayer::Choose() const {
       // Walk the columns both ways from where the piece stands, as the moves would take it.
       for (const bool right : {true, false}) {
         CellTransform at = piece->Coords();
-        for (int step = 0; step <= 11; ++step) {
+        for (int step = 0; step <= m_skill.maxColumnSteps; ++step) {
           if (step > 0) at = at + MoveDelta(at.X, right);
           if (step == 0 && !right) continue;
           Plan p;
@@ -182,6 +229,7 @@ Autoplayer::Plan Autoplayer::Choose() const {
           Evaluate(grid, deltas, at, bomb, p);
           // Fewer actions break ties.
           p.score -= 0.01 * (std::abs(turns) + step + (o == 0 ? 0 : 1));
+          if (all) all->push_back(p);
           if (p.score > best.score) best = p;
         }
       }
@@ -225,12 +273,36 @@ bool Autoplayer::ClickIfShown(engine::GameObject* popup, const char* button) {
   return true;
 }
 
+int Autoplayer::Jitter(int frames) {
+  if (frames <= 0) return 0;
+  return frames + static_cast<int>(m_rng() % static_cast<uint64_t>(frames / 2 + 1));
+}
+
 void Autoplayer::Replan() {
   m_planned = m_controller.m_activeShape->gameObject();
-  m_plan = Choose();
+  m_lateTurn = false;
+  m_movesDone = false;
+  if (m_skill.mistakeRate > 0 && std::uniform_real_distribution<double>(0, 1)(m_rng) < m_skill.mistakeRate) {
+    std::vector<Plan> safe;
+    for (Plan& p : Candidates())
+      if (p.safe) safe.push_back(std::move(p));
+    if (safe.size() > 1) {
+      const size_t band = std::max<size_t>(1, std::min(safe.size() - 1, static_cast<size_t>(std::ceil(m_skill.mistakeBand * static_cast<double>(safe.size())))));
+      m_plan = safe[1 + m_rng() % band];
+      ++mistakes;
+    } else {
+      m_plan = safe.empty() ? Choose() : safe.front();
+    }
+  } else {
+    m_plan = Choose();
+  }
+  if (m_skill.lateTurnRate > 0 && m_plan.boardTurns != 0 &&
+      std::uniform_real_distribution<double>(0, 1)(m_rng) < m_skill.lateTurnRate)
+    m_lateTurn = true;
   m_targetAngle = m_controller.m_board->Angle() + 60 * m_plan.boardTurns;
   m_refusals = 0;
   m_dropped = false;
+  m_wait = Jitter(m_skill.reactionFrames);
 }
 
 void Autoplayer::Step() {
@@ -272,13 +344,19 @@ void Autoplayer::Step() {
     return;
   }
   if (m_dropped) return;
+  if (m_wait > 0) {
+    --m_wait;
+    return;
+  }
+  m_wait = Jitter(m_skill.actionFrames);
   if (m_refusals > 8) {
     c.DropDown();
     m_dropped = true;
     return;
   }
   const int angle = c.m_board->Angle();
-  if (angle != m_targetAngle) {
+  const bool turnLeft = angle != m_targetAngle;
+  if (turnLeft && (!m_lateTurn || m_movesDone)) {
     c.TryRotateBoard(m_targetAngle > angle);
     if (!c.BoardRotating()) ++m_refusals;
     return;
@@ -299,6 +377,13 @@ void Autoplayer::Step() {
     else
       c.MoveLeft();
     if (c.m_activeShape->m_X == x) ++m_refusals;
+    return;
+  }
+  if (turnLeft) {
+    // A late turn: the piece is in place and the player only now turns the board.
+    m_movesDone = true;
+    m_wait = Jitter(m_skill.lateTurnFrames);
+    ++lateTurns;
     return;
   }
   c.DropDown();

@@ -4,8 +4,15 @@
 // drops it, one action per frame. It uses the bomb when no landing keeps the piece in the zone.
 // On a guided level it answers the welcome popup and takes the one action the guide allows.
 // The simulator and the game's --autoplay flag share it.
+// Without a skill it plays as fast and as well as it can; a skill makes it play like a person: it
+// reacts late to a new piece, waits between taps, searches fewer board turns and columns, now and
+// then takes a worse landing, and sometimes turns the board last. Its own seeded random source
+// decides those, so a game's pieces stay the same whatever the skill.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <random>
+#include <string_view>
 #include <vector>
 
 #include "board/cell_transform.h"
@@ -14,6 +21,21 @@
 class GameController;
 class BombsLeftToUse;
 class ElementContainer;
+
+struct BotSkill {
+  int reactionFrames = 0;   // from a new piece to the first action (varies by up to half again)
+  int actionFrames = 0;     // between two actions (varies likewise)
+  int maxBoardTurns = 3;    // board turns looked at each way
+  int maxColumnSteps = 11;  // columns looked at each way from where the piece stands
+  double mistakeRate = 0;   // chance that a piece goes to a worse landing than the best found
+  double mistakeBand = 0;   // such a landing is one of this share of the safe landings, the best left out
+  double lateTurnRate = 0;  // chance that the board turn comes after the piece's moves
+  int lateTurnFrames = 0;   // how long such a late turn waits after the moves
+
+  // "novice", "casual" or "expert"; nothing for another name.
+  static std::optional<BotSkill> Named(std::string_view name);
+  bool Humble() const { return reactionFrames > 0 || actionFrames > 0 || mistakeRate > 0 || lateTurnRate > 0; }
+};
 
 class Autoplayer {
  public:
@@ -30,12 +52,20 @@ class Autoplayer {
   };
 
   Autoplayer(GameController& controller, BombsLeftToUse* bombs) : m_controller(controller), m_bombs(bombs) {}
+  Autoplayer(GameController& controller, BombsLeftToUse* bombs, const BotSkill& skill, uint64_t seed)
+      : m_controller(controller), m_bombs(bombs), m_skill(skill), m_rng(seed) {}
 
   // Call once per frame before the frame runs.
   void Step();
 
   // The best landing of the falling piece on the present board (exposed for tests and benchmarks).
   Plan Choose() const;
+  // Every landing the skill's search looks at, best first.
+  std::vector<Plan> Candidates() const;
+
+  const BotSkill& Skill() const { return m_skill; }
+  int mistakes = 0;   // pieces sent to a worse landing than the best found
+  int lateTurns = 0;  // pieces whose board turn came after their moves
 
   int bombsPressed = 0;
 
@@ -44,6 +74,9 @@ class Autoplayer {
   bool ClickIfShown(engine::GameObject* popup, const char* button);
   // A guided level allows one kind of action at a time: the bot takes whichever is allowed.
   void GuidedStep();
+  Plan Search(std::vector<Plan>* all) const;
+  // Frames to wait: `frames` give or take up to a half.
+  int Jitter(int frames);
 
   GameController& m_controller;
   BombsLeftToUse* m_bombs;
@@ -55,4 +88,9 @@ class Autoplayer {
   int m_guidedWait = 0;
   bool m_lookedForStartPopup = false;
   engine::Ref<engine::GameObject> m_startPopup;  // a guided level's welcome popup
+  BotSkill m_skill;
+  std::mt19937_64 m_rng{0};
+  int m_wait = 0;          // frames before the next action
+  bool m_lateTurn = false;  // this piece's board turn waits for its moves
+  bool m_movesDone = false;
 };

@@ -2,7 +2,9 @@
 // landing that completes a circle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "play/autoplayer.h"
@@ -47,6 +49,78 @@ TEST(AutoplayerTest, PlaysTheGuidedLevels) {
     if (level == 1) {
       EXPECT_EQ(bot.bombsPressed, 1);
     }
+  }
+}
+
+struct SkilledGame {
+  bool won = false;
+  int frames = 0, firstLandingFrame = -1, landings = 0, score = 0, mistakes = 0, lateTurns = 0;
+};
+
+// One short level with the same pieces (the game's seed) whatever the bot's skill and seed.
+SkilledGame PlaySkilled(const std::optional<BotSkill>& skill, uint64_t botSeed) {
+  GameTestScene scene(4);
+  scene.Start({.id = 3, .zone = 6, .steps = {Step{}, Step{40, {{2, 0}, {-2, 2}}}}});
+  Autoplayer bot = skill ? Autoplayer(*scene.controller, scene.parts.bombs, *skill, botSeed)
+                         : Autoplayer(*scene.controller, scene.parts.bombs);
+  SkilledGame g;
+  scene.controller->OnShapeLanded.Subscribe([&] {
+    if (++g.landings == 1) g.firstLandingFrame = g.frames;
+  });
+  for (; g.frames < 60 * 60 * 10 && !scene.controller->gameOver(); ++g.frames) {
+    bot.Step();
+    scene.Frames(1);
+  }
+  g.won = scene.controller->levelWon();
+  g.score = scene.controller->m_progressInfo->CleanedCircleSum();
+  g.mistakes = bot.mistakes;
+  g.lateTurns = bot.lateTurns;
+  return g;
+}
+
+// A skilled bot is slower than the bare one and errs, the same way for the same seed, and its
+// errors differ from one seed to another.
+TEST(AutoplayerTest, SkillsPlayLikePeopleAndRepeatForASeed) {
+  const SkilledGame best = PlaySkilled(std::nullopt, 0);
+  ASSERT_TRUE(best.won);
+  const SkilledGame casual = PlaySkilled(BotSkill::Named("casual"), 11);
+  const SkilledGame again = PlaySkilled(BotSkill::Named("casual"), 11);
+  EXPECT_EQ(casual.frames, again.frames);
+  EXPECT_EQ(casual.landings, again.landings);
+  EXPECT_EQ(casual.score, again.score);
+  EXPECT_EQ(casual.mistakes, again.mistakes);
+  // Its first reaction alone takes over 22 frames; the bare bot lands its first piece sooner.
+  EXPECT_GT(casual.firstLandingFrame, best.firstLandingFrame + 22);
+  EXPECT_GT(casual.mistakes, 0);
+  EXPECT_LE(casual.mistakes, casual.landings);
+
+  const SkilledGame novice = PlaySkilled(BotSkill::Named("novice"), 11);
+  EXPECT_GT(novice.mistakes + novice.lateTurns, 0);
+  bool differs = false;
+  for (uint64_t seed = 12; seed < 16 && !differs; ++seed) {
+    const SkilledGame other = PlaySkilled(BotSkill::Named("casual"), seed);
+    differs = other.frames != casual.frames || other.mistakes != casual.mistakes;
+  }
+  EXPECT_TRUE(differs);
+  EXPECT_FALSE(BotSkill::Named("grandmaster"));
+}
+
+// A limited search looks only at the board turns and columns its skill allows, best first.
+TEST(AutoplayerTest, ALimitedSearchStaysWithinItsTurnsAndColumns) {
+  GameTestScene scene;
+  scene.Start({.id = 3, .zone = 6, .steps = {Step{}, Step{500, {}}}});
+  scene.SetFalling({0, -12}, {{0, 0}, {0, 1}});
+  Autoplayer full(*scene.controller, nullptr);
+  const auto all = full.Candidates();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front().score, full.Choose().score);
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.score > b.score; }));
+  Autoplayer novice(*scene.controller, nullptr, *BotSkill::Named("novice"), 1);
+  const auto some = novice.Candidates();
+  EXPECT_LT(some.size(), all.size());
+  for (const Autoplayer::Plan& p : some) {
+    EXPECT_LE(std::abs(p.boardTurns), 1);
+    EXPECT_LE(std::abs(p.column), 4);
   }
 }
 

@@ -30,6 +30,7 @@ void BombsLeftToUse::Update() {
 }
 
 void BombsLeftToUse::UseBomb() {
+  GameController::ActionScope scope(m_controller, JournalAction::Bomb);
   if (!m_controller || !progressInfo || m_controller->m_pause) return;
   if (dynamic_cast<SuperToolBomb*>(m_controller->m_activeShape)) return;
   if (progressInfo->BombsCanUse() > 0) {
@@ -81,6 +82,9 @@ void BombsLeftToUse::ShowAd() {
 void BombsLeftToUse::JustResume() { onRewardedVideoShown(engine::ShowResult::Failed); }
 
 void BombsLeftToUse::onRewardedVideoShown(engine::ShowResult result) {
+  // The video's outcome comes from outside the run: the journal keeps it.
+  GameController::ActionScope scope(m_controller, result == engine::ShowResult::Finished ? JournalAction::VideoFinished
+                                                                                          : JournalAction::VideoSkipped);
   using P = AnalyticsManager::ParameterType;
   if (m_controller && m_controller->m_rewardedVideoPopup) m_controller->m_rewardedVideoPopup->SetActive(false);
   const bool finished = result == engine::ShowResult::Finished;

@@ -16,6 +16,7 @@
 #include "levels/level_progress_manager.h"
 #include "levels/level_provider.h"
 #include "play/best_rotation_identifier.h"
+#include "play/build_info.h"
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "play/super_tools.h"
@@ -73,6 +74,7 @@ void GameController::Start() {
   AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::LevelStart,
                                 {{AnalyticsManager::ParameterType::LevelId, levelId}});
   EnergyManager::OnLevelPlayAttempt();
+  StartJournal();
   PrepareLevel();
   if (description->LevelId != LevelDescription::TutorialLevelId &&
       description->LevelId != LevelDescription::Tutorial2LevelId)
@@ -80,6 +82,72 @@ void GameController::Start() {
   m_board->SetLevel(description, m_levelBuildMode);
   if (!m_levelBuildMode) NextShape(true);
   InvalidateGhost();
+}
+
+void GameController::StartJournal() {
+  engine::Context& ctx = engine::Ctx();
+  // The run draws from its own source, seeded here: a fresh source keeps its seed (the simulator's
+  // and the tests' runs stay as they were), a used one gives the next number.
+  uint64_t seed = 0;
+  if (ForcedRunSeed)
+    seed = *ForcedRunSeed;
+  else if (ctx.random.Fresh())
+    seed = ctx.random.SeedValue();
+  else
+    seed = ctx.random.Generator()();
+  ctx.runRandom.Seed(seed);
+  m_journal = RunJournal{};
+  m_journal.gameVersion = corefall::GameVersion();
+  m_journal.levelId = m_progressInfo->Level().LevelId;
+  const std::optional<std::string> levels = ctx.resources.LoadText("levels");
+  m_journal.levelFileHash = LevelFileHash(levels ? *levels : std::string());
+  m_journal.seed = seed;
+  m_journal.startFrame = ctx.clock.Frame();
+  m_journal.startWallTicks = ctx.wallClock->NowTicks();
+  m_journal.screenWidth = static_cast<uint16_t>(std::clamp(ctx.screen.width, 0, 65535));
+  m_journal.screenHeight = static_cast<uint16_t>(std::clamp(ctx.screen.height, 0, 65535));
+  uint8_t flags = 0;
+  if (SettingsController::AutoRotation()) flags |= RunJournal::AutoRotation;
+  if (GuidedTutorials) flags |= RunJournal::GuidedTutorials;
+  if (LevelProgressManager::NoSkipShown()) flags |= RunJournal::NoSkipShown;
+  if (LevelProgressManager::GameOverShown()) flags |= RunJournal::GameOverShown;
+  m_journal.flags = flags;
+  m_journal.frames = 1;
+  m_journalStarted = true;
+  m_lastStepFrame = -1;
+}
+
+void GameController::SyncJournal() {
+  if (!JournalOpen()) return;
+  m_journal.frames = engine::Ctx().clock.Frame() - m_journal.startFrame + 1;
+  if (m_progressInfo) m_journal.score = m_progressInfo->CleanedCircleSum();
+}
+
+int64_t GameController::JournalFrame() const {
+  const int64_t now = engine::Ctx().clock.Frame();
+  return now - m_journal.startFrame + (m_lastStepFrame == now ? 1 : 0);
+}
+
+void GameController::JournalCheckpoint() {
+  SyncJournal();
+  if (m_journalStarted && OnJournalCheckpoint) OnJournalCheckpoint(*this);
+}
+
+void GameController::JournalLanding() {
+  // The landing that ends the run is journalled too.
+  if (!m_journalStarted) return;
+  ++m_journal.landings;
+  m_journal.events.push_back({JournalFrame(), JournalAction::Landing, BoardHash(*m_board)});
+  JournalCheckpoint();
+}
+
+GameController::ActionScope::ActionScope(GameController* c, JournalAction a) : m_c(c) {
+  if (!m_c) return;
+  if (m_c->m_actionDepth++ == 0 && m_c->JournalOpen()) m_c->m_journal.events.push_back({m_c->JournalFrame(), a, 0});
+}
+
+GameController::ActionScope::~ActionScope() {
+  if (m_c) --m_c->m_actionDepth;
 }
 
 void GameController::PrepareLevel() {
@@ -110,6 +178,11 @@ void GameController::BuildModeStep() {
 }
 
 void GameController::Update() {
+  // Actions after this step belong to the next frame.
+  struct Stepped {
+    GameController* c;
+    ~Stepped() { c->m_lastStepFrame = engine::Ctx().clock.Frame(); }
+  } stepped{this};
   if (m_blocked) return;
   if (m_levelBuildMode) BuildModeStep();
   if (m_pause) return;
@@ -144,6 +217,7 @@ void GameController::Update() {
       ApplySupertool();
     else
       SaveActiveShapeToBoard(HasFlag(StateSettings, GameStateSettings::AbleToCollapseAndCompress));
+    JournalLanding();
     OnShapeLanded.Invoke();
   }
   m_nextDownTime = static_cast<float>(Now() + (m_dropShape ? 0.06 : m_downTimeInterval));
@@ -178,6 +252,13 @@ void GameController::IncreaseSpeed(int sum) {
 }
 
 void GameController::SwitchPause(bool withPopup) {
+  std::optional<ActionScope> scope;
+  if (withPopup) scope.emplace(this, JournalAction::Pause);
+  SwitchPauseUnjournalled(withPopup);
+  if (m_pause) JournalCheckpoint();
+}
+
+void GameController::SwitchPauseUnjournalled(bool withPopup) {
   if (withPopup) {
     RerurezedIrarov::PlaySound(gameObject(), "AudioFX/ButtonClick2", 0, 0.3f);
     Show(m_pausePopup, !m_pause);
@@ -203,7 +284,10 @@ void GameController::TogglePause() {
   m_pause = m_gameOver ? true : !m_pause;
 }
 
-void GameController::LogicObject_TutorialEnded(engine::GameObject* /*sender*/) { SwitchPause(true); }
+void GameController::LogicObject_TutorialEnded(engine::GameObject* /*sender*/) {
+  ActionScope scope(this, JournalAction::TutorialEnded);
+  SwitchPause(true);
+}
 
 void GameController::GoToLevelSelect() { SceneNavigator::GoToLevelSelect(); }
 void GameController::RetryLevel() { SceneNavigator::ReloadScene(); }
@@ -254,12 +338,14 @@ void GameController::Move(const CellTransform& delta, GameStateSettings flag, Co
 }
 
 void GameController::MoveRight() {
+  ActionScope scope(this, JournalAction::MoveRight);
   if (!m_activeShape) return;
   const bool even = std::abs(m_activeShape->m_X) % 2 == 0;
   Move(even ? CellTransform(1, -1) : CellTransform(1, 0), GameStateSettings::AbleToMoveShapeRight, OnShapeMoveRight);
 }
 
 void GameController::MoveLeft() {
+  ActionScope scope(this, JournalAction::MoveLeft);
   if (!m_activeShape) return;
   const bool even = std::abs(m_activeShape->m_X) % 2 == 0;
   Move(even ? CellTransform(-1, 1) : CellTransform(-1, 0), GameStateSettings::AbleToMoveShapeLeft, OnShapeMoveLeft);
@@ -277,6 +363,7 @@ void GameController::RotateShape(int angle) {
 }
 
 void GameController::UserRotateShape() {
+  ActionScope scope(this, JournalAction::RotatePiece);
   if (!HasFlag(StateSettings, GameStateSettings::ShapeManualRotation)) return;
   RerurezedIrarov::PlaySound(gameObject(), "AudioFX/ButtonClick2", 0, 1);
   m_disableAutoRotation = true;
@@ -292,6 +379,7 @@ void GameController::UserRotateShape() {
 }
 
 void GameController::TryRotateBoard(bool clockwise) {
+  ActionScope scope(this, clockwise ? JournalAction::TurnBoardClockwise : JournalAction::TurnBoardCounterClockwise);
   if (m_pause) return;
   if (!HasFlag(StateSettings,
                clockwise ? GameStateSettings::AbleToRotateMapRight : GameStateSettings::AbleToRotateMapLeft))
@@ -308,6 +396,7 @@ engine::Sequence GameController::RotateBoardSequence(bool clockwise) {
 }
 
 void GameController::DropDown() {
+  ActionScope scope(this, JournalAction::Drop);
   if (m_pause || !HasFlag(StateSettings, GameStateSettings::AbleToDropShape) || !m_activeShape) return;
   m_dropShape = true;
   m_nextDownTime = static_cast<float>(Now());
@@ -541,7 +630,11 @@ void GameController::GameOver(bool levelCompleted) {
   m_gameOver = true;
   m_levelWon = levelCompleted;
   m_gameEndedTime = engine::Ctx().wallClock->NowTicks();
+  SyncJournal();
+  m_journalEndBoardHash = BoardHash(*m_board);
+  m_journal.ended = levelCompleted ? JournalEnd::Won : JournalEnd::Lost;
   StoreRunEnd(levelCompleted);
+  if (m_journalStarted && OnJournalCheckpoint) OnJournalCheckpoint(*this);
   AnalyticsManager::ReportEvent(
       levelCompleted ? AnalyticsManager::EventTypes::LevelComplete : AnalyticsManager::EventTypes::LevelFail,
       {{AnalyticsManager::ParameterType::LevelId, Decimal(m_progressInfo->Level().LevelId)}});
@@ -561,7 +654,7 @@ engine::Sequence GameController::GameOverSequence(bool levelCompleted) {
   co_await engine::WaitSeconds(1);
   std::vector<CellTransform> shapeElements;
   for (const auto& [cell, slot] : m_board->GetElementsOfType(Element::TypeEnum::shape)) shapeElements.push_back(cell);
-  std::shuffle(shapeElements.begin(), shapeElements.end(), engine::Ctx().random.Generator());
+  std::shuffle(shapeElements.begin(), shapeElements.end(), engine::Ctx().runRandom.Generator());
   bool cleanedSomething = false;
   const int count = static_cast<int>(shapeElements.size());
   const int shapesPerBoom = ShapesPerBoom(count);
@@ -646,6 +739,7 @@ void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const
 // ---- super tools ----
 
 void GameController::NewBomb() {
+  ActionScope scope(this, JournalAction::Bomb);
   if (m_pause || !HasFlag(StateSettings, GameStateSettings::DropBomb) || !m_activeShape) return;
   AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::BombClicked,
                                 {{AnalyticsManager::ParameterType::LevelId, Decimal(m_progressInfo->Level().LevelId)}});
@@ -678,7 +772,7 @@ engine::Sequence GameController::ApplySuperToolSequence() {
   engine::Ref<engine::GameObject> object(tool->gameObject());
   co_await tool->ApplyEffectsInSequence(*m_board);
   engine::Destroy(object.get());
-  SwitchPause(false);
+  SwitchPauseUnjournalled(false);
   StepEnd();
 }
 

@@ -3,6 +3,7 @@
 // owns the pause, the fall speed, the flags of allowed actions, the player's actions, the bomb,
 // automatic rotation and the level build mode.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "levels/level_description.h"
 #include "play/game_progress_info.h"
 #include "play/game_state_settings.h"
+#include "play/run_journal.h"
 #include "play/touch_controller.h"
 
 class Board;
@@ -86,6 +88,37 @@ class GameController : public engine::Component {
   std::vector<Assets::Scripts::Level::LevelElementChangeInfo> m_elementsToAddOnBoard;
   int64_t m_gameStartedTime = 0;  // wall-clock ticks
   static inline std::string leaderboardText;
+
+  // ---- the run's journal ----
+  RunJournal m_journal;
+  // A replay sets the run's seed; otherwise the start takes one and journals it.
+  std::optional<uint64_t> ForcedRunSeed;
+  // The scene runs the guided levels' guides (journalled: it changes play).
+  bool GuidedTutorials = true;
+  // Called when the journal is worth saving: a landing, a pause, the end of the run.
+  std::function<void(const GameController&)> OnJournalCheckpoint;
+  // The run's logic frame that an action arriving now is handed to: this frame until the
+  // controller's step has run, the next one after.
+  int64_t JournalFrame() const;
+  // Journals one player action unless it arrives inside another one (a popup's button that
+  // resumes play is one action, not two). Actions reaching the controller from elsewhere (the bomb
+  // button, a hint's "Got it") open one of these around their work.
+  class ActionScope {
+   public:
+    ActionScope(GameController* c, JournalAction a);
+    ~ActionScope();
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+
+   private:
+    GameController* m_c;
+  };
+  // Brings frames and score up to date (frozen once the run has ended).
+  void SyncJournal();
+  // The board hash at the run's end, or now while it runs.
+  uint32_t JournalBoardHash() const { return m_journal.ended != JournalEnd::No ? m_journalEndBoardHash : BoardHash(*m_board); }
+  // The journal is being written by the run (false once it has ended).
+  bool JournalOpen() const { return m_journalStarted && m_journal.ended == JournalEnd::No; }
 
   // Scene script hooks: the level start and the per-frame step.
   void Start() override;
@@ -189,6 +222,17 @@ class GameController : public engine::Component {
   void TogglePause();
   // Hands the ended run to the scene's level-end popup (won or lost, points, stars), if any.
   void OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard);
+
+  void StartJournal();
+  void JournalLanding();
+  void JournalCheckpoint();
+  // The pause switch itself; the public one journals the player's pause first.
+  void SwitchPauseUnjournalled(bool withPopup);
+  uint32_t m_journalEndBoardHash = 0;
+
+  int m_actionDepth = 0;
+  bool m_journalStarted = false;
+  int64_t m_lastStepFrame = -1;  // the frame clock's frame of the last finished step
 
   bool m_blocked = false;
   bool m_gameOver = false;

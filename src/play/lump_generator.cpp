@@ -52,7 +52,7 @@ void LumpGenerator::RecreateLumps() {
   const float size = static_cast<float>(free.size());
   const float step = size / static_cast<float>(h);
   const int span = static_cast<int>(std::floor(step));
-  const int start = span > 0 ? engine::Ctx().random.Range(0, span) : 0;
+  const int start = span > 0 ? engine::Ctx().runRandom.Range(0, span) : 0;
   float p = static_cast<float>(start);
   for (int i = 0; i < h; ++i) {
     const size_t index = std::min(static_cast<size_t>(p), free.size() - 1);
@@ -73,7 +73,7 @@ int LumpGenerator::IdentifyRadiusToAddLump() {
 int LumpGenerator::IdentifyNumberOfLumps(int /*radius*/) {
   const auto& level = m_board->activeLevel();
   if (!level || level->LevelId <= 3) return 0;
-  return engine::Ctx().random.Range(2, 5);
+  return engine::Ctx().runRandom.Range(2, 5);
 }
 
 void LumpGenerator::CreateLump(CellTransform transform) {

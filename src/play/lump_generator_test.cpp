@@ -63,7 +63,7 @@ TEST_F(LumpTest, EvenSpreadOverTheRing) {
     GameTestScene scene(seed);
     scene.Start({.id = 5, .zone = 7, .steps = {Step{0, {{1, 0}}}, Step{500, {}}}});
     LumpGenerator* g = scene.parts.lumps;
-    engine::Ctx().random.Seed(seed);
+    engine::Ctx().runRandom.Seed(seed);
     g->RecreateLumps();
     const Cells ring = Ring(4);
     const int h = static_cast<int>(g->_lumps.size());

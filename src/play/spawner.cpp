@@ -16,7 +16,7 @@ int Spawner::GetMaxIndexForSpawn(const Assets::Scripts::Level::LevelDescription&
 ElementContainer* Spawner::GenerateRandomShape(const Assets::Scripts::Level::LevelDescription& description, int x,
                                                int y) {
   const int max = GetMaxIndexForSpawn(description);
-  int index = engine::Ctx().random.Range(0, max);
+  int index = engine::Ctx().runRandom.Range(0, max);
   lastGeneratedShapeIndex = index;
   if (counter < static_cast<int>(predefinedShapesIndexes.size())) {
     index = predefinedShapesIndexes[static_cast<size_t>(counter)];

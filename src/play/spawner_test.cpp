@@ -68,9 +68,9 @@ TEST_F(SpawnerTest, TheFixedShapesStillDrawOnce) {
   spawner->GenerateRandomShape(Level(5), 0, -15);
   const int third = spawner->LastGeneratedShapeIndex();
   engine::ScopedTestContext again;
-  engine::Ctx().random.Range(0, 7);
-  engine::Ctx().random.Range(0, 7);
-  EXPECT_EQ(engine::Ctx().random.Range(0, 7), third);
+  engine::Ctx().runRandom.Range(0, 7);
+  engine::Ctx().runRandom.Range(0, 7);
+  EXPECT_EQ(engine::Ctx().runRandom.Range(0, 7), third);
 }
 
 TEST_F(SpawnerTest, PiecesArePlacedRelativeToTheSpawner) {

@@ -373,6 +373,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   // Leaving the level-end popup goes through the rate-us popup when enough play time is counted.
   if (auto* levelEnd = end->GetComponent<LevelCompletePopupLogic>()) ConnectRateUs(*levelEnd, BuildRateUsPopup(canvas));
   BuildTutorialObjects(scene, canvas, controller, bombs, options.guidedTutorials);
+  controller->GuidedTutorials = options.guidedTutorials;
   // ---- popups over everything else (game_hud.cpp) ----
   KeepPopupsOnTop(canvas);
   return parts;

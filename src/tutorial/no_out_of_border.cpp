@@ -4,6 +4,7 @@
 #include "play/game_controller.h"
 
 void NoOutOfBorder::GotIt() {
+  GameController::ActionScope scope(m_gameController, JournalAction::OutOfBorderGotIt);
   if (m_gameController) {
     m_gameController->ResetFallingShape();
     m_gameController->SwitchPause(false);

@@ -4,6 +4,7 @@
 #include "play/game_controller.h"
 
 void NoShapeSkipScript::GotIt() {
+  GameController::ActionScope scope(m_gameController, JournalAction::NoSkipGotIt);
   if (m_gameController) {
     m_gameController->ResetFallingShape();
     m_gameController->SwitchPause(false);

@@ -27,9 +27,11 @@
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "report.h"
 
 namespace {
 
+using sim::GameResult;
 using Assets::Scripts::Level::LevelDescription;
 using Assets::Scripts::Level::LevelProvider;
 
@@ -40,10 +42,14 @@ struct Args {
   int maxLandings = 1000;
   std::string levelsFile;
   bool check = false;
+  std::string skill;   // empty: the bot at its best
+  std::string report;  // a folder for the balance report
+  int jobs = 1;        // levels played at once for the report
 };
 
 const char* Usage =
-    "usage: corefall-sim --level N|all [--games G] [--seed S] [--max-landings M] [--levels FILE] [--check]\n";
+    "usage: corefall-sim --level N|all [--games G] [--seed S] [--max-landings M] [--levels FILE] [--check]\n"
+    "                    [--skill novice|casual|expert] [--report DIR [--jobs J]]\n";
 
 bool ParseArgs(int argc, char** argv, Args& a, std::string& error) {
   auto number = [&](const std::string& v, long long lo, long long hi, long long& out) {
@@ -97,6 +103,24 @@ bool ParseArgs(int argc, char** argv, Args& a, std::string& error) {
       a.maxLandings = static_cast<int>(n);
     } else if (flag == "--levels") {
       a.levelsFile = v;
+    } else if (flag == "--skill") {
+      if (!BotSkill::Named(v)) {
+        error = "bad skill: " + v + " (novice, casual or expert)";
+        return false;
+      }
+      a.skill = v;
+    } else if (flag == "--jobs") {
+      if (!number(v, 1, 64, n)) {
+        error = "bad job count: " + v;
+        return false;
+      }
+      a.jobs = static_cast<int>(n);
+    } else if (flag == "--report") {
+      if (v.empty()) {
+        error = "empty report folder";
+        return false;
+      }
+      a.report = v;
     } else {
       error = "unknown flag " + flag;
       return false;
@@ -127,12 +151,8 @@ std::string CheckBoard(Board& board) {
   return "";
 }
 
-struct GameResult {
-  bool won = false, lost = false, capped = false;
-  int landings = 0, circles = 0, lumps = 0, bombs = 0, score = 0, stars = 0;
-};
-
-GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int maxLandings, bool check) {
+GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int maxLandings, bool check,
+                   const std::string& skill) {
   auto previous = engine::SetContext(std::make_unique<engine::Context>());
   engine::Context& ctx = engine::Ctx();
   ctx.log.echoErrors = false;
@@ -154,7 +174,9 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
     options.guidedTutorials = false;  // the bot plays the guided levels as plain ones
     scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
     GameController& c = *parts.controller;
-    Autoplayer bot(c, parts.bombs);
+    // The bot's own choices come from a source of their own, so the pieces stay those of the seed.
+    Autoplayer bot = skill.empty() ? Autoplayer(c, parts.bombs)
+                                   : Autoplayer(c, parts.bombs, *BotSkill::Named(skill), seed * 0x9E3779B97F4A7C15ULL + 1);
     bool landed = false;
     c.OnShapeLanded.Subscribe([&] {
       ++r.landings;
@@ -222,13 +244,51 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
   return r;
 }
 
-double Percentile(std::vector<int> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const double rank = p * static_cast<double>(v.size() - 1);
-  const size_t lo = static_cast<size_t>(rank);
-  const size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (rank - static_cast<double>(lo)) * (v[hi] - v[lo]);
+std::vector<GameResult> PlayLevel(const std::string& levelText, int id, const Args& args, const std::string& skill) {
+  std::vector<GameResult> results;
+  for (int g = 0; g < args.games; ++g)
+    // Every game starts from the same seed whatever ran before it.
+    results.push_back(PlayOne(levelText, id, args.seed + static_cast<uint64_t>(g), args.maxLandings, args.check, skill));
+  return results;
+}
+
+nlohmann::ordered_json Summary(int id, const std::string& skill, const std::vector<GameResult>& results,
+                               double seconds) {
+  int wins = 0, losses = 0, capped = 0;
+  long long landings = 0, circles = 0, lumps = 0, bombs = 0;
+  std::vector<int> scores;
+  std::array<int, 4> stars{};
+  for (const GameResult& r : results) {
+    wins += r.won;
+    losses += r.lost;
+    capped += r.capped;
+    landings += r.landings;
+    circles += r.circles;
+    lumps += r.lumps;
+    bombs += r.bombs;
+    scores.push_back(r.score);
+    stars[static_cast<size_t>(std::clamp(r.stars, 0, 3))] += 1;
+  }
+  double mean = 0;
+  for (int s : scores) mean += s;
+  mean /= static_cast<double>(std::max<size_t>(1, scores.size()));
+  nlohmann::ordered_json j;
+  j["level"] = id;
+  if (!skill.empty()) j["skill"] = skill;
+  j["games"] = results.size();
+  j["wins"] = wins;
+  j["losses"] = losses;
+  j["capped"] = capped;
+  j["landings"] = landings;
+  j["circles"] = circles;
+  j["lumps"] = lumps;
+  j["bombs"] = bombs;
+  j["score_mean"] = std::round(mean * 10) / 10;
+  j["score_median"] = sim::Percentile(scores, 0.5);
+  j["score_p90"] = sim::Percentile(scores, 0.9);
+  j["stars"] = stars;
+  j["landings_per_second"] = std::round(static_cast<double>(landings) / std::max(seconds, 1e-9) * 10) / 10;
+  return j;
 }
 
 }  // namespace
@@ -270,45 +330,51 @@ int main(int argc, char** argv) {
     ids = {id};
   }
 
+  if (!args.report.empty()) {
+    // Every skill on every level asked for, a level to a child process, as many at once as --jobs.
+    std::vector<sim::LevelRuns> runs;
+    for (const int id : ids)
+      runs.push_back({.level = *std::find_if(parsed.levels.begin(), parsed.levels.end(),
+                                             [&](const LevelDescription& l) { return l.LevelId == id; }),
+                      .bySkill = {}});
+    const bool played = sim::ForEachInChildren(
+        runs.size(), args.jobs,
+        [&](size_t i) {
+          nlohmann::json out;
+          for (const std::string& skill : sim::Skills()) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::vector<GameResult> results = PlayLevel(levelText, runs[i].level.LevelId, args, skill);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            out["lines"].push_back(Summary(runs[i].level.LevelId, skill, results, seconds).dump());
+            out["games"][skill] = sim::ToJson(results);
+          }
+          return out.dump();
+        },
+        [&](size_t i, const std::string& text) {
+          const nlohmann::json in = nlohmann::json::parse(text, nullptr, false);
+          if (in.is_discarded()) return false;
+          for (const auto& line : in["lines"]) std::cout << line.get<std::string>() << std::endl;
+          for (const std::string& skill : sim::Skills()) runs[i].bySkill[skill] = sim::FromJson(in["games"][skill]);
+          return true;
+        });
+    if (!played) {
+      std::cerr << "corefall-sim: a level's games failed\n";
+      return 1;
+    }
+    std::string failure;
+    if (!sim::WriteReport(args.report, runs, args.games, args.maxLandings, failure)) {
+      std::cerr << "corefall-sim: " << failure << "\n";
+      return 1;
+    }
+    std::cerr << "corefall-sim: wrote " << args.report << "/index.html\n";
+    return 0;
+  }
+
   for (const int id : ids) {
     const auto start = std::chrono::steady_clock::now();
-    int wins = 0, losses = 0, capped = 0;
-    long long landings = 0, circles = 0, lumps = 0, bombs = 0;
-    std::vector<int> scores;
-    std::array<int, 4> stars{};
-    for (int g = 0; g < args.games; ++g) {
-      // Every game starts from the same seed whatever ran before it.
-      const GameResult r = PlayOne(levelText, id, args.seed + static_cast<uint64_t>(g), args.maxLandings, args.check);
-      wins += r.won;
-      losses += r.lost;
-      capped += r.capped;
-      landings += r.landings;
-      circles += r.circles;
-      lumps += r.lumps;
-      bombs += r.bombs;
-      scores.push_back(r.score);
-      stars[static_cast<size_t>(std::clamp(r.stars, 0, 3))] += 1;
-    }
+    const std::vector<GameResult> results = PlayLevel(levelText, id, args, args.skill);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double mean = 0;
-    for (int s : scores) mean += s;
-    mean /= static_cast<double>(std::max<size_t>(1, scores.size()));
-    nlohmann::ordered_json j;
-    j["level"] = id;
-    j["games"] = args.games;
-    j["wins"] = wins;
-    j["losses"] = losses;
-    j["capped"] = capped;
-    j["landings"] = landings;
-    j["circles"] = circles;
-    j["lumps"] = lumps;
-    j["bombs"] = bombs;
-    j["score_mean"] = std::round(mean * 10) / 10;
-    j["score_median"] = Percentile(scores, 0.5);
-    j["score_p90"] = Percentile(scores, 0.9);
-    j["stars"] = stars;
-    j["landings_per_second"] = std::round(static_cast<double>(landings) / std::max(seconds, 1e-9) * 10) / 10;
-    std::cout << j.dump() << std::endl;
+    std::cout << Summary(id, args.skill, results, seconds).dump() << std::endl;
   }
   return 0;
 }

@@ -1,0 +1,90 @@
+// Replaying a run journal through the real controller and game scene: headless at full speed for
+// a check (a score server, the tests, `corefall --replay --headless`), or into a live scene (the
+// window's replay, resuming a run after the app was killed).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "play/run_journal.h"
+
+class GameController;
+class BombsLeftToUse;
+
+namespace journal {
+
+// Hands a journal's actions to a live game scene at the frames they were taken, and checks every
+// landing against the journal's. Call BeforeFrame() before each logic frame and AfterFrame() after.
+class JournalPlayer {
+ public:
+  JournalPlayer(RunJournal journal, GameController& controller, BombsLeftToUse* bombs);
+
+  void BeforeFrame();
+  // False once the replay has gone another way than the journal (see Divergence()).
+  bool AfterFrame();
+  // Every frame of the journal has run (or the run ended where the journal ends).
+  bool Done() const;
+  // The actions taken after the journal's last frame; call once Done().
+  void Finish();
+  const std::string& Divergence() const { return m_divergence; }
+  int64_t FramesRun() const { return m_frame; }
+  const RunJournal& Journal() const { return m_journal; }
+
+ private:
+  void Dispatch(const JournalEvent& e);
+  void CheckLandings();
+
+  RunJournal m_journal;
+  GameController& m_controller;
+  BombsLeftToUse* m_bombs;
+  size_t m_next = 0;         // next event to hand over (landing marks are skipped)
+  size_t m_landingsSeen = 0;  // landings of the replay checked so far
+  int64_t m_frame = 0;       // frames run
+  std::string m_divergence;
+};
+
+struct ReplayLimits {
+  int64_t maxFrames = 60LL * 60 * 60 * 4;  // four hours of play
+  double maxSeconds = 0;                   // wall time; 0: no limit
+};
+
+struct ReplayOutcome {
+  enum class Error {
+    None,
+    Journal,      // not a journal, its format version, a bad checksum, truncated (see message)
+    GameVersion,  // recorded by another version of the game
+    LevelFile,    // the level file's hash differs, or no level file for it
+    Level,        // the level file has no such level
+    Limit,        // the frame or time limit was reached first
+    Diverged,     // the replay went another way than the journal says
+    Failed,       // the game itself failed (an exception)
+  };
+  Error error = Error::None;
+  std::string message;
+  int level = 0;
+  int64_t frames = 0;
+  int64_t landings = 0;
+  int64_t score = 0;
+  JournalEnd ended = JournalEnd::No;
+  uint32_t boardHash = 0;
+
+  bool Ok() const { return error == Error::None; }
+  // One JSON line: level, frames, landings, score, ended, board_hash (and error when refused).
+  std::string Json() const;
+};
+
+// Checks a journal against this game and a level file before a replay; empty when it may replay.
+ReplayOutcome CheckJournal(const RunJournal& journal, std::string_view levelFileText);
+
+// Replays the journal headless, at full speed, through the real controller and game scene, in a
+// context of its own (the caller's is restored after). The level file is given, or found by its
+// hash through `findLevelFile` (which returns nothing when it has none).
+ReplayOutcome ReplayJournal(std::string_view journalBytes, std::string_view levelFileText,
+                            const ReplayLimits& limits = {});
+ReplayOutcome ReplayJournal(std::string_view journalBytes,
+                            const std::function<std::optional<std::string>(uint64_t levelFileHash)>& findLevelFile,
+                            const ReplayLimits& limits = {});
+
+}  // namespace journal
