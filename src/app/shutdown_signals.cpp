@@ -12,9 +12,9 @@ namespace app {
 
 namespace {
 volatile std::sig_atomic_t requested = 0;
-bool installed = false;
 
 #ifndef __EMSCRIPTEN__
+bool installed = false;
 void OnSignal(int) { requested = 1; }
 #endif
 }  // namespace
