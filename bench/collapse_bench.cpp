@@ -73,8 +73,8 @@ BENCHMARK(BM_CollapsePlanning)->Arg(7)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 // The slowest board of seeds 1 to 1000 (zones 7 and 8 alternating), timed on the live board:
 // the circle's cells are emptied and restored around each search.
-void BM_CollapsePlanningWorst(benchmark::State& state) {
-  static BoardRecord worst = [] {
+const BoardRecord& Worst() {
+  static const BoardRecord worst = [] {
     // The slow searches are those that evaluate the most options; among them the slowest by
     // the best of five timings, which keeps the pick steady on a busy machine.
     std::vector<BoardRecord> records;
@@ -101,6 +101,11 @@ void BM_CollapsePlanningWorst(benchmark::State& state) {
     }
     return slowest;
   }();
+  return worst;
+}
+
+void BM_CollapsePlanningWorst(benchmark::State& state) {
+  const BoardRecord& worst = Worst();
   BoardTestScene s;
   const RandomBoard rb = MakeRandomBoard(s, worst.seed, worst.zone, -1, 0.75);
   std::vector<std::pair<Cell*, engine::GameObject*>> circle;
@@ -130,5 +135,36 @@ void BM_CollapsePlanningWorst(benchmark::State& state) {
   state.counters["iterations"] = iterations;
 }
 BENCHMARK(BM_CollapsePlanningWorst)->Unit(benchmark::kMicrosecond);
+
+// The same search as the compression runs it, a slice of options per frame: the time is the
+// slowest slice (what one frame pays), `slices` how many frames the search takes.
+void BM_CollapsePlanningWorstSlice(benchmark::State& state) {
+  const BoardRecord& worst = Worst();
+  const int budget = static_cast<int>(state.range(0));
+  int slices = 0;
+  for (auto _ : state) {
+    PlanningGrid grid(worst.cells, worst.geometry);
+    std::vector<CellTransform> emptied;
+    for (int idx : grid.StoreOrder())
+      if (grid.Radius(idx) == worst.ring && grid.Kind(idx) == CellKind::Shape) {
+        grid.SetKind(idx, CellKind::Empty);
+        emptied.push_back(grid.At(idx));
+      }
+    std::unordered_map<CellTransform, std::vector<CellTransform>> outer;
+    for (const auto& e : emptied) outer[e] = e.GetNeighboursOnNextRadius();
+    CollapseCalculator calc(std::move(grid));
+    calc.Begin(std::move(emptied), MovePlan(), std::move(outer));
+    double slowest = 0;
+    slices = 0;
+    for (bool done = false; !done; ++slices) {
+      const auto t0 = std::chrono::steady_clock::now();
+      done = calc.Step(budget);
+      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.SetIterationTime(slowest);
+  }
+  state.counters["slices"] = slices;
+}
+BENCHMARK(BM_CollapsePlanningWorstSlice)->Arg(24)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

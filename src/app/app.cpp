@@ -18,6 +18,7 @@
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
+#include "services/settings_logic.h"
 #include "presentation/picture_names.h"
 
 namespace app {
@@ -91,6 +92,8 @@ bool App::Init() {
     exitCode_ = setup.exitCode;
     return false;
   }
+  // The store is open now: the player's choice of ring marks redraws the pieces.
+  Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
   onFocusLost = [] { PauseGameForBackground(); };
   onFocusGained = [] { ResumeAfterBackground(); };
   if (!ctx.scenes.Current()) ctx.log.Error("No scene was loaded at start-up");

@@ -131,8 +131,9 @@ class Board : public engine::Component {
   // Removes the ring's shape elements; returns their cells in store order.
   std::vector<CellTransform> CollapseCircle(int radius);
 
-  // Collapses circle `radius`, plans the compression, waits for `collapseEvent` (polled every
-  // 0.1 s), then moves the elements and refills the ring's cut-off cells.
+  // Collapses circle `radius`, plans the compression (a slice of the search per frame), waits for
+  // `collapseEvent` (polled every 0.1 s), then moves the elements and refills the ring's cut-off
+  // cells.
   engine::Sequence CompressHigher(int radius, CollapseSignal collapseEvent);
   bool IsOffsetPossible(CellTransform coords, CellTransform offset, MovePlan& transforms, int priority,
                         bool selfMove) const;

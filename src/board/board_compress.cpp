@@ -1,6 +1,7 @@
 // Compression after a collapse: the move rules (is a move possible, who follows it), carrying a
 // chosen plan out on the board, and the compression sequence itself.
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,12 @@
 #include "play/spawner.h"
 
 using Assets::Scripts::Collapse_Algorithm::CollapseCalculator;
+
+namespace {
+// Options the compression's search evaluates per frame: the slowest search known (350 options)
+// then spreads over 15 frames, well inside the 0.6 s before its plan is used.
+constexpr int kPlanOptionsPerFrame = 24;
+}  // namespace
 
 bool Board::WillBeFilled(CellTransform coord, const MovePlan& transforms, bool selfMove) const {
   for (const auto& n : coord.GetNeighbours()) {
@@ -172,14 +179,29 @@ engine::Sequence Board::CompressHigher(int radius, CollapseSignal collapseEvent)
   for (const auto& e : emptied) outer[e] = e.GetNeighboursOnNextRadius();
 
   log.Info("Recursive Transforms Calculation starts");
+  // The plan is needed only when the signal comes, so the search runs a slice per frame until
+  // then (whatever it has left runs at once should the signal come first); the waiting keeps its
+  // polls every 0.1 s.
   CollapseCalculator calculator(*this);
-  calculator.Start(std::move(emptied), MovePlan(), std::move(outer));
-  log.Info("Iteration count = " + std::to_string(calculator.iterationCount) +
-           ", Break Best Shift Search = " + (calculator.breakBestShiftSearch ? "True" : "False") +
-           ", Checked Options " + std::to_string(calculator.checkedOptions));
+  calculator.Begin(std::move(emptied), MovePlan(), std::move(outer));
+  auto step = [&](int budget) {
+    if (!calculator.Step(budget)) return;
+    log.Info("Iteration count = " + std::to_string(calculator.iterationCount) +
+             ", Break Best Shift Search = " + (calculator.breakBestShiftSearch ? "True" : "False") +
+             ", Checked Options " + std::to_string(calculator.checkedOptions));
+  };
+  step(kPlanOptionsPerFrame);
+  const engine::FrameClock& clock = engine::Ctx().clock;
+  while (!collapseEvent.WaitOne()) {
+    const double until = clock.Time() + 0.1;
+    while (!calculator.Done() && !clock.Reached(until)) {
+      co_await engine::NextFrame();
+      step(kPlanOptionsPerFrame);
+    }
+    if (!clock.Reached(until)) co_await engine::WaitSeconds(until - clock.Time());
+  }
+  if (!calculator.Done()) step(INT_MAX);
   MovePlan work = calculator.bestBoardOffset;
-
-  while (!collapseEvent.WaitOne()) co_await engine::WaitSeconds(0.1);
 
   // Inner cells first; a cell already moved as part of an earlier chain has left the plan.
   std::vector<CellTransform> order;

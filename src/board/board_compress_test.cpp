@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_test_fixture.h"
+#include "board/random_board.h"
 #include "engine/context.h"
 
 namespace {
@@ -171,6 +172,24 @@ TEST_F(CompressSequenceTest, PlansAtOnceMovesOnlyAfterSignalAndLogsEachStep) {
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(mover->GetComponent<engine::SpriteRenderer>()->sprite, info->Sprite);
   EXPECT_FALSE(engine::Ctx().log.Contains("Sprite was not identified!"));
+}
+
+TEST(CompressSequence, LongSearchRunsASlicePerFrameOrAllAtOnceOnTheSignal) {
+  // Seed 81 of the random boards: a search that evaluates the most options it may.
+  BoardTestScene s;
+  const RandomBoard rb = MakeRandomBoard(s, 81, 8, -1, 0.75);
+  engine::Ctx().log.Clear();
+  CollapseSignal signal;
+  auto h = engine::StartSequence(s.parts.object, s.board->CompressHigher(rb.ring, signal));
+  auto planned = [] { return engine::Ctx().log.Contains("Checked Options 350"); };
+  EXPECT_FALSE(planned());
+  s.Frames(1);
+  EXPECT_FALSE(planned());
+  // The signal comes before the search has ended: the rest runs at once, and the moves follow.
+  signal.Set();
+  s.Frames(6);
+  EXPECT_TRUE(planned());
+  EXPECT_TRUE(h.Done());
 }
 
 TEST_F(CompressSequenceTest, SignalAlreadySetFinishesInTheSameFrame) {

@@ -2,7 +2,6 @@
 #include "board/cell_transform.h"
 
 #include <cmath>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -52,25 +51,6 @@ std::vector<CellTransform> CellTransform::GetNeighboursOnNextRadius() const {
   for (const auto& n : GetNeighbours())
     if (n.GetCircleRadius() == r) out.push_back(n);
   return out;
-}
-
-const std::vector<CellTransform>& CellTransform::GetNeighboursAroundCurCellOnRadius(int r) const {
-  // The cache only grows; entries are never replaced, so references stay valid.
-  static std::unordered_map<CellTransform, std::map<int, std::vector<CellTransform>>> cache;
-  auto& byRadius = cache[*this];
-  auto it = byRadius.find(r);
-  if (it != byRadius.end()) return it->second;
-  std::vector<CellTransform> ring;
-  if (r > 0) {
-    ring.reserve(static_cast<size_t>(6 * r));
-    CellTransform s{X - r, Y + r};  // shift 4, r times
-    for (size_t i = 0; i < 6; ++i)
-      for (int k = 0; k < r; ++k) {
-        ring.push_back(s);
-        s = s + kShift[i];
-      }
-  }
-  return byRadius.emplace(r, std::move(ring)).first->second;
 }
 
 CellTransform CellTransform::GetRotated(int x, int y, bool clockwise) {

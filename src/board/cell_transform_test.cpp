@@ -86,7 +86,7 @@ TEST(CellTransformTest, RotationTable) {
     }
 }
 
-TEST(CellTransformTest, RingAroundCellIsOrderedAndCached) {
+TEST(CellTransformTest, RingAroundCellIsOrdered) {
   EXPECT_TRUE(C(0, 0).GetNeighboursAroundCurCellOnRadius(0).empty());
   EXPECT_EQ(C(0, 0).GetNeighboursAroundCurCellOnRadius(1),
             (std::vector<C>{{-1, 1}, {0, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, 0}}));
@@ -99,12 +99,18 @@ TEST(CellTransformTest, RingAroundCellIsOrderedAndCached) {
     distinct.insert({c.X, c.Y});
   }
   EXPECT_EQ(distinct.size(), 12u);
-  EXPECT_EQ(&C(0, 0).GetNeighboursAroundCurCellOnRadius(2), &ring);
-  // Around another cell: every member is r away from it.
-  for (const C& c : C(3, -1).GetNeighboursAroundCurCellOnRadius(3)) EXPECT_EQ((c - C(3, -1)).GetCircleRadius(), 3);
-  // Asking for other cells and radii never moves a cached list.
-  for (int x = -10; x <= 10; ++x) (void)C(x, 5).GetNeighboursAroundCurCellOnRadius(4);
-  EXPECT_EQ(&C(0, 0).GetNeighboursAroundCurCellOnRadius(2), &ring);
+  // Around another cell: the same walk, moved; every member is r away from it.
+  for (int r = 1; r <= 9; ++r) {
+    const auto around = C(3, -1).GetNeighboursAroundCurCellOnRadius(r);
+    const auto centred = C(0, 0).GetNeighboursAroundCurCellOnRadius(r);
+    ASSERT_EQ(around.size(), static_cast<size_t>(6 * r));
+    for (size_t i = 0; i < around.size(); ++i) {
+      EXPECT_EQ(around[i], centred[i] + C(3, -1));
+      EXPECT_EQ((around[i] - C(3, -1)).GetCircleRadius(), r);
+      // Each step of the walk goes to a neighbour, the last one back to the first.
+      EXPECT_EQ((around[(i + 1) % around.size()] - around[i]).GetCircleRadius(), 1);
+    }
+  }
 }
 
 TEST(CellTransformTest, BearingFromStraightUp) {

@@ -20,7 +20,7 @@ namespace Assets::Scripts::Collapse_Algorithm {
 
 class CollapseCalculator {
  public:
-  // The search reads the board as it stands when Start is called (after the collapse).
+  // The search reads the board as it stands when Start or Begin is called (after the collapse).
   explicit CollapseCalculator(const Board& b);
   // Plans on a snapshot instead of a live board.
   explicit CollapseCalculator(PlanningGrid grid);
@@ -29,9 +29,17 @@ class CollapseCalculator {
   CollapseCalculator& operator=(CollapseCalculator&&) noexcept;
 
   // `elementsLeft`: the emptied cells in store order; `transforms`: the choices made so far
-  // (empty); the table: each emptied cell's neighbours on the next outer ring.
+  // (empty); the table: each emptied cell's neighbours on the next outer ring. Runs the whole
+  // search.
   void Start(std::vector<CellTransform> elementsLeft, MovePlan transforms,
              std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius);
+  // The same search in slices: Begin takes the snapshot, each Step evaluates at most
+  // `optionBudget` options and returns true once the search is over (the results are then set,
+  // and are those of Start whatever the slicing).
+  void Begin(std::vector<CellTransform> elementsLeft, MovePlan transforms,
+             std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius);
+  bool Step(int optionBudget);
+  bool Done() const { return done_; }
   // The recursive step on the cells still to decide and the choices so far; Start runs it.
   void RecursiveTransformsCalculation(std::vector<CellTransform> elementsLeft, MovePlan transforms);
 
@@ -50,16 +58,29 @@ class CollapseCalculator {
     int cell;
     int dir;
     int priority;
+    bool operator==(const PlanEntry&) const = default;
   };
 
  private:
   class DensePlan;
-  bool IsOffsetPossible(int coords, int dir, DensePlan& plan, int priority, bool selfMove) const;
-  bool WillBeFilled(int coord, const DensePlan& plan, bool selfMove) const;
+  // One call of the recursion, kept on an explicit stack so that the search can pause.
+  struct Frame {
+    int depth;        // its cells still to decide are levels_[depth]
+    int cell = -1;    // the cell it branches on
+    int n = 0, next = 0;
+    int cand[6] = {};
+    size_t entry = 0, branch = 0;  // undo marks of its own choices and of the current branch
+  };
+  template <class Plan>
+  bool IsOffsetPossible(int coords, int dir, Plan& plan, int priority, bool selfMove) const;
+  template <class Plan>
+  bool WillBeFilled(int coord, const Plan& plan, bool selfMove) const;
   void DepthOffset(int coord, int dir, DensePlan& plan, int priority, bool calcAlternativeOffset) const;
   int Candidates(int e, int* out) const;
   void Choose(int e, int c);
-  void Recurse(std::vector<int> elementsLeft);
+  bool Enter(Frame& f);
+  void Prepare(std::vector<CellTransform> elementsLeft, const MovePlan& transforms);
+  void Finish();
   void Evaluate();
   void PrepareGrid();
 
@@ -67,17 +88,33 @@ class CollapseCalculator {
   // Raw views of the grid for the inner loops.
   const CellKind* kind_ = nullptr;
   const int16_t* radius_ = nullptr;
-  const GridGeometry::OffsetElems* offsetElems_ = nullptr;
   std::array<int, 6> delta_{};
+  // Per window cell, its neighbours that hold shape elements (own ring first, then the next),
+  // with the shift leading to each: the flood's candidates, fixed for one search.
+  struct Near {
+    int count = 0;
+    std::array<int, 6> cell{};
+    std::array<int, 6> dir{};
+  };
+  std::vector<Near> near_;
   // Per window cell, where its outer neighbours start in outer_ (or -1): count, then cells.
   std::vector<int> outerStart_;
   std::vector<int> outer_;
   std::vector<int> ringSize_;
-  std::vector<int> ringCount_;
-  std::unique_ptr<DensePlan> choices_;   // the search's T, undone on backtracking
-  std::unique_ptr<DensePlan> evalPlan_;  // the plan being completed, reused for every option
-  std::vector<PlanEntry> leaders_;
+  std::unique_ptr<DensePlan> choices_;  // the search's T, undone on backtracking
+  // The plan being completed. It is kept from one option to the next: the floods of the leaders
+  // the two options share are kept unless they looked at a cell whose leader changed.
+  std::unique_ptr<DensePlan> evalPlan_;
+  std::vector<PlanEntry> leaders_, nextLeaders_, removed_, added_;
+  std::vector<int16_t> leaderIn_;  // per cell, how many leaders move into it
+  std::vector<std::pair<int, int16_t>> targets_;
+  bool plainLeaders_ = true;
+  std::vector<size_t> floodMark_, floodReadMark_;  // per flood run, where its undo records begin
   std::vector<PlanEntry> best_;
+  std::vector<std::vector<int>> levels_;
+  std::vector<Frame> stack_;
+  bool started_ = false;
+  bool done_ = false;
 };
 
 }  // namespace Assets::Scripts::Collapse_Algorithm

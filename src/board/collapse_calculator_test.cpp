@@ -105,20 +105,42 @@ Outcome RunSearch(Calc& calc, const Cells& emptied) {
           calc.breakBestShiftSearch};
 }
 
+// Runs the search a few options at a time, as the compression does between frames.
+Outcome RunSliced(CollapseCalculator& calc, const Cells& emptied, int budget) {
+  calc.Begin(emptied, MovePlan(), OuterTable(emptied));
+  int steps = 1;
+  while (!calc.Step(budget)) ++steps;
+  EXPECT_TRUE(calc.Done());
+  // Every slice but the last one evaluates the whole budget.
+  EXPECT_LE(calc.checkedOptions, steps * budget);
+  EXPECT_GT(calc.checkedOptions + budget, (steps - 1) * budget);
+  return {calc.bestBoardOffset, calc.bestBoardOffsetRadiusChange, calc.iterationCount, calc.checkedOptions,
+          calc.breakBestShiftSearch};
+}
+
+void ExpectSame(const Outcome& a, const Outcome& b, uint64_t seed) {
+  ASSERT_EQ(a.best, b.best) << "seed " << seed;
+  ASSERT_EQ(a.score, b.score) << "seed " << seed;
+  ASSERT_EQ(a.iterations, b.iterations) << "seed " << seed;
+  ASSERT_EQ(a.checked, b.checked) << "seed " << seed;
+  ASSERT_EQ(a.broke, b.broke) << "seed " << seed;
+}
+
 TEST_F(SeededSearch, FastSearchMatchesPlainSearchAndRespectsTheCap) {
   int capped = 0, whole = 0;
-  for (uint64_t seed = 1; seed <= 150; ++seed) {
+  for (uint64_t seed = 1; seed <= 1000; ++seed) {
     BoardTestScene s;
     const RandomBoard rb = MakeRandomBoard(s, seed, 5 + static_cast<int>(seed % 4));
     const Cells emptied = s.board->CollapseCircle(rb.ring);
     ReferenceCollapseCalculator plain(*s.board);
     CollapseCalculator fast(*s.board);
     const Outcome a = RunSearch(plain, emptied), b = RunSearch(fast, emptied);
-    ASSERT_EQ(a.best, b.best) << "seed " << seed;
-    ASSERT_EQ(a.score, b.score) << "seed " << seed;
-    ASSERT_EQ(a.iterations, b.iterations) << "seed " << seed;
-    ASSERT_EQ(a.checked, b.checked) << "seed " << seed;
-    ASSERT_EQ(a.broke, b.broke) << "seed " << seed;
+    ExpectSame(a, b, seed);
+    if (seed % 10 == 0) {
+      // The same search in slices of 1 to 10 options ends the same.
+      CollapseCalculator sliced(*s.board);
+      ExpectSame(a, RunSliced(sliced, emptied, static_cast<int>(seed / 10 % 10) + 1), seed);
+    }
     EXPECT_LE(b.checked, CollapseCalculator::maxOptionsCheck);
     if (b.checked == CollapseCalculator::maxOptionsCheck) {
       ++capped;

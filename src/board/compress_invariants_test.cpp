@@ -122,4 +122,43 @@ TEST(CompressInvariants, RandomBoardsKeepEveryElementAndMoveAsPlanned) {
   std::cout << "cycles in " << plansWithCycle << " of " << collapses << " plans, refills in " << refilled << "\n";
 }
 
+// What lies where, by kind (objects are compared by place: frames free and reuse them).
+std::map<std::pair<int, int>, Element::TypeEnum> Layout(const Board& b) {
+  std::map<std::pair<int, int>, Element::TypeEnum> out;
+  for (const auto& [c, cell] : b.Cells())
+    if (cell.Occupied()) {
+      const Element* e = cell.GetElement();
+      out[{c.X, c.Y}] = e ? e->ElementType : Element::TypeEnum::plume;
+    }
+  return out;
+}
+
+TEST(CompressInvariants, SearchSpreadOverFramesEndsAsTheSearchAtOnce) {
+  int long_searches = 0;
+  for (uint64_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::map<std::pair<int, int>, Element::TypeEnum> layouts[2];
+    for (int sliced = 0; sliced < 2; ++sliced) {
+      BoardTestScene s;
+      const RandomBoard rb = MakeRandomBoard(s, seed, 5 + static_cast<int>(seed % 4), -1, 0.4);
+      engine::Ctx().log.Clear();
+      CollapseSignal signal;
+      if (!sliced) signal.Set();
+      auto h = engine::StartSequence(s.parts.object, s.board->CompressHigher(rb.ring, signal));
+      if (sliced) {
+        // As in the game: a slice per frame until the explosion has played 0.6 s later.
+        long_searches += !engine::Ctx().log.Contains("Checked Options");
+        s.Frames(36);
+        ASSERT_TRUE(engine::Ctx().log.Contains("Checked Options")) << "the search did not end in 0.6 s";
+        signal.Set();
+        s.Frames(7);
+      }
+      ASSERT_TRUE(h.Done());
+      layouts[sliced] = Layout(*s.board);
+    }
+    EXPECT_EQ(layouts[0], layouts[1]);
+  }
+  EXPECT_GT(long_searches, 0);
+}
+
 }  // namespace

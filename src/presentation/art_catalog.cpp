@@ -187,7 +187,37 @@ VectorArt BackgroundArt(const SkinPalette& p, Vector2 size) {
   return a;
 }
 
-VectorArt ShapeArtImpl(const std::string& kind, int k) {
+// Ring colour k's own mark, white on a dark disc at `c` (radius about 0.3): a dot, a ring, a
+// triangle, two stripes or a three-armed star, each recognisable however the piece is turned.
+void AddRingMark(VectorArt& a, int k, Color colour, Vector2 c = {}, float scale = 1) {
+  const Color ink = White(0.95f);
+  a.paths.push_back(Fill(Circle(c, 0.3f * scale), Darken(colour, 0.62f).WithAlpha(0.92f)));
+  switch (((k % 5) + 5) % 5) {
+    case 0:
+      a.paths.push_back(Fill(Circle(c, 0.13f * scale), ink));
+      break;
+    case 1:
+      a.paths.push_back(Stroke(Circle(c, 0.17f * scale), ink, 0.065f * scale));
+      break;
+    case 2:
+      a.paths.push_back(Fill(Polygon(3, 0.2f * scale, c, 90), ink));
+      break;
+    case 3:
+      for (const float dy : {-0.075f, 0.075f})
+        a.paths.push_back(Fill(Rect(c.x - 0.19f * scale, c.y + (dy - 0.035f) * scale, c.x + 0.19f * scale,
+                                    c.y + (dy + 0.035f) * scale),
+                               ink));
+      break;
+    default:
+      for (const float deg : {90.0f, 210.0f, 330.0f}) {
+        const float r = deg * engine::mathf::Deg2Rad;
+        a.paths.push_back(Stroke({c, c + Vector2{std::cos(r), std::sin(r)} * (0.2f * scale)}, ink, 0.07f * scale, false));
+      }
+      break;
+  }
+}
+
+VectorArt ShapeArtImpl(const std::string& kind, int k, bool mark) {
   const Color c = RingColor(k);
   VectorArt a;
   AddTile(a, c);
@@ -211,6 +241,13 @@ VectorArt ShapeArtImpl(const std::string& kind, int k) {
     a.paths.push_back(Fill({{0, 0.17f}, {0.147f, 0.085f}, {0, 0}, {-0.147f, 0.085f}}, Lighten(gold, 0.55f)));
     a.paths.push_back(Fill(Circle({-0.06f, 0.1f}, 0.035f, 16), White(0.9f)));
   }
+  if (mark) {
+    // The gem keeps the middle; a lump piece carries a smaller mark beside it.
+    if (kind == "simple" || kind == "diagonal")
+      AddRingMark(a, k, c);
+    else
+      AddRingMark(a, k, c, {0, -0.5f}, 0.62f);
+  }
   return a;
 }
 
@@ -233,7 +270,7 @@ TileStyle StyleFor(const std::string& folder) {
   return {Color::Hex(0x2a3343), Color::Hex(0x5b6a80), Color::Hex(0xc5d3e6), Color::Hex(0xeef4fb)};
 }
 
-VectorArt ConnectionArtImpl(const std::string& pattern, const std::string& folder) {
+VectorArt ConnectionArtImpl(const std::string& pattern, const std::string& folder, bool mark) {
   const TileStyle s = StyleFor(folder);
   VectorArt a;
   std::vector<int> sides;
@@ -256,6 +293,11 @@ VectorArt ConnectionArtImpl(const std::string& pattern, const std::string& folde
   a.paths.push_back(Fill(Circle({0, 0}, node + 0.04f), s.rim));
   a.paths.push_back(Fill(Circle({0, 0}, node), s.node));
   a.paths.push_back(Fill(Circle({0, 0}, node * 0.45f), s.pipe));
+  const std::string prefix = "MapElementsRadius";
+  if (mark && folder.rfind(prefix, 0) == 0) {
+    const int k = std::atoi(folder.c_str() + prefix.size());
+    AddRingMark(a, k, RingColor(k));
+  }
   return a;
 }
 
@@ -447,8 +489,10 @@ const SkinPalette& Palette(const std::string& skin) {
 }
 
 Color RingColor(int k) {
-  static const Color colors[5] = {Color::Hex(0xff5a6a), Color::Hex(0xffb627), Color::Hex(0x8ee04a),
-                                  Color::Hex(0x35c4ff), Color::Hex(0xb47cff)};
+  // Orange, yellow, green, aqua and violet: chosen so that every pair stays apart for protanopes,
+  // deuteranopes and tritanopes too, and every colour from each skin's zone (see the palette test).
+  static const Color colors[5] = {Color::Hex(0xdd7418), Color::Hex(0xffda23), Color::Hex(0x29ac84),
+                                  Color::Hex(0x37f5df), Color::Hex(0x9f84f6)};
   return colors[((k % 5) + 5) % 5];
 }
 
@@ -488,17 +532,19 @@ VectorArt ZoneArt(const std::string& skin, int zoneSize, Vector2 size) {
   return a;
 }
 
-VectorArt ShapeArt(const std::string& kind, int ringColor) { return ShapeArtImpl(kind, ringColor); }
-VectorArt ConnectionArt(const std::string& pattern, const std::string& folder) {
-  return ConnectionArtImpl(pattern, folder);
+VectorArt ShapeArt(const std::string& kind, int ringColor, bool ringMark) {
+  return ShapeArtImpl(kind, ringColor, ringMark);
+}
+VectorArt ConnectionArt(const std::string& pattern, const std::string& folder, bool ringMark) {
+  return ConnectionArtImpl(pattern, folder, ringMark);
 }
 
-std::vector<PictureArt> BuildCatalog() {
+std::vector<PictureArt> BuildCatalog(const ArtOptions& options) {
   std::vector<PictureArt> out;
   const Vector2 hex{HexWidth, HexHeight};
   for (int k = 0; k < 5; ++k)
     for (const char* kind : {"simple", "diagonal", "hex_with_lump_"})
-      out.push_back({"ShapeElements", kind + std::to_string(k), hex, ShapeArtImpl(kind, k)});
+      out.push_back({"ShapeElements", kind + std::to_string(k), hex, ShapeArtImpl(kind, k, options.ringMarks)});
   const Vector2 backgroundSize = BackgroundSize();
   for (const std::string& skin : SkinNames()) {
     const SkinPalette& p = Palette(skin);
@@ -511,7 +557,7 @@ std::vector<PictureArt> BuildCatalog() {
   }
   for (const std::string& folder : ConnectionFolders())
     for (const std::string& pattern : ConnectionPatterns())
-      out.push_back({folder, pattern, hex, ConnectionArtImpl(pattern, folder)});
+      out.push_back({folder, pattern, hex, ConnectionArtImpl(pattern, folder, options.ringMarks)});
   for (const char* core : {"Hexa1_v1", "Hexa1_v2", "Hexa7_v1", "Hexa7_v2"}) out.push_back({"Cores", core, hex, CoreArt(core)});
   out.push_back({"Effects", "ghost", hex, GhostArt()});
   out.push_back({"Effects", "flash", {HexWidth * 1.5f, HexHeight * 1.5f}, FlashArt()});
@@ -524,8 +570,8 @@ std::vector<PictureArt> BuildCatalog() {
   return out;
 }
 
-void RegisterArt(engine::Resources& resources) {
-  for (PictureArt& pic : BuildCatalog()) {
+void RegisterArt(engine::Resources& resources, const ArtOptions& options) {
+  for (PictureArt& pic : BuildCatalog(options)) {
     engine::Sprite sprite;
     if (const engine::Sprite* existing = resources.LoadSprite(pic.folder + "/" + pic.name)) {
       sprite = *existing;

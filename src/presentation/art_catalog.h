@@ -40,17 +40,25 @@ struct PictureArt {
   engine::VectorArt art;
 };
 
+// Choices the player makes about the art.
+struct ArtOptions {
+  // Each ring colour also gets its own mark inside the hex (dot, ring, triangle, stripes, star),
+  // for players who cannot tell the colours apart.
+  bool ringMarks = false;
+};
+
 // Every picture, in the fixed order of the picture list.
-std::vector<PictureArt> BuildCatalog();
+std::vector<PictureArt> BuildCatalog(const ArtOptions& options = {});
 
 // Attaches art to every picture (adding the name when it is not registered yet; a registered
 // picture keeps its id, order and size, and its art is made for that size). Bumps the resources'
 // sprite generation.
-void RegisterArt(engine::Resources& resources);
+void RegisterArt(engine::Resources& resources, const ArtOptions& options = {});
 
 // Single pictures, for tools and tests.
-engine::VectorArt ShapeArt(const std::string& kind, int ringColor);  // "simple", "diagonal", "hex_with_lump_"
-engine::VectorArt ConnectionArt(const std::string& pattern, const std::string& folder);
+engine::VectorArt ShapeArt(const std::string& kind, int ringColor,  // "simple", "diagonal", "hex_with_lump_"
+                           bool ringMark = false);
+engine::VectorArt ConnectionArt(const std::string& pattern, const std::string& folder, bool ringMark = false);
 // The playing-zone field: a soft rounded hexagon of radius zoneSize + 0.5 cells (within `size`).
 engine::VectorArt ZoneArt(const std::string& skin, int zoneSize, engine::Vector2 size);
 engine::Vector2 ZoneSize(int zoneSize);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace art {
@@ -136,6 +137,39 @@ TEST(ArtCatalog, SkinsAreDistinctAndInZoneHexesStandOut) {
   }
   EXPECT_EQ(fills.size(), 4u);
   EXPECT_EQ(&Palette("Unknown"), &Palette("Turq"));
+}
+
+// With ring marks each ring colour's pieces, plain and highlighted, carry a mark of their own:
+// five different marks, none without the setting.
+TEST(ArtCatalog, RingMarksGiveEachColourItsOwnMark) {
+  std::set<std::vector<std::vector<float>>> marks;
+  for (int k = 0; k < PictureNames::RingColours; ++k) {
+    for (const char* kind : {"simple", "diagonal", "hex_with_lump_"}) {
+      const engine::VectorArt plain = ShapeArt(kind, k), marked = ShapeArt(kind, k, true);
+      EXPECT_GT(marked.paths.size(), plain.paths.size()) << kind << k;
+    }
+    const std::string folder = PictureNames::HighlightedFolder(k);
+    EXPECT_GT(ConnectionArt("100000", folder, true).paths.size(), ConnectionArt("100000", folder).paths.size());
+    // The mark: what the marked simple piece adds, by point positions (colours aside).
+    const engine::VectorArt plain = ShapeArt("simple", k), marked = ShapeArt("simple", k, true);
+    std::vector<std::vector<float>> mark;
+    for (size_t i = plain.paths.size(); i < marked.paths.size(); ++i) {
+      std::vector<float> points;
+      for (const auto& v : marked.paths[i].points) {
+        points.push_back(std::round(v.x * 100));
+        points.push_back(std::round(v.y * 100));
+      }
+      mark.push_back(points);
+    }
+    marks.insert(mark);
+  }
+  EXPECT_EQ(marks.size(), static_cast<size_t>(PictureNames::RingColours));
+  // Plain connection pictures keep their look with the setting.
+  EXPECT_EQ(ConnectionArt("100000", "MapElements", true).paths.size(), ConnectionArt("100000", "MapElements").paths.size());
+  // Registered with the option, the pictures carry the marks.
+  engine::Resources r;
+  RegisterArt(r, {.ringMarks = true});
+  EXPECT_EQ(r.LoadSprite("ShapeElements/simple2")->art->paths.size(), ShapeArt("simple", 2, true).paths.size());
 }
 
 }  // namespace

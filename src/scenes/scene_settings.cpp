@@ -1,4 +1,5 @@
-// The settings screen: one row per switch (sound, music, automatic rotation) and a back button.
+// The settings screen: one row per switch (sound, music, automatic rotation, ring marks) and a
+// back button.
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "services/settings_controller.h"
@@ -40,7 +41,7 @@ void BuildSettingsScreen(engine::Scene& scene) {
   MakeLabel(frame, "Title", {.anchor = {0.5f, 1}, .offset = {0, -260}, .size = {1000, 160}}, "Settings",
             theme::HeadingSize, theme::Text, engine::TextAlign::Center, true);
 
-  engine::GameObject* list = MakeRect(frame, "Switches", {.anchor = {0.5f, 1}, .offset = {0, -480}, .size = {RowWidth, 3 * RowHeight + 2 * RowGap}, .pivot = {0.5f, 1}});
+  engine::GameObject* list = MakeRect(frame, "Switches", {.anchor = {0.5f, 1}, .offset = {0, -480}, .size = {RowWidth, 4 * RowHeight + 3 * RowGap}, .pivot = {0.5f, 1}});
   logic->soundOnIcon = MakeRow(list, 0, "Sound", "Sound", logic->soundOnSprite, SettingsController::SoundOn,
                                [logic] { logic->SoundClicked(); });
   logic->musicOnIcon = MakeRow(list, 1, "Music", "Music", logic->musicOnSprite, SettingsController::MusicOn,
@@ -48,6 +49,8 @@ void BuildSettingsScreen(engine::Scene& scene) {
   logic->AdjustUI();  // the first frame drawn already shows the stored state
   MakeRow(list, 2, "AutoRotation", "Auto-turn", Icon("Rotate"), SettingsController::AutoRotation,
           [logic] { logic->AutoRotationClicked(); });
+  MakeRow(list, 3, "RingMarks", "Colour marks", Icon("RingMarks"), SettingsController::RingMarks,
+          [logic] { logic->RingMarksClicked(); });
 
   MakeButton(frame, "BackButton", {.anchor = {0.5f, 0}, .offset = {0, 260}, .size = {560, 160}}, "BACK",
              [logic] { logic->ToSplashScreen(); }, ButtonStyle::Secondary);

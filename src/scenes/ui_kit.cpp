@@ -239,6 +239,16 @@ VectorArt Logo() {
   return art;
 }
 
+// Two hexes, each with a mark of its own: the ring-marks switch.
+VectorArt MarkedHexes() {
+  VectorArt art;
+  art.paths.push_back(Fill(Polygon({-0.17f, 0.1f}, 0.2f, 0.2f, 6, 90), theme::Accent));
+  art.paths.push_back(Fill(Polygon({-0.17f, 0.1f}, 0.07f, 0.07f, 20, 0), theme::Text));
+  art.paths.push_back(Fill(Polygon({0.17f, -0.1f}, 0.2f, 0.2f, 6, 90), theme::AccentShade));
+  art.paths.push_back(Fill(Polygon({0.17f, -0.1f}, 0.09f, 0.09f, 3, 90), theme::Text));
+  return art;
+}
+
 VectorArt Hex() {
   VectorArt art;
   art.paths.push_back(Fill(Polygon({0, 0}, 0.5f, 0.5f, 6, 90), theme::Accent.WithAlpha(0.07f)));
@@ -259,6 +269,8 @@ const engine::Sprite* Icon(const std::string& name) {
     art = RotateArrow();
   else if (name == "Logo")
     art = Logo();
+  else if (name == "RingMarks")
+    art = MarkedHexes();
   else if (name == "Hex")
     art = Hex();
   else

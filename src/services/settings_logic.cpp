@@ -2,6 +2,7 @@
 #include "services/settings_logic.h"
 
 #include "engine/context.h"
+#include "presentation/art_catalog.h"
 #include "presentation/scene_navigator.h"
 #include "services/analytics_manager.h"
 #include "services/settings_controller.h"
@@ -43,6 +44,20 @@ void SettingsLogic::AutoRotationClicked() {
   }
   SettingsController::SetAutoRotation(!SettingsController::AutoRotation());
   AdjustUI();
+}
+
+void SettingsLogic::RingMarksClicked() {
+  const bool on = !SettingsController::RingMarks();
+  SettingsController::SetRingMarks(on);
+  ApplyRingMarks();
+  PlayClick();
+}
+
+void SettingsLogic::ApplyRingMarks() {
+  // Only a game that draws the art has it registered; headless runs go by picture names alone.
+  engine::Resources& resources = engine::Ctx().resources;
+  const engine::Sprite* piece = resources.LoadSprite("ShapeElements/simple0");
+  if (piece && piece->art) art::RegisterArt(resources, {.ringMarks = SettingsController::RingMarks()});
 }
 
 void SettingsLogic::ToSplashScreen() { SceneNavigator::ToMainScreen(); }

@@ -1,4 +1,5 @@
-// The settings screen's script: shows and flips the sound, music and automatic-rotation switches.
+// The settings screen's script: shows and flips the sound, music, automatic-rotation and ring-mark
+// switches.
 #pragma once
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -31,6 +32,10 @@ class SettingsLogic : public engine::Component {
   void MusicClicked();
   void SoundClicked();
   void AutoRotationClicked();
+  // Flips the ring marks and draws the pieces' pictures anew when the game has its art.
+  void RingMarksClicked();
+  // Registers the art with the stored ring-mark choice, when the game has art at all.
+  static void ApplyRingMarks();
   void ToSplashScreen();
 
  private:

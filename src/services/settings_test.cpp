@@ -4,6 +4,8 @@
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "services/settings_controller.h"
+#include "presentation/art_catalog.h"
+#include "presentation/picture_names.h"
 #include "services/settings_logic.h"
 
 namespace Assets::Scripts {
@@ -144,6 +146,33 @@ TEST_F(SettingsLogicTest, RotationSwitchHonoursIgnoreClick) {
   }
   EXPECT_TRUE(sent().empty());  // no analytics for rotation
   EXPECT_EQ(ctx->audio.PlayingCount(), 0);
+}
+
+// Ring marks are off on a fresh install and persist like the other switches; flipping them draws
+// the pieces anew where the game has art, and adds no art where it has none.
+TEST_F(SettingsLogicTest, RingMarksPersistAndRedrawThePieces) {
+  EXPECT_FALSE(SettingsController::RingMarks());
+  ctx.store().SetInt("ringMarksOn", 3);
+  EXPECT_TRUE(SettingsController::RingMarks());
+  ctx.store().DeleteAll();
+
+  SettingsLogic* logic = Make();
+  logic->RingMarksClicked();  // no art registered: only the switch changes
+  EXPECT_EQ(ctx.store().GetInt("ringMarksOn", 9), 1);
+  EXPECT_EQ(ctx->resources.LoadSprite("ShapeElements/simple0"), nullptr);
+
+  RegisterPictureNames(ctx->resources);
+  art::RegisterArt(ctx->resources);  // as the game starts: plain pictures
+  auto pathsOf = [&] { return ctx->resources.LoadSprite("ShapeElements/simple0")->art->paths.size(); };
+  const size_t plain = pathsOf();
+  logic->RingMarksClicked();
+  EXPECT_FALSE(SettingsController::RingMarks());
+  EXPECT_EQ(pathsOf(), plain);
+  logic->RingMarksClicked();
+  EXPECT_TRUE(SettingsController::RingMarks());
+  EXPECT_GT(pathsOf(), plain);
+  EXPECT_EQ(ctx.store().GetInt("ringMarksOn", 9), 1);
+  EXPECT_EQ(ctx->audio.PlayingCount(), 3);  // each flip clicks
 }
 
 TEST_F(SettingsLogicTest, BackGoesToTheMainScreen) {

@@ -128,8 +128,11 @@ void ChapterBands(Svg& svg, const std::vector<LevelRuns>& runs, double left, dou
   int band = 0;
   while (i < runs.size()) {
     size_t j = i;
-    while (j < runs.size() && runs[j].level.Skin == runs[i].level.Skin && Endless(runs[j].level) == Endless(runs[i].level))
-      ++j;
+    // Chapters by skin; the endless levels together, whatever their skins.
+    auto same = [&](const LevelDescription& a, const LevelDescription& b) {
+      return Endless(a) == Endless(b) && (Endless(a) || a.Skin == b.Skin);
+    };
+    while (j < runs.size() && same(runs[j].level, runs[i].level)) ++j;
     svg.Rect(left + step * static_cast<double>(i), top, step * static_cast<double>(j - i), height,
              band % 2 ? "#f4f4f4" : "#e9eef4");
     svg.Text(left + step * (static_cast<double>(i + j) / 2.0), top - 6,
@@ -180,7 +183,7 @@ std::string WinRateChart(const std::vector<LevelRuns>& runs) {
 std::string ScoreCharts(const std::vector<LevelRuns>& runs) {
   std::string out;
   for (const LevelRuns& run : runs) {
-    const double left = 50, right = 12, top = 22, rowH = 22, bottom = 26;
+    const double left = 50, right = 24, top = 36, rowH = 22, bottom = 26;
     const double plotH = rowH * static_cast<double>(Skills().size());
     Svg svg(270, static_cast<int>(top + plotH + bottom), "Scores of level " + LevelLabel(run.level));
     int maxScore = std::max(run.level.GoldStarsInfo.ThreeStarsPoints, run.level.GoldStarsInfo.TwoStarsPoints);
@@ -213,7 +216,8 @@ std::string ScoreCharts(const std::vector<LevelRuns>& runs) {
     for (int k = 0; k <= 4; ++k) {
       const double v = scaleMax * k / 4.0;
       svg.Line(X(v), top + plotH, X(v), top + plotH + 3, "#888");
-      svg.Text(X(v), top + plotH + 14, v >= 1000 ? Num(v / 1000.0) + "k" : Num(v), k == 0 ? "start" : "middle");
+      svg.Text(X(v), top + plotH + 14, v >= 1000 ? Num(v / 1000.0) + "k" : Num(v),
+               k == 0 ? "start" : (k == 4 ? "end" : "middle"));
     }
     out += "<figure class=\"panel\">" + svg.Done() + "</figure>\n";
   }
