@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 
+#include "app/journal_session.h"
 #include "app/level_text.h"
 #include "app/renderer.h"
 #include "app/sdl_audio.h"
@@ -68,6 +70,13 @@ bool App::Init() {
     exitCode_ = 1;
     return false;
   }
+  JournalSession& journal = JournalSession::Get();
+  if (!journal.Begin(options_, &error)) {
+    std::fprintf(stderr, "corefall: %s\n", error.c_str());
+    exitCode_ = 1;
+    return false;
+  }
+  if (const RunJournal* j = journal.ReplayJournal()) options_.level = j->levelId;
   if (options_.seed) {
     ctx.random.Seed(*options_.seed);
   } else {
@@ -91,6 +100,11 @@ bool App::Init() {
     std::fprintf(stderr, "corefall: %s\n", setup.error.c_str());
     exitCode_ = setup.exitCode;
     return false;
+  }
+  if (const RunJournal* j = journal.ReplayJournal()) {
+    // The run's float timers read the frame clock's absolute time: it starts on its own frame.
+    ctx.clock.Reset();
+    ctx.clock.Advance(std::max<int64_t>(j->startFrame - 1, 0));
   }
   // The store is open now: the player's choice of ring marks redraws the pieces.
   Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
@@ -128,6 +142,8 @@ bool App::HeadlessFrame() {
   ++stats_.frames;
   if (ShutdownRequested()) quit_ = true;
   if (options_.frames > 0 && logicFrames_ >= options_.frames) quit_ = true;
+  // Headless, a recorded run ends the program with its line.
+  if (!options_.record.empty() && JournalSession::Get().LineDone()) quit_ = true;
   if (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested()) quit_ = true;
   return !quit_;
 }
@@ -135,15 +151,20 @@ bool App::HeadlessFrame() {
 void App::RunDueLogicFrames(uint64_t now) {
   if (stats_.frames == 0) stats_.firstTick = now;
   // The first frame starts the scene; later ones follow real time.
-  const int due = stats_.frames == 0 ? 1 : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_);
+  int due = stats_.frames == 0 ? 1 : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_);
+  if (JournalSession::Get().Replaying()) due *= options_.speed;
   lastCounter_ = now;
   for (int i = 0; i < due; ++i) RunLogicFrame();
 }
 
 void App::RunLogicFrame() {
-  input_.Apply(engine::Ctx().input);
+  JournalSession& journal = JournalSession::Get();
+  // A replay takes its actions from the journal alone.
+  if (!journal.Replaying()) input_.Apply(engine::Ctx().input);
   if (options_.autoplay) AutoplayStep();
+  journal.BeforeLogicFrame();
   engine::Engine::RunFrame();
+  journal.AfterLogicFrame();
   ++logicFrames_;
 }
 
@@ -215,6 +236,7 @@ void App::WaitForNextFrame() {
 std::string App::FrameStatsJson() const { return stats_.Json(SDL_GetPerformanceFrequency()); }
 
 void App::Shutdown() {
+  if (initialized_) JournalSession::Get().OnQuit();
   if (initialized_ && options_.frameStats && !options_.headless) std::printf("%s\n", FrameStatsJson().c_str());
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
@@ -248,6 +270,7 @@ int RunProgram(const std::vector<std::string>& args, SceneRegistrar extraScenes)
     std::printf("corefall %s\n", corefall::GameVersion().c_str());
     return 0;
   }
+  if (!parsed.options.replay.empty() && parsed.options.headless) return ReplayHeadless(parsed.options);
   App game(parsed.options, std::move(extraScenes));
   return game.Run();
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/debug_states.h"
+#include "app/journal_session.h"
 #include "engine/context.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web_platform.h"
@@ -68,24 +69,27 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
       std::make_unique<engine::WebGameServices>(Assets::Scripts::GameSettings::Current().playerName);
   ctx.services.platform = std::make_unique<WebPlatform>();
 #else
-  ctx.store = engine::SqliteStore::OpenInDataDir();
-  ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
-  ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
-      engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
+  if (!options.replay.empty()) {
+    // A replay is someone's past run: it leaves the player's saves, analytics and boards alone.
+    ctx.store = std::make_unique<engine::MemoryStore>();
+    ctx.services.gameServices = std::make_unique<engine::OfflineGameServices>();
+  } else {
+    ctx.store = engine::SqliteStore::OpenInDataDir();
+    ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
+    ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
+        engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
+  }
   if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
 #endif
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   sound::RegisterSounds(ctx.resources, !options.headless);
-#ifdef __EMSCRIPTEN__
-  // Synthesising the music takes the page longer than everything else at start: the tracks come
-  // as names and lengths now, and web_main.cpp renders them one a frame once the game is on screen.
-  music::RegisterMusic(ctx.resources, false);
-#else
-  music::RegisterMusic(ctx.resources, !options.headless);
-#endif
+  // Names and lengths only: the sound back end synthesises a track as it plays.
+  music::RegisterMusic(ctx.resources);
   art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
+  if (const RunJournal* j = JournalSession::Get().ReplayJournal())
+    scenes::DefaultGameSceneOptions().guidedTutorials = j->Has(RunJournal::GuidedTutorials);
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
   ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
@@ -94,6 +98,7 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   }
   ctx.scenes.Register(SceneNavigator::GameScene, [debugState = options.debugState](engine::Scene& s) {
     const scenes::GameSceneParts parts = scenes::BuildGameScene(s, scenes::DefaultGameSceneOptions());
+    JournalSession::Get().OnGameScene(*parts.controller, parts.bombs);
     if (!debugState.empty()) AddDebugState(s, parts, debugState);
   });
   if (extraScenes) extraScenes(options);

@@ -75,6 +75,20 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          o.levelsFile = v;
          return !v.empty();
        }},
+      {"--record", [&](const std::string& v) {
+         o.record = v;
+         return !v.empty();
+       }},
+      {"--replay", [&](const std::string& v) {
+         o.replay = v;
+         return !v.empty();
+       }},
+      {"--speed", [&](const std::string& v) {
+         long long n = 0;
+         if (!ParseInt(v, 1, 1000, n)) return false;
+         o.speed = static_cast<int>(n);
+         return true;
+       }},
   };
   const std::map<std::string, bool*> switches = {
       {"--build-mode", &o.buildMode}, {"--headless", &o.headless}, {"--software", &o.software},
@@ -116,6 +130,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.headless && !o.screenshot.empty()) r.error = "--screenshot needs a window; it cannot be used with --headless";
+  if (!o.record.empty() && !o.replay.empty()) r.error = "--record and --replay cannot be used together";
+  if (!o.replay.empty() && (o.level >= 0 || !o.scene.empty() || o.autoplay || o.buildMode))
+    r.error = "--replay plays the journal's own level; it cannot be used with --level, --scene, --autoplay or --build-mode";
   return r;
 }
 
@@ -133,6 +150,9 @@ std::string UsageText() {
          "  --levels FILE      read levels from FILE\n"
          "  --software         use the software renderer (also COREFALL_SOFTWARE_RENDERER=1)\n"
          "  --frame-stats      on exit, print frames, median_ms, p99_ms and fps as one JSON line\n"
+         "  --record FILE      write the run's journal to FILE when it ends or the game quits\n"
+         "  --replay FILE      replay a run's journal (with --headless: at full speed)\n"
+         "  --speed N          a window replay at N times the speed\n"
          "  --help, --version\n";
 }
 

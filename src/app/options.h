@@ -23,6 +23,9 @@ struct Options {
   bool software = false;      // --software (or COREFALL_SOFTWARE_RENDERER=1): force the software renderer
   bool frameStats = false;    // --frame-stats: print frame timing as one JSON line on exit
   std::string debugState;     // --debug-state NAME: a hidden tester's aid that stages a HUD state
+  std::string record;         // --record FILE: write the run's journal to FILE at its end (or at quit)
+  std::string replay;         // --replay FILE: play a recorded run's journal
+  int speed = 1;              // --speed N: a window replay runs N logic frames for each one of real time
   bool help = false;
   bool version = false;
 };

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "engine/context.h"
+#include "presentation/music_synth.h"
 
 namespace app {
 
@@ -20,9 +22,29 @@ int MixVolume(float v) { return std::clamp(static_cast<int>(std::lround(v * MIX_
 // effects; our tracks are mastered like the effects, so the music channel lifts them to sit
 // softly under the effects instead of vanishing (0.02 becomes 0.24).
 constexpr float MusicGain = 12.0f;
+// Samples synthesised per refill when the converted audio runs short: about 190 ms ahead.
+constexpr size_t MusicBlock = 4096;
 }  // namespace
 
-SdlAudio::SdlAudio() {
+// The playing track, shared between the game thread and the mixer's hook (the audio thread).
+struct SdlAudio::MusicFeed {
+  std::mutex lock;
+  std::unique_ptr<music::Stream> stream;
+  SDL_AudioStream* convert = nullptr;  // mono float at the synthesis rate -> device format
+  float volume = 0;
+  bool paused = false;
+  bool flushed = false;
+  std::vector<float> block = std::vector<float>(MusicBlock);
+
+  void Clear() {
+    stream.reset();
+    if (convert) SDL_FreeAudioStream(convert);
+    convert = nullptr;
+  }
+  ~MusicFeed() { Clear(); }
+};
+
+SdlAudio::SdlAudio() : feed_(std::make_unique<MusicFeed>()) {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       engine::Ctx().log.Error(std::string("No sound: ") + SDL_GetError());
@@ -39,11 +61,13 @@ SdlAudio::SdlAudio() {
   channels_ = channels;
   Mix_AllocateChannels(Channels);
   Mix_ReserveChannels(1);
+  Mix_HookMusic([](void* self, Uint8* out, int len) { static_cast<SdlAudio*>(self)->FeedMusic(out, len); }, this);
   open_ = true;
 }
 
 SdlAudio::~SdlAudio() {
   if (open_) {
+    Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [id, c] : chunks_)
       if (c->chunk) Mix_FreeChunk(c->chunk);
@@ -68,18 +92,18 @@ Mix_Chunk* SdlAudio::ChunkFor(const engine::AudioClip& clip) {
     engine::Ctx().log.Error(std::string("Sound clip cannot be converted: ") + clip.path);
     return nullptr;
   }
+  // Converted in a scratch buffer of the size SDL asks for, then kept at the size it came to.
   const size_t inBytes = clip.samples.size() * sizeof(float);
   cvt.len = static_cast<int>(inBytes);
-  conv->bytes.resize(inBytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
-  std::vector<float> clamped(clip.samples.begin(), clip.samples.end());
-  for (float& s : clamped) s = std::clamp(s, -1.0f, 1.0f);
-  std::memcpy(conv->bytes.data(), clamped.data(), inBytes);
-  cvt.buf = conv->bytes.data();
+  std::vector<float> scratch((inBytes * static_cast<size_t>(std::max(1, cvt.len_mult)) + sizeof(float) - 1) / sizeof(float));
+  for (size_t i = 0; i < clip.samples.size(); ++i) scratch[i] = std::clamp(clip.samples[i], -1.0f, 1.0f);
+  cvt.buf = reinterpret_cast<Uint8*>(scratch.data());
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
     engine::Ctx().log.Error(std::string("Sound clip cannot be converted: ") + clip.path);
     return nullptr;
   }
-  conv->bytes.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
+  const size_t outBytes = static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len);
+  conv->bytes.assign(cvt.buf, cvt.buf + outBytes);
   conv->chunk = Mix_QuickLoad_RAW(conv->bytes.data(), static_cast<Uint32>(conv->bytes.size()));
   slot = std::move(conv);
   return slot->chunk;
@@ -93,15 +117,62 @@ void SdlAudio::PlayClip(const engine::AudioClip& clip, float volume) {
 }
 
 void SdlAudio::PlayMusic(const engine::AudioClip& clip, float volume) {
+  if (!open_) return;
+  const music::TrackInfo* track = clip.samples.empty() ? music::TrackForClip(clip.path) : nullptr;
+  if (track) {
+    Mix_HaltChannel(MusicChannel);
+    auto stream = music::Stream::Open(track->name, music::SampleRate);
+    SDL_AudioStream* convert = SDL_NewAudioStream(AUDIO_F32SYS, 1, music::SampleRate, format_,
+                                                  static_cast<Uint8>(channels_), frequency_);
+    if (!stream || !convert) {
+      if (convert) SDL_FreeAudioStream(convert);
+      engine::Ctx().log.Error(std::string("Music cannot be played: ") + clip.path);
+      return;
+    }
+    std::lock_guard<std::mutex> hold(feed_->lock);
+    feed_->Clear();
+    feed_->stream = std::move(stream);
+    feed_->convert = convert;
+    feed_->volume = static_cast<float>(MixVolume(volume * MusicGain)) / MIX_MAX_VOLUME;
+    feed_->paused = false;
+    feed_->flushed = false;
+    return;
+  }
   Mix_Chunk* chunk = ChunkFor(clip);
   if (!chunk) return;
+  {
+    std::lock_guard<std::mutex> hold(feed_->lock);
+    feed_->Clear();
+  }
   Mix_HaltChannel(MusicChannel);
   Mix_Volume(MusicChannel, MixVolume(volume * MusicGain));
   Mix_PlayChannel(MusicChannel, chunk, 0);
 }
 
+void SdlAudio::FeedMusic(uint8_t* out, int len) {
+  std::lock_guard<std::mutex> hold(feed_->lock);
+  MusicFeed& f = *feed_;
+  if (!f.stream || !f.convert || f.paused || len <= 0) return;
+  while (SDL_AudioStreamAvailable(f.convert) < len && !f.flushed) {
+    const size_t n = f.stream->Read(f.block.data(), f.block.size());
+    if (n == 0) {
+      SDL_AudioStreamFlush(f.convert);  // the track has ended: let out what the resampler holds
+      f.flushed = true;
+      break;
+    }
+    for (size_t i = 0; i < n; ++i) f.block[i] = std::clamp(f.block[i], -1.0f, 1.0f) * f.volume;
+    if (SDL_AudioStreamPut(f.convert, f.block.data(), static_cast<int>(n * sizeof(float))) != 0) break;
+  }
+  // Whatever is not filled stays silent: the mixer hands the hook a silent buffer.
+  SDL_AudioStreamGet(f.convert, out, len);
+}
+
 void SdlAudio::PauseMusic(bool paused) {
   if (!open_) return;
+  {
+    std::lock_guard<std::mutex> hold(feed_->lock);
+    feed_->paused = paused;
+  }
   if (paused)
     Mix_Pause(MusicChannel);
   else
@@ -109,7 +180,12 @@ void SdlAudio::PauseMusic(bool paused) {
 }
 
 void SdlAudio::StopMusic() {
-  if (open_) Mix_HaltChannel(MusicChannel);
+  if (!open_) return;
+  {
+    std::lock_guard<std::mutex> hold(feed_->lock);
+    feed_->Clear();
+  }
+  Mix_HaltChannel(MusicChannel);
 }
 
 }  // namespace app

@@ -1,6 +1,9 @@
 // The engine's audio backend on SDL_mixer: generated clips (mono float samples) converted once
-// to the mixer's format and played on free channels; music on a reserved channel.
+// to the mixer's format and played on free channels. The game's music tracks are synthesised as
+// they play, a block at a time, by the mixer's music hook; other music clips play on a reserved
+// channel.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,7 +29,12 @@ class SdlAudio final : public engine::AudioBackend {
   void PauseMusic(bool paused) override;
   void StopMusic() override;
 
+  // What the mixer's music hook does: fills `len` bytes of device audio with the playing track
+  // (silence when none plays or it is paused). Public for tests.
+  void FeedMusic(uint8_t* out, int len);
+
  private:
+  struct MusicFeed;
   struct Converted {
     const float* source = nullptr;  // the samples it was made from, to notice a replaced clip
     size_t count = 0;
@@ -42,6 +50,7 @@ class SdlAudio final : public engine::AudioBackend {
   int channels_ = 2;
   std::map<int, std::unique_ptr<Converted>> chunks_;  // by clip id
   std::vector<std::unique_ptr<Converted>> retired_;    // replaced clips, freed when the mixer closes
+  std::unique_ptr<MusicFeed> feed_;
 };
 
 }  // namespace app

@@ -5,9 +5,12 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/context.h"
+#include "presentation/music_synth.h"
 
 namespace app {
 namespace {
@@ -41,6 +44,38 @@ TEST(SdlAudio, PlaysGeneratedClipsOnTheMixer) {
   audio.StopMusic();
   EXPECT_EQ(Mix_Playing(0), 0);
   EXPECT_FALSE(ctx->log.Contains("cannot be converted"));
+}
+
+TEST(SdlAudio, StreamsAGameTrackThroughTheMusicHook) {
+  engine::ScopedTestContext ctx;
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.open());
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  const size_t second = static_cast<size_t>(rate * channels) * SDL_AUDIO_BITSIZE(format) / 8;
+  engine::AudioClip track;  // as registered: a name and a length, no samples
+  track.path = music::ClipPath(music::Tracks()[0].name);
+  track.duration = music::Tracks()[0].seconds;
+  auto loudness = [&](size_t bytes) {
+    std::string buf(bytes, '\0');
+    auto* data = reinterpret_cast<uint8_t*>(buf.data());
+    for (size_t at = 0; at < bytes; at += 4096) audio.FeedMusic(data + at, static_cast<int>(std::min<size_t>(4096, bytes - at)));
+    return bytes - static_cast<size_t>(std::count(buf.begin(), buf.end(), '\0'));
+  };
+  EXPECT_EQ(loudness(4096), 0u) << "nothing plays yet";
+  audio.PlayMusic(track, 0.02f);
+  EXPECT_EQ(Mix_Playing(0), 0) << "the track is streamed, not a chunk";
+  loudness(second);  // the fade-in
+  EXPECT_GT(loudness(second), second / 2);
+  audio.PauseMusic(true);
+  EXPECT_EQ(loudness(second), 0u);
+  audio.PauseMusic(false);
+  EXPECT_GT(loudness(second / 4), 0u);
+  audio.StopMusic();
+  EXPECT_EQ(loudness(second), 0u);
+  EXPECT_FALSE(ctx->log.Contains("cannot be played"));
 }
 
 TEST(SdlAudio, WithoutASoundDeviceItStaysSilent) {

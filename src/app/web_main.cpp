@@ -18,7 +18,6 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "levels/levels_generator.h"
-#include "presentation/music_synth.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
 
@@ -66,31 +65,11 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
-// The music's samples, one track a frame after the first frames; a track that "played" silently
-// meanwhile is stopped once all are in, so the player starts one with sound.
-void RenderMusicStep() {
-  static size_t next = 0;
-  const auto& tracks = music::Tracks();
-  if (next >= tracks.size()) return;
-  engine::Context& ctx = engine::Ctx();
-  engine::AudioClip clip;
-  clip.path = music::ClipPath(tracks[next].name);
-  clip.sampleRate = music::SampleRate;
-  clip.samples = music::Synthesize(tracks[next].name, clip.sampleRate);
-  clip.duration = static_cast<float>(clip.samples.size()) / static_cast<float>(clip.sampleRate);
-  ctx.resources.AddClip(std::move(clip));
-  if (++next < tracks.size()) return;
-  if (const engine::AudioClip* playing = ctx.audio.MusicClip())
-    for (const auto& t : tracks)
-      if (playing->path == music::ClipPath(t.name)) ctx.audio.StopMusic();
-}
-
 void Frame() {
   if (!game->Frame()) {
     emscripten_cancel_main_loop();
     return;
   }
-  if (game->renderFrames() > 3) RenderMusicStep();
   Observe();
   if (!announced) {
     announced = true;

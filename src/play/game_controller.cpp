@@ -52,28 +52,31 @@ void GameController::Start() {
   m_gameStartedTime = engine::Ctx().wallClock->NowTicks();
   auto description = std::make_shared<LevelDescription>(LevelProvider::ActiveLevel());
   m_progressInfo = std::make_shared<GameProgressInfo>(description);
-  const bool autoRotation = SettingsController::AutoRotation();
+  const bool autoRotation =
+      ForcedJournalFlags ? (*ForcedJournalFlags & RunJournal::AutoRotation) != 0 : SettingsController::AutoRotation();
   m_autoRotationDisabledInSettings = !autoRotation;
   m_disableAutoRotation = !autoRotation;
   m_alreadyReportedManualRotation = false;
   InitAds();
-  EnergyManager::ExtractEnergy();
+  if (!ResumingRun) EnergyManager::ExtractEnergy();
   const int magnitude = engine::Ctx().screen.width / 5;
   touchController = TouchController([this] { TryRotateBoard(true); }, [this] { TryRotateBoard(false); },
                                     [this] { MoveRight(); }, [this] { MoveLeft(); }, [this] { DropDown(); },
                                     magnitude, magnitude);
   const std::string levelId = Decimal(description->LevelId);
-  if (!EnergyManager::CanPlay()) {
+  if (!ResumingRun && !EnergyManager::CanPlay()) {
     Show(m_energyPopup, true);
     AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::LevelStartEnergyFailed,
                                   {{AnalyticsManager::ParameterType::LevelId, levelId}});
     m_blocked = true;
     return;
   }
-  AnalyticsManager::IncreaseUserProperty(AnalyticsManager::UserProperties::PlayedTimes, 1);
-  AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::LevelStart,
-                                {{AnalyticsManager::ParameterType::LevelId, levelId}});
-  EnergyManager::OnLevelPlayAttempt();
+  if (!ResumingRun) {
+    AnalyticsManager::IncreaseUserProperty(AnalyticsManager::UserProperties::PlayedTimes, 1);
+    AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::LevelStart,
+                                  {{AnalyticsManager::ParameterType::LevelId, levelId}});
+    EnergyManager::OnLevelPlayAttempt();
+  }
   StartJournal();
   PrepareLevel();
   if (description->LevelId != LevelDescription::TutorialLevelId &&
@@ -107,14 +110,19 @@ void GameController::StartJournal() {
   m_journal.screenWidth = static_cast<uint16_t>(std::clamp(ctx.screen.width, 0, 65535));
   m_journal.screenHeight = static_cast<uint16_t>(std::clamp(ctx.screen.height, 0, 65535));
   uint8_t flags = 0;
-  if (SettingsController::AutoRotation()) flags |= RunJournal::AutoRotation;
+  if (!m_autoRotationDisabledInSettings) flags |= RunJournal::AutoRotation;
   if (GuidedTutorials) flags |= RunJournal::GuidedTutorials;
-  if (LevelProgressManager::NoSkipShown()) flags |= RunJournal::NoSkipShown;
-  if (LevelProgressManager::GameOverShown()) flags |= RunJournal::GameOverShown;
+  if (NoSkipHintSeen()) flags |= RunJournal::NoSkipShown;
+  if (OutOfBorderHintSeen()) flags |= RunJournal::GameOverShown;
   m_journal.flags = flags;
   m_journal.frames = 1;
   m_journalStarted = true;
   m_lastStepFrame = -1;
+}
+
+GameController::~GameController() {
+  // No context here (it may be going too): the frames were counted by the last step.
+  if (JournalOpen() && OnJournalAbandoned) OnJournalAbandoned(*this);
 }
 
 void GameController::SyncJournal() {
@@ -123,9 +131,26 @@ void GameController::SyncJournal() {
   if (m_progressInfo) m_journal.score = m_progressInfo->CleanedCircleSum();
 }
 
+bool GameController::NoSkipHintSeen() const {
+  if (ForcedJournalFlags) return m_noSkipSeenInRun || (*ForcedJournalFlags & RunJournal::NoSkipShown) != 0;
+  return LevelProgressManager::NoSkipShown();
+}
+
+bool GameController::OutOfBorderHintSeen() const {
+  if (ForcedJournalFlags) return m_outOfBorderSeenInRun || (*ForcedJournalFlags & RunJournal::GameOverShown) != 0;
+  return LevelProgressManager::GameOverShown();
+}
+
 int64_t GameController::JournalFrame() const {
   const int64_t now = engine::Ctx().clock.Frame();
   return now - m_journal.startFrame + (m_lastStepFrame == now ? 1 : 0);
+}
+
+uint32_t GameController::JournalBoardHash() const {
+  if (m_journal.ended != JournalEnd::No) return m_journalEndBoardHash;
+  for (auto it = m_journal.events.rbegin(); it != m_journal.events.rend(); ++it)
+    if (it->action == JournalAction::Landing) return it->boardHash;
+  return 0;  // no landing yet
 }
 
 void GameController::JournalCheckpoint() {
@@ -138,7 +163,8 @@ void GameController::JournalLanding() {
   if (!m_journalStarted) return;
   ++m_journal.landings;
   m_journal.events.push_back({JournalFrame(), JournalAction::Landing, BoardHash(*m_board)});
-  JournalCheckpoint();
+  SyncJournal();
+  if (OnJournalCheckpoint) OnJournalCheckpoint(*this);
 }
 
 GameController::ActionScope::ActionScope(GameController* c, JournalAction a) : m_c(c) {
@@ -183,6 +209,7 @@ void GameController::Update() {
     GameController* c;
     ~Stepped() { c->m_lastStepFrame = engine::Ctx().clock.Frame(); }
   } stepped{this};
+  if (JournalOpen()) m_journal.frames = engine::Ctx().clock.Frame() - m_journal.startFrame + 1;
   if (m_blocked) return;
   if (m_levelBuildMode) BuildModeStep();
   if (m_pause) return;
@@ -200,8 +227,9 @@ void GameController::Update() {
     m_board->CollectLumps(*m_activeShape);
     if (HasFlag(StateSettings, GameStateSettings::ShowGhost)) InvalidateGhost();
     if (m_progressInfo->TryingToSkipElement(*m_activeShape, m_board->Angle(), m_progressInfo->Level().GameZoneSize)) {
-      if (!LevelProgressManager::NoSkipShown()) {
+      if (!NoSkipHintSeen()) {
         LevelProgressManager::OnNoSkipShown();
+        m_noSkipSeenInRun = true;
         m_dropShape = false;
         TogglePause();
         Show(m_noSkipPopup, true);
@@ -213,10 +241,12 @@ void GameController::Update() {
       m_activeShape = nullptr;
     }
   } else {
+    m_inLanding = true;
     if (m_activeShape->IsSuperTool())
       ApplySupertool();
     else
       SaveActiveShapeToBoard(HasFlag(StateSettings, GameStateSettings::AbleToCollapseAndCompress));
+    m_inLanding = false;
     JournalLanding();
     OnShapeLanded.Invoke();
   }
@@ -462,8 +492,9 @@ void GameController::SaveActiveShapeToBoard(bool canCollapseAndCompress) {
   const int zone = m_board->GameZoneSize();
   const bool inside =
       std::all_of(cells.begin(), cells.end(), [zone](const CellTransform& c) { return c.GetCircleRadius() <= zone; });
-  if (!inside && !LevelProgressManager::GameOverShown()) {
+  if (!inside && !OutOfBorderHintSeen()) {
     LevelProgressManager::OnGameOverShown();
+    m_outOfBorderSeenInRun = true;
     m_dropShape = false;
     Show(m_outOfBorderPopup, true);
     TogglePause();
@@ -528,6 +559,7 @@ engine::Sequence GameController::CollapseAndCompressSequence(bool nextShape) {
       if (canRotateLeft) StateSettings |= GameStateSettings::AbleToRotateMapLeft;
       if (canRotateRight) StateSettings |= GameStateSettings::AbleToRotateMapRight;
       m_progressInfo->FinishUserActionResult();
+      SyncJournal();
       if (nextShape) NextShape(false);
       co_return;
     }
@@ -634,7 +666,7 @@ void GameController::GameOver(bool levelCompleted) {
   m_journalEndBoardHash = BoardHash(*m_board);
   m_journal.ended = levelCompleted ? JournalEnd::Won : JournalEnd::Lost;
   StoreRunEnd(levelCompleted);
-  if (m_journalStarted && OnJournalCheckpoint) OnJournalCheckpoint(*this);
+  if (m_journalStarted && OnJournalCheckpoint && !m_inLanding) OnJournalCheckpoint(*this);
   AnalyticsManager::ReportEvent(
       levelCompleted ? AnalyticsManager::EventTypes::LevelComplete : AnalyticsManager::EventTypes::LevelFail,
       {{AnalyticsManager::ParameterType::LevelId, Decimal(m_progressInfo->Level().LevelId)}});

@@ -93,10 +93,18 @@ class GameController : public engine::Component {
   RunJournal m_journal;
   // A replay sets the run's seed; otherwise the start takes one and journals it.
   std::optional<uint64_t> ForcedRunSeed;
+  // A replay or a resumed run plays by the journal's settings (automatic rotation, the one-time
+  // hints already seen), not by today's.
+  std::optional<uint8_t> ForcedJournalFlags;
+  // A resumed run was paid for and reported when it first started.
+  bool ResumingRun = false;
   // The scene runs the guided levels' guides (journalled: it changes play).
   bool GuidedTutorials = true;
   // Called when the journal is worth saving: a landing, a pause, the end of the run.
   std::function<void(const GameController&)> OnJournalCheckpoint;
+  // Called when the controller goes (its scene closed) while its run had not ended.
+  std::function<void(const GameController&)> OnJournalAbandoned;
+  ~GameController() override;
   // The run's logic frame that an action arriving now is handed to: this frame until the
   // controller's step has run, the next one after.
   int64_t JournalFrame() const;
@@ -115,8 +123,8 @@ class GameController : public engine::Component {
   };
   // Brings frames and score up to date (frozen once the run has ended).
   void SyncJournal();
-  // The board hash at the run's end, or now while it runs.
-  uint32_t JournalBoardHash() const { return m_journal.ended != JournalEnd::No ? m_journalEndBoardHash : BoardHash(*m_board); }
+  // The board hash at the run's end; while it runs, the board's after the last landing.
+  uint32_t JournalBoardHash() const;
   // The journal is being written by the run (false once it has ended).
   bool JournalOpen() const { return m_journalStarted && m_journal.ended == JournalEnd::No; }
 
@@ -225,10 +233,16 @@ class GameController : public engine::Component {
 
   void StartJournal();
   void JournalLanding();
+  // Whether a one-time hint was seen before (by the run's settings under a replay).
+  bool NoSkipHintSeen() const;
+  bool OutOfBorderHintSeen() const;
+  bool m_noSkipSeenInRun = false;
+  bool m_outOfBorderSeenInRun = false;
   void JournalCheckpoint();
   // The pause switch itself; the public one journals the player's pause first.
   void SwitchPauseUnjournalled(bool withPopup);
   uint32_t m_journalEndBoardHash = 0;
+  bool m_inLanding = false;  // the end waits for the landing to be journalled
 
   int m_actionDepth = 0;
   bool m_journalStarted = false;

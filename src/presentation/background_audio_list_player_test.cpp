@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/context.h"
 #include "engine/engine.h"
@@ -127,6 +128,34 @@ TEST(MusicSynth, TracksAreCalmSeparatePiecesOfTheRightLength) {
     energies.push_back(rms);
   }
   EXPECT_TRUE(music::Synthesize("nope").empty());
+}
+
+// The stream plays the whole-track render sample for sample, read in blocks of any size.
+void ExpectStreamMatches(const std::string& name, int rate, size_t upTo) {
+  const auto whole = music::Synthesize(name, rate);
+  auto stream = music::Stream::Open(name, rate);
+  ASSERT_TRUE(stream);
+  ASSERT_EQ(stream->Length(), whole.size());
+  std::vector<float> got(std::min(upTo, whole.size()));
+  size_t at = 0;
+  for (size_t step = 1; at < got.size(); step = step * 7 % 5003 + 1)
+    at += stream->Read(got.data() + at, std::min(step, got.size() - at));
+  EXPECT_EQ(stream->Position(), got.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_NEAR(got[i], whole[i], 1e-6f) << name << " at " << rate << " Hz, sample " << i;
+}
+
+TEST(MusicSynth, StreamPlaysTheWholeTrackRenderInBlocks) {
+  for (const auto& t : music::Tracks()) {
+    ExpectStreamMatches(t.name, 4000, SIZE_MAX);  // every sample, its gain found by a pass
+    // At the game's rate the gain comes from the stored peak: the first 20 s agree with the render.
+    ExpectStreamMatches(t.name, music::SampleRate, 20 * music::SampleRate);
+  }
+  auto stream = music::Stream::Open(music::Tracks()[0].name, 4000);
+  std::vector<float> rest(stream->Length() + 10);
+  EXPECT_EQ(stream->Read(rest.data(), rest.size()), stream->Length()) << "stops at the end";
+  EXPECT_EQ(stream->Read(rest.data(), 10), 0u);
+  EXPECT_FALSE(music::Stream::Open("nope"));
 }
 
 }  // namespace

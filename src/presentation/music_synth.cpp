@@ -12,6 +12,9 @@ namespace music {
 
 namespace {
 
+// The tracks' peaks before their gain at SampleRate (RawPeak), checked by a test.
+constexpr float DriftPeak = 0x1.13a0aep+0f, OrbitPeak = 0x1.3e9864p+0f, LatticePeak = 0x1.1de79ep+0f;
+
 constexpr double TwoPi = 6.283185307179586;
 constexpr int TableBits = 12;
 constexpr int TableSize = 1 << TableBits;
@@ -88,99 +91,170 @@ struct Lcg {
   int Pick(int n) { return std::min(n - 1, static_cast<int>(Next() * static_cast<float>(n))); }
 };
 
-class Mixer {
- public:
-  enum Bus { Pad, Pluck, Bell, Bass, Drums, BusCount };
+// One note of an instrument: its bus, its span of samples and the state it plays from. The
+// whole-track render and the stream both play these, one sample after the other.
+struct Voice {
+  enum Kind : uint8_t { PadTone, PluckTone, BellTone, BassTone, KickDrum, HatNoise };
+  Kind kind;
+  int bus;
+  size_t from, to;
+  Osc o1{0, 1}, o2{0, 1}, o3{0, 1};
+  Decay d1{1, 1}, d2{1, 1};
+  float vel = 0, env = 0, up = 0, down = 0, last = 0;
+  int n = 0, rise = 0, hold = 0;
+  double t = 0, dt = 0, length = 0, phase = 0;
+  Lcg noise{0};
 
-  Mixer(int rate, double seconds) : rate_(rate), n_(static_cast<size_t>(seconds * rate)) {
-    for (auto& b : buses_) b.assign(n_, 0.0f);
+  float Next(const Table& sine, const Table& warm) {
+    switch (kind) {
+      case PadTone:
+        if (n < rise) env = std::min(1.0f, env + up);
+        if (n > hold) env = std::max(0.0f, env - down);
+        ++n;
+        return env * vel * (o1.Next(warm) + o2.Next(warm));
+      case PluckTone: {
+        const float r = n < rise ? static_cast<float>(n++) / static_cast<float>(rise) : 1.0f;
+        const float br = d2.Next();
+        const float v = o1.Next(sine) + 0.45f * br * o2.Next(sine) + 0.2f * br * br * o3.Next(sine);
+        return r * d1.Next() * vel * v;
+      }
+      case BellTone: {
+        const double bend = 1.3 * d2.Next() * o2.Next(sine) / TwoPi * 2;
+        return d1.Next() * vel * o1.NextBent(sine, bend);
+      }
+      case BassTone: {
+        double e = std::min(1.0, t / 0.02);
+        if (t > length) e *= std::max(0.0, 1.0 - (t - length) / 0.25);
+        t += dt;
+        e *= 0.75 + 0.25 * d1.Next();
+        return static_cast<float>(e) * vel * (o1.Next(sine) + 0.18f * o2.Next(sine));
+      }
+      case KickDrum:
+        phase += (42 + 70 * d1.Next()) * dt;
+        return d2.Next() * vel * sine(phase);
+      case HatNoise: {
+        const float x = noise.Next() * 2 - 1;
+        const float hp = x - last;
+        last = x;
+        return d1.Next() * vel * 0.22f * hp;
+      }
+    }
+    return 0;
   }
+};
+
+enum Bus { Pad, Pluck, Bell, Bass, Drums, BusCount };
+
+// Writes a piece's notes down as voices, in the order the arrangement plays them.
+class Score {
+ public:
+  Score(int rate, double seconds) : rate_(rate), n_(static_cast<size_t>(seconds * rate)) {}
   int rate() const { return rate_; }
+  size_t size() const { return n_; }
+  std::vector<Voice>& voices() { return voices_; }
 
   // A held chord tone: two detuned table oscillators with a slow swell and a long release.
   void PadNote(double start, double length, int midi, float vel) {
     const double f = Hz(midi);
     const double attack = 1.4, release = 1.8;
-    Osc a(f * 0.9965, rate_), b(f * 1.0035, rate_, 0.25);
+    Voice& v = Add(Voice::PadTone, Pad, start, length + release);
+    v.o1 = Osc(f * 0.9965, rate_);
+    v.o2 = Osc(f * 1.0035, rate_, 0.25);
     // A linear swell and release, stepped by additions.
-    const int rise = static_cast<int>(attack * rate_), hold = static_cast<int>(length * rate_);
-    const float up = 1.0f / static_cast<float>(rise), down = 1.0f / static_cast<float>(release * rate_);
-    float env = 0;
-    int n = 0;
-    const float level = vel * 0.5f;
-    Render(Pad, start, length + release, [&] {
-      if (n < rise) env = std::min(1.0f, env + up);
-      if (n > hold) env = std::max(0.0f, env - down);
-      ++n;
-      return env * level * (a.Next(warm_) + b.Next(warm_));
-    });
+    v.rise = static_cast<int>(attack * rate_);
+    v.hold = static_cast<int>(length * rate_);
+    v.up = 1.0f / static_cast<float>(v.rise);
+    v.down = 1.0f / static_cast<float>(release * rate_);
+    v.vel = vel * 0.5f;
   }
 
   // A plucked tone: bright at the start, its upper partials fading first.
   void PluckNote(double start, int midi, float vel, double decay) {
     const double f = Hz(midi);
-    Osc o1(f, rate_), o2(2 * f, rate_), o3(3 * f, rate_);
-    Decay env(decay, rate_), bright(decay * 0.35, rate_);
-    const int attack = std::max(1, static_cast<int>(0.003 * rate_));
-    int n = 0;
-    Render(Pluck, start, decay * 5, [&] {
-      const float rise = n < attack ? static_cast<float>(n++) / static_cast<float>(attack) : 1.0f;
-      const float br = bright.Next();
-      const float v = o1.Next(sine_) + 0.45f * br * o2.Next(sine_) + 0.2f * br * br * o3.Next(sine_);
-      return rise * env.Next() * vel * v;
-    });
+    Voice& v = Add(Voice::PluckTone, Pluck, start, decay * 5);
+    v.o1 = Osc(f, rate_);
+    v.o2 = Osc(2 * f, rate_);
+    v.o3 = Osc(3 * f, rate_);
+    v.d1 = Decay(decay, rate_);
+    v.d2 = Decay(decay * 0.35, rate_);
+    v.rise = std::max(1, static_cast<int>(0.003 * rate_));
+    v.vel = vel;
   }
 
   // A bell: a sine whose phase is bent by an inharmonic partner that dies away.
   void BellNote(double start, int midi, float vel) {
     const double f = Hz(midi);
-    Osc carrier(f, rate_), mod(3.5 * f, rate_);
-    Decay env(0.9, rate_), index(0.35, rate_);
-    Render(Bell, start, 3.2, [&] {
-      const double bend = 1.3 * index.Next() * mod.Next(sine_) / TwoPi * 2;
-      return env.Next() * vel * carrier.NextBent(sine_, bend);
-    });
+    Voice& v = Add(Voice::BellTone, Bell, start, 3.2);
+    v.o1 = Osc(f, rate_);
+    v.o2 = Osc(3.5 * f, rate_);
+    v.d1 = Decay(0.9, rate_);
+    v.d2 = Decay(0.35, rate_);
+    v.vel = vel;
   }
 
   void BassNote(double start, double length, int midi, float vel) {
     const double f = Hz(midi);
-    Osc o1(f, rate_), o2(2 * f, rate_);
-    Decay punch(0.3, rate_);
-    const double dt = 1.0 / rate_;
-    double t = 0;
-    Render(Bass, start, length + 0.25, [&] {
-      double env = std::min(1.0, t / 0.02);
-      if (t > length) env *= std::max(0.0, 1.0 - (t - length) / 0.25);
-      t += dt;
-      env *= 0.75 + 0.25 * punch.Next();
-      return static_cast<float>(env) * vel * (o1.Next(sine_) + 0.18f * o2.Next(sine_));
-    });
+    Voice& v = Add(Voice::BassTone, Bass, start, length + 0.25);
+    v.o1 = Osc(f, rate_);
+    v.o2 = Osc(2 * f, rate_);
+    v.d1 = Decay(0.3, rate_);
+    v.dt = 1.0 / rate_;
+    v.length = length;
+    v.vel = vel;
   }
 
   // A soft kick: a falling sine, its phase integrated so the sweep stays smooth.
   void Kick(double start, float vel) {
-    double phase = 0;
-    const double dt = 1.0 / rate_;
-    Decay sweep(0.045, rate_), env(0.16, rate_);
-    Render(Drums, start, 0.5, [&] {
-      phase += (42 + 70 * sweep.Next()) * dt;
-      return env.Next() * vel * sine_(phase);
-    });
+    Voice& v = Add(Voice::KickDrum, Drums, start, 0.5);
+    v.dt = 1.0 / rate_;
+    v.d1 = Decay(0.045, rate_);
+    v.d2 = Decay(0.16, rate_);
+    v.vel = vel;
   }
 
-  // A hat: high-passed noise with a quick decay.
+  // A hat: high-passed noise with a quick decay. The hats share one noise source in the order
+  // they are written, so each takes the source as it stands and moves it past its own samples.
   void Hat(double start, float vel, Lcg& noise) {
-    float last = 0;
-    Decay env(0.025, rate_);
-    Render(Drums, start, 0.12, [&] {
-      const float x = noise.Next() * 2 - 1;
-      const float hp = x - last;
-      last = x;
-      return env.Next() * vel * 0.22f * hp;
-    });
+    Voice& v = Add(Voice::HatNoise, Drums, start, 0.12);
+    v.d1 = Decay(0.025, rate_);
+    v.vel = vel;
+    v.noise = noise;
+    for (size_t i = v.from; i < v.to; ++i) noise.Next();
   }
 
-  // Buses through their effects into one normalised mono track.
+ private:
+  Voice& Add(Voice::Kind kind, int bus, double start, double length) {
+    Voice v;
+    v.kind = kind;
+    v.bus = bus;
+    v.from = static_cast<size_t>(std::max(0.0, start) * rate_);
+    v.to = std::min(n_, v.from + static_cast<size_t>(length * rate_));
+    voices_.push_back(v);
+    return voices_.back();
+  }
+  int rate_;
+  size_t n_;
+  std::vector<Voice> voices_;
+};
+
+// The effects' coefficients at a rate.
+float LowPassCoefficient(double cutoff, int rate) { return static_cast<float>(1.0 - std::exp(-TwoPi * cutoff / rate)); }
+constexpr std::array<double, 4> CombMs{29.7, 37.1, 41.1, 43.7};
+constexpr std::array<double, 2> AllPassMs{5.0, 1.7};
+constexpr double FadeInSeconds = 1.5, FadeOutSeconds = 3.0;
+
+// The whole track at once: every voice into full-length buses, then the buses through their
+// effects into one mono track normalised to its peak.
+class Mixer {
+ public:
+  Mixer(Score& score) : rate_(score.rate()), n_(score.size()) {
+    for (auto& b : buses_) b.assign(n_, 0.0f);
+    for (Voice& v : score.voices()) {
+      auto& b = buses_[static_cast<size_t>(v.bus)];
+      for (size_t i = v.from; i < v.to; ++i) b[i] += v.Next(sine_, warm_);
+    }
+  }
+
   std::vector<float> Finish(double beatSeconds) {
     LowPass(buses_[Pad], 1900);
     LowPass(buses_[Bass], 900);
@@ -200,7 +274,7 @@ class Mixer {
     float peak = 1e-6f;
     for (float s : out) peak = std::max(peak, std::fabs(s));
     const float gain = 0.88f / peak;
-    const size_t fadeIn = static_cast<size_t>(1.5 * rate_), fadeOut = static_cast<size_t>(3.0 * rate_);
+    const size_t fadeIn = static_cast<size_t>(FadeInSeconds * rate_), fadeOut = static_cast<size_t>(FadeOutSeconds * rate_);
     for (size_t i = 0; i < n_; ++i) {
       float g = gain;
       if (i < fadeIn) g *= static_cast<float>(i) / static_cast<float>(fadeIn);
@@ -211,16 +285,8 @@ class Mixer {
   }
 
  private:
-  template <class F>
-  void Render(Bus bus, double start, double length, F voice) {
-    const size_t from = static_cast<size_t>(std::max(0.0, start) * rate_);
-    const size_t to = std::min(n_, from + static_cast<size_t>(length * rate_));
-    auto& b = buses_[bus];
-    for (size_t i = from; i < to; ++i) b[i] += voice();
-  }
-
   void LowPass(std::vector<float>& s, double cutoff) const {
-    const float a = static_cast<float>(1.0 - std::exp(-TwoPi * cutoff / rate_));
+    const float a = LowPassCoefficient(cutoff, rate_);
     float y = 0;
     for (float& x : s) x = y += a * (x - y);
   }
@@ -233,7 +299,7 @@ class Mixer {
   // Four parallel combs and two all-passes: a small, soft room.
   void Room(std::vector<float>& s) const {
     std::vector<float> wet(s.size(), 0.0f);
-    for (double ms : {29.7, 37.1, 41.1, 43.7}) {
+    for (double ms : CombMs) {
       const size_t d = static_cast<size_t>(ms * 0.001 * rate_);
       std::vector<float> line(d, 0.0f);
       float damp = 0;
@@ -244,7 +310,7 @@ class Mixer {
         wet[i] += 0.25f * outv;
       }
     }
-    for (double ms : {5.0, 1.7}) {
+    for (double ms : AllPassMs) {
       const size_t d = static_cast<size_t>(ms * 0.001 * rate_);
       std::vector<float> line(d, 0.0f);
       for (size_t i = 0; i < wet.size(); ++i) {
@@ -309,8 +375,9 @@ const std::vector<Piece>& Pieces() {
   return pieces;
 }
 
-std::vector<float> Render(const Piece& p, int rate) {
-  Mixer m(rate, p.Seconds());
+// The arrangement: which notes play when.
+Score Write(const Piece& p, int rate) {
+  Score m(rate, p.Seconds());
   Lcg rng{p.seed};
   Lcg noise{p.seed ^ 0x9e3779b9u};
   const double beat = p.Beat(), bar = 4 * beat;
@@ -355,10 +422,180 @@ std::vector<float> Render(const Piece& p, int rate) {
       }
     }
   }
-  return m.Finish(beat);
+  return m;
+}
+
+std::vector<float> Render(const Piece& p, int rate) {
+  Score score = Write(p, rate);
+  return Mixer(score).Finish(p.Beat());
+}
+
+// The mix as it plays: the voices of a score that sound in each block, the buses through the
+// same effects sample by sample (their delay lines carried from block to block), the gain of the
+// whole track known beforehand.
+class Playing {
+ public:
+  static constexpr size_t Block = 1024;
+
+  Playing(const Piece& p, int rate) : score_(Write(p, rate)), rate_(rate), n_(score_.size()) {
+    const auto& v = score_.voices();
+    order_.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [&v](size_t a, size_t b) { return v[a].from < v[b].from; });
+    lowPass_ = {LowPassCoefficient(1900, rate), LowPassCoefficient(900, rate), LowPassCoefficient(9000, rate)};
+    echo_.assign(std::max<size_t>(1, static_cast<size_t>(p.Beat() * 0.75 * rate)), 0.0f);
+    for (size_t k = 0; k < CombMs.size(); ++k) comb_[k].assign(static_cast<size_t>(CombMs[k] * 0.001 * rate), 0.0f);
+    for (size_t k = 0; k < AllPassMs.size(); ++k) allPass_[k].assign(static_cast<size_t>(AllPassMs[k] * 0.001 * rate), 0.0f);
+    fadeIn_ = static_cast<size_t>(FadeInSeconds * rate);
+    fadeOut_ = static_cast<size_t>(FadeOutSeconds * rate);
+    for (auto& b : bus_) b.assign(Block, 0.0f);
+  }
+  size_t size() const { return n_; }
+  size_t position() const { return pos_; }
+  // Without a gain the samples come out unscaled and unfaded (to find the track's peak).
+  void SetGain(float gain) {
+    gain_ = gain;
+    scaled_ = true;
+  }
+
+  size_t Read(float* out, size_t count) {
+    size_t done = 0;
+    while (done < count && pos_ < n_) {
+      const size_t m = std::min({count - done, n_ - pos_, Block});
+      Mix(out + done, m);
+      done += m;
+      pos_ += m;
+    }
+    return done;
+  }
+
+ private:
+  void Mix(float* out, size_t m) {
+    auto& voices = score_.voices();
+    const size_t end = pos_ + m;
+    while (next_ < order_.size() && voices[order_[next_]].from < end) {
+      const size_t id = order_[next_++];
+      if (voices[id].from >= voices[id].to) continue;
+      // Kept in the order the notes were written: the buses add them up in that order.
+      active_.insert(std::upper_bound(active_.begin(), active_.end(), id), id);
+    }
+    for (auto& b : bus_) std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(m), 0.0f);
+    for (size_t id : active_) {
+      Voice& v = voices[id];
+      float* b = bus_[static_cast<size_t>(v.bus)].data();
+      const size_t hi = std::min(v.to, end);
+      for (size_t i = std::max(v.from, pos_); i < hi; ++i) b[i - pos_] += v.Next(sine_, warm_);
+    }
+    active_.erase(std::remove_if(active_.begin(), active_.end(), [&](size_t id) { return voices[id].to <= end; }),
+                  active_.end());
+
+    for (size_t k = 0; k < m; ++k) {
+      const size_t i = pos_ + k;
+      const float pad = lp_[0] += lowPass_[0] * (bus_[Pad][k] - lp_[0]);
+      const float bass = lp_[1] += lowPass_[1] * (bus_[Bass][k] - lp_[1]);
+      const float drums = lp_[2] += lowPass_[2] * (bus_[Drums][k] - lp_[2]);
+      const float pluck = bus_[Pluck][k], bell = bus_[Bell][k];
+      float echo = pluck + 0.8f * bell;
+      float& line = echo_[i % echo_.size()];
+      if (i >= echo_.size()) echo += 0.38f * line;
+      line = echo;
+      float o = 0.42f * pad + 0.30f * pluck + 0.24f * bell + 0.46f * bass + 0.40f * drums + 0.16f * echo;
+      const float send = 0.35f * pad + 0.3f * pluck + 0.35f * bell + 0.05f * drums;
+      float wet = 0.0f;
+      for (size_t c = 0; c < comb_.size(); ++c) {
+        float& cl = comb_[c][i % comb_[c].size()];
+        const float outv = cl;
+        damp_[c] = damp_[c] + 0.35f * (outv - damp_[c]);
+        cl = send + 0.8f * damp_[c];
+        wet += 0.25f * outv;
+      }
+      for (auto& ap : allPass_) {
+        float& al = ap[i % ap.size()];
+        const float delayed = al;
+        const float in = wet;
+        const float outv = delayed - 0.6f * in;
+        al = in + 0.6f * outv;
+        wet = outv;
+      }
+      o += 0.3f * wet;
+      if (scaled_) {
+        float g = gain_;
+        if (i < fadeIn_) g *= static_cast<float>(i) / static_cast<float>(fadeIn_);
+        if (i + fadeOut_ > n_) g *= static_cast<float>(n_ - i) / static_cast<float>(fadeOut_);
+        o *= g;
+      }
+      out[k] = o;
+    }
+  }
+
+  Score score_;
+  int rate_;
+  size_t n_;
+  size_t pos_ = 0, next_ = 0;
+  std::vector<size_t> order_, active_;
+  std::array<std::vector<float>, BusCount> bus_;
+  std::array<float, 3> lowPass_{}, lp_{};
+  std::vector<float> echo_;
+  std::array<std::vector<float>, CombMs.size()> comb_;
+  std::array<float, CombMs.size()> damp_{};
+  std::array<std::vector<float>, AllPassMs.size()> allPass_;
+  size_t fadeIn_ = 0, fadeOut_ = 0;
+  float gain_ = 1;
+  bool scaled_ = false;
+  const Table& sine_ = Sine();
+  const Table& warm_ = Warm();
+};
+
+// The loudest sample of a track before its gain, found by playing it through once.
+float Peak(const Piece& p, int rate) {
+  Playing raw(p, rate);
+  std::vector<float> block(Playing::Block);
+  float peak = 1e-6f;
+  for (size_t n; (n = raw.Read(block.data(), block.size())) > 0;)
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(block[i]));
+  return peak;
+}
+
+// The peaks at the game's rate, worked out once so that nothing is played through at start (a
+// test checks them against the whole-track render).
+float KnownPeak(const Piece& p, int rate) {
+  if (rate != SampleRate) return Peak(p, rate);
+  if (p.name == "Music_Drift") return DriftPeak;
+  if (p.name == "Music_Orbit") return OrbitPeak;
+  if (p.name == "Music_Lattice") return LatticePeak;
+  return Peak(p, rate);
 }
 
 }  // namespace
+
+struct Stream::State {
+  Playing playing;
+  State(const Piece& p, int rate) : playing(p, rate) {}
+};
+
+Stream::Stream(std::unique_ptr<State> s) : s_(std::move(s)) {}
+Stream::~Stream() = default;
+
+std::unique_ptr<Stream> Stream::Open(const std::string& name, int sampleRate) {
+  if (sampleRate <= 0) return nullptr;
+  for (const Piece& p : Pieces())
+    if (p.name == name) {
+      auto state = std::make_unique<State>(p, sampleRate);
+      state->playing.SetGain(0.88f / KnownPeak(p, sampleRate));
+      return std::unique_ptr<Stream>(new Stream(std::move(state)));
+    }
+  return nullptr;
+}
+
+size_t Stream::Read(float* out, size_t count) { return s_->playing.Read(out, count); }
+size_t Stream::Position() const { return s_->playing.position(); }
+size_t Stream::Length() const { return s_->playing.size(); }
+
+float RawPeak(const std::string& name, int sampleRate) {
+  for (const Piece& p : Pieces())
+    if (p.name == name) return Peak(p, sampleRate);
+  return 0;
+}
 
 const std::vector<TrackInfo>& Tracks() {
   static const std::vector<TrackInfo> tracks = [] {
@@ -378,17 +615,19 @@ std::vector<float> Synthesize(const std::string& name, int sampleRate) {
   return {};
 }
 
-void RegisterMusic(engine::Resources& resources, bool withSamples) {
+const TrackInfo* TrackForClip(const std::string& path) {
+  for (const TrackInfo& t : Tracks())
+    if (ClipPath(t.name) == path) return &t;
+  return nullptr;
+}
+
+void RegisterMusic(engine::Resources& resources) {
   for (const Piece& p : Pieces()) {
     engine::AudioClip clip;
     clip.path = ClipPath(p.name);
-    // Calm music has little above 8 kHz: half the effects' rate halves the start-up work.
+    // Calm music has little above 8 kHz: half the effects' rate halves the work.
     clip.sampleRate = SampleRate;
     clip.duration = static_cast<float>(p.Seconds());
-    if (withSamples) {
-      clip.samples = Render(p, clip.sampleRate);
-      clip.duration = static_cast<float>(clip.samples.size()) / static_cast<float>(clip.sampleRate);
-    }
     resources.AddClip(std::move(clip));
   }
 }

@@ -202,6 +202,7 @@ ReplayOutcome Replay(const RunJournal& j, const std::string& levelText, const Re
     scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
     GameController& c = *parts.controller;
     c.ForcedRunSeed = j.seed;
+    c.ForcedJournalFlags = j.flags;
     JournalPlayer player(j, c, parts.bombs);
     const auto started = std::chrono::steady_clock::now();
     while (!player.Done()) {

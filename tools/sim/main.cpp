@@ -5,6 +5,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -45,11 +46,12 @@ struct Args {
   std::string skill;   // empty: the bot at its best
   std::string report;  // a folder for the balance report
   int jobs = 1;        // levels played at once for the report
+  std::string journalDir;  // the journals of each level's best and worst game go here
 };
 
 const char* Usage =
     "usage: corefall-sim --level N|all [--games G] [--seed S] [--max-landings M] [--levels FILE] [--check]\n"
-    "                    [--skill novice|casual|expert] [--report DIR [--jobs J]]\n";
+    "                    [--skill novice|casual|expert] [--report DIR [--jobs J]] [--journal-dir DIR]\n";
 
 bool ParseArgs(int argc, char** argv, Args& a, std::string& error) {
   auto number = [&](const std::string& v, long long lo, long long hi, long long& out) {
@@ -115,6 +117,12 @@ bool ParseArgs(int argc, char** argv, Args& a, std::string& error) {
         return false;
       }
       a.jobs = static_cast<int>(n);
+    } else if (flag == "--journal-dir") {
+      if (v.empty()) {
+        error = "empty journal folder";
+        return false;
+      }
+      a.journalDir = v;
     } else if (flag == "--report") {
       if (v.empty()) {
         error = "empty report folder";
@@ -152,7 +160,7 @@ std::string CheckBoard(Board& board) {
 }
 
 GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int maxLandings, bool check,
-                   const std::string& skill) {
+                   const std::string& skill, std::string* journal = nullptr) {
   auto previous = engine::SetContext(std::make_unique<engine::Context>());
   engine::Context& ctx = engine::Ctx();
   ctx.log.echoErrors = false;
@@ -239,17 +247,48 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
         std::exit(3);
       }
     }
+    if (journal) {
+      c.SyncJournal();
+      *journal = c.m_journal.Encode();
+    }
   }
   engine::SetContext(std::move(previous));
   return r;
 }
 
-std::vector<GameResult> PlayLevel(const std::string& levelText, int id, const Args& args, const std::string& skill) {
+// With `journals`, each game's journal comes back beside its result.
+std::vector<GameResult> PlayLevel(const std::string& levelText, int id, const Args& args, const std::string& skill,
+                                  std::vector<std::string>* journals = nullptr) {
   std::vector<GameResult> results;
-  for (int g = 0; g < args.games; ++g)
+  for (int g = 0; g < args.games; ++g) {
+    std::string journal;
     // Every game starts from the same seed whatever ran before it.
-    results.push_back(PlayOne(levelText, id, args.seed + static_cast<uint64_t>(g), args.maxLandings, args.check, skill));
+    results.push_back(PlayOne(levelText, id, args.seed + static_cast<uint64_t>(g), args.maxLandings, args.check, skill,
+                              journals ? &journal : nullptr));
+    if (journals) journals->push_back(std::move(journal));
+  }
   return results;
+}
+
+// The best and the worst game of a level by score (the first of equals), as journals in `dir`.
+bool WriteJournals(const std::string& dir, int id, const std::vector<GameResult>& results,
+                   const std::vector<std::string>& journals) {
+  if (results.empty()) return true;
+  size_t best = 0, worst = 0;
+  for (size_t i = 1; i < results.size(); ++i) {
+    if (results[i].score > results[best].score) best = i;
+    if (results[i].score < results[worst].score) worst = i;
+  }
+  for (const auto& [name, index] : {std::pair<const char*, size_t>{"best", best}, {"worst", worst}}) {
+    const std::string path = dir + "/level-" + std::to_string(id) + "-" + name + ".cfj";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << journals[index];
+    if (!out.flush()) {
+      std::cerr << "corefall-sim: cannot write " << path << "\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 nlohmann::ordered_json Summary(int id, const std::string& skill, const std::vector<GameResult>& results,
@@ -370,11 +409,22 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!args.journalDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(args.journalDir, ec);
+    if (ec) {
+      std::cerr << "corefall-sim: cannot make " << args.journalDir << ": " << ec.message() << "\n";
+      return 1;
+    }
+  }
   for (const int id : ids) {
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<GameResult> results = PlayLevel(levelText, id, args, args.skill);
+    std::vector<std::string> journals;
+    const std::vector<GameResult> results =
+        PlayLevel(levelText, id, args, args.skill, args.journalDir.empty() ? nullptr : &journals);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << Summary(id, args.skill, results, seconds).dump() << std::endl;
+    if (!args.journalDir.empty() && !WriteJournals(args.journalDir, id, results, journals)) return 1;
   }
   return 0;
 }

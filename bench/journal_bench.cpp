@@ -1,0 +1,67 @@
+// The run journal's costs: what a landing adds (the board's hash and the journal encoded for the
+// store), an action journalled, and the catch-up of a resumed 500-landing run (its replay at full
+// speed through the real scene).
+#include <benchmark/benchmark.h>
+
+#include "levels/shipped_levels_testing.h"
+#include "play/run_journal.h"
+#include "scenes/journal_replay.h"
+#include "scenes/journal_testing.h"
+
+namespace {
+
+const std::string& Levels() {
+  static const std::string text = ShippedLevelFileText();
+  return text;
+}
+
+// An endless level's bot run of 500 landings (about 25 minutes of play), recorded once.
+const journal_testing::RecordedRun& LongRun() {
+  static const journal_testing::RecordedRun run = journal_testing::Record(Levels(), 26, 4, 500);
+  return run;
+}
+
+void BM_JournalActionAppend(benchmark::State& state) {
+  RunJournal j;
+  j.events.reserve(1 << 16);
+  int64_t frame = 0;
+  for (auto _ : state) {
+    if (j.events.size() == j.events.capacity()) j.events.clear();
+    j.events.push_back({++frame, JournalAction::MoveLeft, 0});
+    benchmark::DoNotOptimize(j.events.back());
+  }
+}
+BENCHMARK(BM_JournalActionAppend);
+
+// A landing's checkpoint: the journal of a long run encoded whole, as the store keeps it.
+void BM_JournalEncodeLongRun(benchmark::State& state) {
+  const JournalReadResult read = DecodeJournal(LongRun().bytes);
+  if (!read.Ok()) state.SkipWithError(read.message.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(read.journal.Encode());
+  state.counters["bytes"] = static_cast<double>(LongRun().bytes.size());
+  state.counters["events"] = static_cast<double>(read.journal.events.size());
+  state.counters["frames"] = static_cast<double>(read.journal.frames);
+}
+BENCHMARK(BM_JournalEncodeLongRun)->Unit(benchmark::kMicrosecond);
+
+void BM_JournalDecodeLongRun(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeJournal(LongRun().bytes));
+}
+BENCHMARK(BM_JournalDecodeLongRun)->Unit(benchmark::kMicrosecond);
+
+// The catch-up of a resumed run: its whole replay, headless at full speed.
+void BM_JournalCatchUp500Landings(benchmark::State& state) {
+  const std::string& bytes = LongRun().bytes;
+  int64_t landings = 0, frames = 0;
+  for (auto _ : state) {
+    const journal::ReplayOutcome out = journal::ReplayJournal(bytes, Levels());
+    if (!out.Ok()) state.SkipWithError(out.message.c_str());
+    landings = out.landings;
+    frames = out.frames;
+  }
+  state.counters["landings"] = static_cast<double>(landings);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_JournalCatchUp500Landings)->Unit(benchmark::kMillisecond);
+
+}  // namespace

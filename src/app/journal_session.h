@@ -1,0 +1,59 @@
+// The front end's side of the run journal: --record (the run's journal to a file at its end or at
+// quit), --replay in a window (the journal's actions handed to the live scene), and one JSON line
+// with the run's outcome for both.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/options.h"
+#include "engine/object.h"
+#include "play/run_journal.h"
+
+class GameController;
+class BombsLeftToUse;
+namespace journal {
+class JournalPlayer;
+}
+
+namespace app {
+
+class JournalSession {
+ public:
+  static JournalSession& Get();
+
+  // Reads and checks the --replay journal against the loaded level file; false with the reason.
+  bool Begin(const Options& options, std::string* error);
+  bool Replaying() const { return m_replay.has_value(); }
+  // The run's line has been printed (a recorded run ended, or the replay is done).
+  bool LineDone() const { return m_lineDone; }
+  const RunJournal* ReplayJournal() const { return m_replay ? &*m_replay : nullptr; }
+
+  // A game scene was built: its controller journals into the store, the --record file, or plays
+  // the --replay journal.
+  void OnGameScene(GameController& controller, BombsLeftToUse* bombs);
+  void BeforeLogicFrame();
+  void AfterLogicFrame();
+  // The program quits: the line of a run still going is printed (and its journal written).
+  void OnQuit();
+
+ private:
+  void Recorded(const GameController& c);
+  void PrintLine(const GameController& c, const std::string& error = "");
+
+  std::string m_recordPath;
+  std::optional<RunJournal> m_replay;
+  std::unique_ptr<journal::JournalPlayer> m_player;
+  engine::Ref<engine::GameObject> m_controllerObject;
+  GameController* m_controller = nullptr;
+  bool m_lineDone = false;
+};
+
+// --replay with --headless: the whole replay at full speed; prints the line. Returns the status.
+int ReplayHeadless(const Options& options);
+
+// Writes `bytes` to `path` through a temporary file, so that a reader never sees half of it.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+}  // namespace app
