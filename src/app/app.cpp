@@ -13,6 +13,7 @@
 #include "app/renderer.h"
 #include "app/sdl_audio.h"
 #include "app/shutdown_signals.h"
+#include "app/system_allocations.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "play/autoplayer.h"
@@ -123,9 +124,11 @@ bool App::Frame() {
   if (ShutdownRequested()) quit_ = true;
   UpdateScreen();
   const uint64_t now = SDL_GetPerformanceCounter();
-  RunDueLogicFrames(now);
+  const int due = RunDueLogicFrames(now);
   if (WindowHidden()) return HiddenFrame();
-  ++stats_.frames;
+  // After a sleep on input the frames slept through count as frames, so that --frames keeps
+  // meaning a length of time.
+  stats_.frames += idleWaited_ ? std::max(1, due) : 1;
   const bool last = IsLastFrame();
   DrawIfChanged(last);
   // Update and draw, without the wait for the display; the first frame, which rasterises every
@@ -148,13 +151,14 @@ bool App::HeadlessFrame() {
   return !quit_;
 }
 
-void App::RunDueLogicFrames(uint64_t now) {
+int App::RunDueLogicFrames(uint64_t now) {
   if (stats_.frames == 0) stats_.firstTick = now;
   // The first frame starts the scene; later ones follow real time.
   int due = stats_.frames == 0 ? 1 : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_);
   if (JournalSession::Get().Replaying()) due *= options_.speed;
   lastCounter_ = now;
   for (int i = 0; i < due; ++i) RunLogicFrame();
+  return due;
 }
 
 void App::RunLogicFrame() {
@@ -206,8 +210,10 @@ void App::DrawIfChanged(bool last) {
   const uint64_t signature = Renderer::Signature(scenes);
   if (signature == lastSignature_ && !forceRedraw_ && !last) {
     workEnd_ = SDL_GetPerformanceCounter();
+    ++framesSinceDraw_;
     return;
   }
+  framesSinceDraw_ = 0;
   renderer_->Draw(scenes);
   if (last && !options_.screenshot.empty()) TakeScreenshot();
   // The renderer queues its commands; they run here, so the drawing is counted as drawing.
@@ -219,13 +225,32 @@ void App::DrawIfChanged(bool last) {
   ++stats_.drawn;
 }
 
+int App::IdleWaitMs() const {
+  const engine::Context& c = engine::Ctx();
+  if (framesSinceDraw_ < IdleAfterFrames || forceRedraw_ || options_.autoplay) return 0;
+  if (input_.HasPending() || c.input.AnyHeld() || c.scenes.HasPendingLoad()) return 0;
+  double ms = MaxIdleWaitMs;
+  const double next = c.sequences.NextTimedWait();
+  if (next >= 0) ms = std::min(ms, (next - c.clock.Time()) * 1000.0);
+  return ms >= 2 ? static_cast<int>(ms) : 0;
+}
+
 void App::WaitForNextFrame() {
+  idleWaited_ = false;
 #ifndef __EMSCRIPTEN__  // the browser paces frames itself
-  // At most 60 frames a second, also on fast displays or without vsync.
-  const uint64_t freq = SDL_GetPerformanceFrequency();
-  const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
-  const uint64_t since = SDL_GetPerformanceCounter() - lastPresent_;
-  if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+  if (const int idleMs = IdleWaitMs(); idleMs > 0) {
+    // Nothing moves: sleep until input comes or the next timed event is due. The frames slept
+    // through run when the loop wakes, so the game's clock keeps real time.
+    const SystemAllocations quiet;
+    SDL_WaitEventTimeout(nullptr, idleMs);
+    idleWaited_ = true;
+  } else {
+    // At most 60 frames a second, also on fast displays or without vsync.
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t frameTicks = freq / engine::FrameClock::FramesPerSecond;
+    const uint64_t since = SDL_GetPerformanceCounter() - lastPresent_;
+    if (since + freq / 500 < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - since) * 1000 / freq));
+  }
 #endif
   lastPresent_ = SDL_GetPerformanceCounter();
   // The first frame rasterised every picture; that time is not owed to the game as logic frames.

@@ -58,6 +58,10 @@ class App {
   // in counter ticks, absorbs vsync jitter, and clamps after a stall. `carry` holds the rest.
   static int DueFrames(uint64_t elapsedTicks, uint64_t ticksPerSecond, uint64_t& carry);
   static constexpr int MaxFramesPerRender = 5;
+  // A screen left unchanged this many frames lets the loop sleep on input between frames, at
+  // most this long at a time (less than MaxFramesPerRender frames, so no game time is dropped).
+  static constexpr int IdleAfterFrames = 10;
+  static constexpr int MaxIdleWaitMs = 75;
 
  private:
   // The window side (app_window.cpp).
@@ -72,13 +76,16 @@ class App {
 
   // The loop's steps (app.cpp).
   bool HeadlessFrame();
-  void RunDueLogicFrames(uint64_t now);
+  int RunDueLogicFrames(uint64_t now);
   void RunLogicFrame();
   // --autoplay: the bot acts on the game scene's controller before each logic frame.
   void AutoplayStep();
   bool HiddenFrame();
   bool IsLastFrame() const;
   void DrawIfChanged(bool last);
+  // Milliseconds the loop may sleep on input now: nothing changed on screen for a while, no input
+  // is pending or held, and no sequence waits on time sooner. 0 when it keeps its pace.
+  int IdleWaitMs() const;
   void WaitForNextFrame();
 
   Options options_;
@@ -100,6 +107,8 @@ class App {
   uint64_t workEnd_ = 0;  // when this frame's update and draw were done
   uint64_t lastSignature_ = 0;
   bool forceRedraw_ = true;
+  int framesSinceDraw_ = 0;
+  bool idleWaited_ = false;  // the last frame ended in a sleep on input
   FrameStats stats_;
 };
 

@@ -169,94 +169,45 @@ struct Renderer::Batch {
 namespace {
 
 // FNV-1a over the bytes of plain values.
-struct Hasher {
-  uint64_t h = 1469598103934665603ull;
-  template <class T>
-  void Add(const T& v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
+// Adds what the objects of `o`'s subtree draw: where they are, and each component's drawn fields.
+void HashTree(const GameObject& o, engine::DrawHasher& h) {
+  if (!o.activeSelf() || o.destroying()) return;
+  h.Add(&o);
+  const engine::Transform& t = o.transform();
+  h.Add(t.localPosition);
+  h.Add(t.localRotation);
+  h.Add(t.localScale);
+  for (const auto& c : o.components()) {
+    h.Add(c.get());
+    h.Add(c->enabled);
+    c->HashDrawn(h);
   }
-  void Add(const std::string& s) {
-    Add(s.size());
-    for (char c : s) Add(c);
-  }
-  void Add(const Color& c) {
-    Add(c.r);
-    Add(c.g);
-    Add(c.b);
-    Add(c.a);
-  }
-};
+  for (const auto& child : o.children()) HashTree(*child, h);
+}
 
 }  // namespace
 
 uint64_t Renderer::Signature(const std::vector<engine::Scene*>& scenes) {
   const engine::Context& ctx = engine::Ctx();
-  Hasher h;
-  h.Add(ctx.screen.width);
-  h.Add(ctx.screen.height);
+  engine::DrawHasher h;
+  const engine::Screen& screen = ctx.screen;
+  h.Add(screen.width);
+  h.Add(screen.height);
+  h.Add(screen.safeTop);
+  h.Add(screen.safeBottom);
+  h.Add(screen.safeLeft);
+  h.Add(screen.safeRight);
   h.Add(ctx.resources.spriteGeneration);
   if (const engine::Camera* camera = FindCamera(scenes)) {
-    h.Add(camera->orthographicSize);
-    h.Add(camera->background);
-    const engine::Vector3 p = camera->gameObject() ? camera->transform().position() : engine::Vector3{};
-    h.Add(p.x);
-    h.Add(p.y);
+    h.Add(camera);
+    camera->HashDrawn(h);
+    h.Add(camera->gameObject() ? camera->transform().position() : engine::Vector3{});
   }
   for (engine::Scene* scene : scenes) {
     if (!scene) continue;
-    for (const auto& root : scene->roots())
-      root->VisitHierarchy(false, [&](const GameObject& o) {
-        if (o.destroying()) return false;
-        h.Add(&o);
-        const engine::Transform& t = o.transform();
-        h.Add(t.localPosition.x);
-        h.Add(t.localPosition.y);
-        h.Add(t.localPosition.z);
-        h.Add(t.localRotation);
-        h.Add(t.localScale.x);
-        h.Add(t.localScale.y);
-        for (const auto& c : o.components()) {
-          const engine::Component* comp = c.get();
-          h.Add(comp->enabled);
-          if (const auto* s = dynamic_cast<const engine::SpriteRenderer*>(comp)) {
-            h.Add(s->sprite);
-            h.Add(s->color);
-            h.Add(s->sortingOrder);
-          } else if (const auto* w = dynamic_cast<const engine::WorldText*>(comp)) {
-            h.Add(w->text);
-            h.Add(w->color);
-            h.Add(w->size);
-          } else if (const auto* r = dynamic_cast<const engine::UiRect*>(comp)) {
-            h.Add(r->anchor.x);
-            h.Add(r->anchor.y);
-            h.Add(r->offset.x);
-            h.Add(r->offset.y);
-            h.Add(r->size.x);
-            h.Add(r->size.y);
-            h.Add(r->pivot.x);
-            h.Add(r->pivot.y);
-            h.Add(r->stretch);
-          } else if (const auto* i = dynamic_cast<const engine::UiImage*>(comp)) {
-            h.Add(i->sprite);
-            h.Add(i->color);
-          } else if (const auto* x = dynamic_cast<const engine::UiText*>(comp)) {
-            h.Add(x->text);
-            h.Add(x->color);
-            h.Add(x->fontSize);
-          } else if (const auto* sl = dynamic_cast<const engine::UiSlider*>(comp)) {
-            h.Add(sl->value);
-          } else if (const auto* g = dynamic_cast<const engine::CanvasGroup*>(comp)) {
-            h.Add(g->alpha);
-          } else if (const auto* b = dynamic_cast<const engine::UiButton*>(comp)) {
-            h.Add(b->pressed);
-            h.Add(b->interactable);
-          }
-        }
-        return true;
-      });
+    for (const auto& root : scene->roots()) HashTree(*root, h);
   }
-  return h.h;
+  return h.value();
 }
 
 Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer), atlas_(renderer), texts_(renderer) {
@@ -334,25 +285,24 @@ size_t Renderer::DrawBoardLayer(const std::vector<WorldItem>& items, Batch& batc
          items[end].sprite->sprite->folder == "BoardParts")
     ++end;
   if (end == 0) return 0;
-  uint64_t sig = 1469598103934665603ull;
-  auto mix = [&sig](const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) sig = (sig ^ b[i]) * 1099511628211ull;
-  };
-  const float view[5] = {ppu_, camX_, camY_, static_cast<float>(width_), static_cast<float>(height_)};
-  mix(view, sizeof view);
-  const int generation = engine::Ctx().resources.spriteGeneration;
-  mix(&generation, sizeof generation);
+  // The same hasher as the screen's signature, over what the layer's pictures look like on screen.
+  engine::DrawHasher h;
+  h.Add(ppu_);
+  h.Add(camX_);
+  h.Add(camY_);
+  h.Add(width_);
+  h.Add(height_);
+  h.Add(engine::Ctx().resources.spriteGeneration);
   for (size_t i = 0; i < end; ++i) {
     const engine::Transform& t = items[i].object->transform();
-    const engine::Vector3 pos = t.position(), scale = t.lossyScale();
-    const float v[6] = {pos.x, pos.y, t.rotation(), scale.x, scale.y, items[i].z};
-    mix(v, sizeof v);
-    mix(&items[i].sprite->sprite, sizeof(void*));
-    mix(&items[i].sprite->color, sizeof(Color));
-    const AtlasEntry* e = atlas_.Get(*items[i].sprite->sprite);
-    mix(&e, sizeof e);
+    h.Add(t.position());
+    h.Add(t.rotation());
+    h.Add(t.lossyScale());
+    h.Add(items[i].z);
+    items[i].sprite->HashDrawn(h);
+    h.Add(atlas_.Get(*items[i].sprite->sprite));
   }
+  const uint64_t sig = h.value();
   if (!layer_ || layerW_ != width_ || layerH_ != height_) {
     if (layer_) SDL_DestroyTexture(layer_);
     layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);

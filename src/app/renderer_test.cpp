@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -27,6 +30,84 @@ const engine::Sprite* AddSquare(const std::string& name, Color c, Vector2 size =
   art.paths.push_back(p);
   s.art = std::make_shared<const engine::VectorArt>(art);
   return engine::Ctx().resources.AddSprite(s);
+}
+
+// Every drawn field of every drawable, changed on an object already drawn, changes the screen's
+// signature, so that the changed frame is drawn.
+TEST(Signature, ChangesWithEveryDrawnFieldOfEveryDrawable) {
+  engine::ScopedTestContext ctx;
+  const engine::Sprite* a = AddSquare("a", Color::White());
+  const engine::Sprite* b = AddSquare("b", Color::Black());
+  engine::Scene scene("scene");
+  GameObject* o = scene.CreateObject("thing");
+  auto* sprite = o->AddComponent<engine::SpriteRenderer>();
+  auto* world = o->AddComponent<engine::WorldText>();
+  auto* rect = o->AddComponent<engine::UiRect>();
+  auto* image = o->AddComponent<engine::UiImage>();
+  auto* text = o->AddComponent<engine::UiText>();
+  auto* button = o->AddComponent<engine::UiButton>();
+  auto* slider = o->AddComponent<engine::UiSlider>();
+  auto* group = o->AddComponent<engine::CanvasGroup>();
+  auto* camera = scene.CreateObject("camera")->AddComponent<engine::Camera>();
+  scene.mainCamera = camera;
+  sprite->sprite = a;
+  image->sprite = a;
+  struct Case {
+    const char* field;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"object position", [&] { o->transform().localPosition.x += 1; }},
+      {"object depth", [&] { o->transform().localPosition.z += 1; }},
+      {"object rotation", [&] { o->transform().localRotation += 1; }},
+      {"object scale", [&] { o->transform().localScale.y = 2; }},
+      {"component enabled", [&] { sprite->enabled = false; }},
+      {"SpriteRenderer sprite", [&] { sprite->sprite = b; }},
+      {"SpriteRenderer color", [&] { sprite->color.a = 0.5f; }},
+      {"SpriteRenderer sortingOrder", [&] { sprite->sortingOrder = 3; }},
+      {"WorldText text", [&] { world->text = "x"; }},
+      {"WorldText size", [&] { world->size = 2; }},
+      {"WorldText color", [&] { world->color.r = 0.5f; }},
+      {"WorldText align", [&] { world->align = engine::TextAlign::Left; }},
+      {"WorldText sortingOrder", [&] { world->sortingOrder = 2; }},
+      {"UiRect anchor", [&] { rect->anchor.x = 0; }},
+      {"UiRect pivot", [&] { rect->pivot.y = 1; }},
+      {"UiRect offset", [&] { rect->offset.x = 5; }},
+      {"UiRect size", [&] { rect->size.y = 7; }},
+      {"UiRect stretch", [&] { rect->stretch = true; }},
+      {"UiRect ignoreSafeArea", [&] { rect->ignoreSafeArea = true; }},
+      {"UiImage sprite", [&] { image->sprite = b; }},
+      {"UiImage color", [&] { image->color.g = 0.25f; }},
+      {"UiImage cornerRadius", [&] { image->cornerRadius = 12; }},
+      {"UiImage preserveAspect", [&] { image->preserveAspect = false; }},
+      {"UiText text", [&] { text->text = "y"; }},
+      {"UiText fontSize", [&] { text->fontSize = 20; }},
+      {"UiText color", [&] { text->color.b = 0.1f; }},
+      {"UiText align", [&] { text->align = engine::TextAlign::Right; }},
+      {"UiText bold", [&] { text->bold = true; }},
+      {"UiButton pressed", [&] { button->pressed = true; }},
+      {"UiButton interactable", [&] { button->interactable = false; }},
+      {"UiSlider value", [&] { slider->value = 0.5f; }},
+      {"UiSlider minValue", [&] { slider->minValue = -1; }},
+      {"UiSlider maxValue", [&] { slider->maxValue = 2; }},
+      {"UiSlider background", [&] { slider->background.a = 0.5f; }},
+      {"UiSlider fill", [&] { slider->fill.r = 0.9f; }},
+      {"CanvasGroup alpha", [&] { group->alpha = 0.3f; }},
+      {"Camera orthographicSize", [&] { camera->orthographicSize = 3; }},
+      {"Camera background", [&] { camera->background.r = 0.2f; }},
+      {"Camera position", [&] { camera->transform().localPosition.x = 4; }},
+      {"screen size", [&] { engine::Ctx().screen.width += 2; }},
+      {"screen safe area", [&] { engine::Ctx().screen.safeTop += 10; }},
+      {"a new object", [&] { scene.CreateObject("new"); }},
+      {"object active", [&] { o->SetActive(false); }},  // last: hides the drawables above
+  };
+  const std::vector<engine::Scene*> scenes{&scene};
+  for (const Case& c : cases) {
+    const uint64_t before = Renderer::Signature(scenes);
+    EXPECT_EQ(Renderer::Signature(scenes), before) << "unchanged, before " << c.field;
+    c.change();
+    EXPECT_NE(Renderer::Signature(scenes), before) << c.field;
+  }
 }
 
 TEST(CollectWorld, OrdersByFarZThenSortingOrderThenHierarchy) {

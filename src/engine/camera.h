@@ -11,6 +11,10 @@ class Camera : public Component {
   // Half the visible height in world units.
   float orthographicSize = 8.0f;
   Color background = Color::Black();
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(orthographicSize);
+    h.Add(background);
+  }
 
   float aspect() const;
   Vector3 WorldToScreenPoint(Vector3 world) const;

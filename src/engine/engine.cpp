@@ -5,6 +5,17 @@
 
 namespace engine {
 
+bool Engine::Collect(GameObject& o, std::vector<Component*>& out) {
+  // Same order as a depth-first walk; subtrees with nothing to start or update are not entered.
+  if (!o.active_ || o.frameWork_ == 0) return true;
+  if (o.destroying()) return false;
+  for (const auto& comp : o.components_)
+    if (comp->enabled && !comp->frameDone_) out.push_back(comp.get());
+  for (const auto& child : o.children_)
+    if (!Collect(*child, out)) return false;
+  return true;
+}
+
 std::vector<Scene*> Engine::LiveScenes() {
   Context& c = Ctx();
   return {c.scenes.Persistent(), c.scenes.Current()};
@@ -20,13 +31,7 @@ void Engine::RunFrame() {
   // end of the frame, so every pointer in the snapshot stays valid.
   std::vector<Component*> live;
   for (Scene* s : scenes)
-    for (const auto& root : s->roots())
-      root->VisitHierarchy(false, [&](const GameObject& o) {
-        if (o.destroying()) return false;
-        for (const auto& comp : o.components())
-          if (comp->enabled) live.push_back(comp.get());
-        return true;
-      });
+    for (const auto& root : s->roots()) Collect(*root, live);
   auto guarded = [&](Component* comp, bool start) {
     try {
       if (start)
@@ -43,8 +48,13 @@ void Engine::RunFrame() {
       guarded(comp, true);
     }
   for (Component* comp : live)
-    if (comp->enabled && !comp->gameObject()->destroying() && comp->gameObject()->activeInHierarchy())
+    if (comp->enabled && !comp->gameObject()->destroying() && comp->gameObject()->activeInHierarchy()) {
       guarded(comp, false);
+      if (comp->noUpdate_ && comp->started_ && !comp->frameDone_) {
+        comp->frameDone_ = true;
+        comp->gameObject()->AddFrameWork(-1);
+      }
+    }
 
   c.sequences.ResumeAll();
   c.audio.Update();

@@ -15,6 +15,10 @@ class Engine {
   static void RunFrames(int frames);
   // The live scenes, persistent first.
   static std::vector<Scene*> LiveScenes();
+
+ private:
+  // Appends the components of `o`'s subtree that the frame still visits; false stops the walk.
+  static bool Collect(GameObject& o, std::vector<Component*>& out);
 };
 
 }  // namespace engine

@@ -46,6 +46,14 @@ class Input {
   bool GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
   bool GetMouseButton(int b) const { return b >= 0 && b < 3 && mouseHeld_[b]; }
   bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
+  // A key, a button or a finger is down: the game may act on it every frame.
+  bool AnyHeld() const {
+    for (bool h : keyHeld_)
+      if (h) return true;
+    for (bool h : mouseHeld_)
+      if (h) return true;
+    return !touches_.empty();
+  }
   Vector2 mousePosition;  // pixels, y from the bottom
   float mouseWheel = 0;   // steps this frame, positive away from the user
 

@@ -126,6 +126,8 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   }
   if (!self) return;  // not owned by anything we know: leave it alone
 
+  if (parent_) parent_->AddFrameWork(-frameWork_);
+  if (newParent) newParent->AddFrameWork(frameWork_);
   parent_ = newParent;
   scene_ = nullptr;
   if (newParent) {
@@ -177,10 +179,19 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->gameObject_ = this;
   components_.push_back(std::move(c));
+  AddFrameWork(1);
 }
 
 void GameObject::RemoveComponent(Component* c) {
+  const auto before = components_.size();
+  const bool counted = std::any_of(components_.begin(), components_.end(),
+                                   [c](const auto& p) { return p.get() == c && !p->frameDone_; });
   std::erase_if(components_, [c](const auto& p) { return p.get() == c; });
+  if (components_.size() != before && counted) AddFrameWork(-1);
+}
+
+void GameObject::AddFrameWork(int n) {
+  for (GameObject* o = this; o; o = o->parent_) o->frameWork_ += n;
 }
 
 void GameObject::VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
@@ -206,6 +217,7 @@ std::unique_ptr<GameObject> GameObject::CloneInto(ObjectMap& map) const {
   for (const auto& child : children_) {
     auto cc = child->CloneInto(map);
     cc->parent_ = copy.get();
+    copy->frameWork_ += cc->frameWork_;
     copy->children_.push_back(std::move(cc));
   }
   return copy;

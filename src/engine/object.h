@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/draw_hash.h"
 #include "engine/math.h"
 #include "engine/sprite.h"
 
@@ -37,7 +38,11 @@ class Component {
 
   // Called once before the first Update, on the first frame the component is live.
   virtual void Start() {}
-  virtual void Update() {}
+  // Called every frame the component is live. A component that does not override it is called
+  // once, and the frame loop leaves it alone from then on.
+  virtual void Update() { noUpdate_ = true; }
+  // Adds every field that changes how the component is drawn (drawables only).
+  virtual void HashDrawn(DrawHasher&) const {}
   // Deep copy for template instantiation; ENGINE_COMPONENT(T) writes it.
   virtual std::unique_ptr<Component> Clone() const = 0;
   // After a copy, pointers into the copied tree are moved to the new objects.
@@ -55,6 +60,8 @@ class Component {
   friend class Engine;
   GameObject* gameObject_ = nullptr;
   bool started_ = false;
+  bool noUpdate_ = false;   // its Update is the empty one
+  bool frameDone_ = false;  // started and without Update: the frame loop no longer visits it
 };
 
 #define ENGINE_COMPONENT(T) \
@@ -175,12 +182,17 @@ class GameObject {
   void Attach(std::unique_ptr<Component> c);
   std::unique_ptr<GameObject> CloneInto(ObjectMap& map) const;
   bool VisitImpl(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+  // Adds `n` to the frame loop's count of this object and its ancestors.
+  void AddFrameWork(int n);
 
   Transform transform_;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   bool active_ = true;
+  // Components in this subtree the frame loop still visits (not yet started, or with an Update):
+  // subtrees at zero are skipped without a walk.
+  int frameWork_ = 0;
   std::shared_ptr<ObjectLife> life_;
   class Scene* scene_ = nullptr;  // set on roots only
 };
@@ -223,6 +235,11 @@ class SpriteRenderer : public Component {
   const Sprite* sprite = nullptr;
   Color color = Color::White();
   int sortingOrder = 0;
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(sprite);
+    h.Add(color);
+    h.Add(sortingOrder);
+  }
 };
 
 }  // namespace engine

@@ -110,6 +110,7 @@ void SceneManager::FlushDestroyed() {
         auto& siblings = p->children_;
         auto it = std::find_if(siblings.begin(), siblings.end(), [o](const auto& c) { return c.get() == o; });
         if (it != siblings.end()) {
+          p->AddFrameWork(-o->frameWork_);
           owned = std::move(*it);
           siblings.erase(it);
         }

@@ -120,6 +120,18 @@ void SequenceRunner::ResumeAll() {
   std::erase_if(entries_, [](const auto& e) { return !e; });
 }
 
+double SequenceRunner::NextTimedWait() const {
+  double next = -1;
+  for (const auto& e : entries_) {
+    if (!e || e->seq.done()) continue;
+    auto leaf = e->seq.handle();
+    while (leaf.promise().child) leaf = leaf.promise().child;
+    const detail::Wait& w = leaf.promise().wait;
+    if (w.kind == detail::Wait::Kind::Seconds && (next < 0 || w.untilTime < next)) next = w.untilTime;
+  }
+  return next;
+}
+
 void SequenceRunner::StopAllExcept(const Scene* keep) {
   std::erase_if(entries_, [keep](const auto& e) {
     if (!e) return true;

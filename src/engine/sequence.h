@@ -183,6 +183,9 @@ class SequenceRunner {
   void StopAllExcept(const class Scene* keep);
   void StopAll();
   size_t Count() const { return entries_.size(); }
+  // The earliest frame-clock time at which a running sequence waits to go on after WaitSeconds;
+  // a negative value when none waits on time.
+  double NextTimedWait() const;
 
  private:
   struct Entry {

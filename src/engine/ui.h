@@ -30,6 +30,14 @@ class UiRect : public Component {
   Vector2 size{100, 100};      // canvas units
   bool stretch = false;        // fill the parent, inset by `offset` on each side
   bool ignoreSafeArea = false; // for full-screen backdrops on a root element
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(anchor);
+    h.Add(pivot);
+    h.Add(offset);
+    h.Add(size);
+    h.Add(stretch);
+    h.Add(ignoreSafeArea);
+  }
 };
 
 class UiImage : public Component {
@@ -40,6 +48,12 @@ class UiImage : public Component {
   float cornerRadius = 0;  // canvas units, for plain rectangles
   bool raycastTarget = true;
   bool preserveAspect = true;
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(sprite);
+    h.Add(color);
+    h.Add(cornerRadius);
+    h.Add(preserveAspect);
+  }
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -52,6 +66,13 @@ class UiText : public Component {
   Color color = Color::White();
   TextAlign align = TextAlign::Center;
   bool bold = false;
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(text);
+    h.Add(fontSize);
+    h.Add(color);
+    h.Add(align);
+    h.Add(bold);
+  }
 };
 
 class UiButton : public Component {
@@ -60,6 +81,11 @@ class UiButton : public Component {
   std::function<void()> onClick;
   bool interactable = true;
   bool pressed = false;  // a finger or the pointer is down on it
+  // The button's image darkens while pressed and fades while it cannot be pressed.
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(interactable);
+    h.Add(pressed);
+  }
   void Click() {
     if (interactable && onClick) onClick();
   }
@@ -71,6 +97,13 @@ class UiSlider : public Component {
   float minValue = 0, maxValue = 1, value = 0;
   Color background = Color::Hex(0x333333);
   Color fill = Color::Hex(0x44ccbb);
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(minValue);
+    h.Add(maxValue);
+    h.Add(value);
+    h.Add(background);
+    h.Add(fill);
+  }
   float Normalized() const { return maxValue > minValue ? (value - minValue) / (maxValue - minValue) : 0; }
 };
 
@@ -81,6 +114,7 @@ class CanvasGroup : public Component {
   float alpha = 1;
   bool interactable = true;
   bool blocksRaycasts = true;
+  void HashDrawn(DrawHasher& h) const override { h.Add(alpha); }
 };
 
 // Text drawn in the world, at the object's transform. Size is the letter height in world units.
@@ -92,6 +126,13 @@ class WorldText : public Component {
   Color color = Color::White();
   TextAlign align = TextAlign::Center;
   int sortingOrder = 0;
+  void HashDrawn(DrawHasher& h) const override {
+    h.Add(text);
+    h.Add(size);
+    h.Add(color);
+    h.Add(align);
+    h.Add(sortingOrder);
+  }
 };
 
 // Layout and touch handling of the canvas.

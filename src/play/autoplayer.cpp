@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "board/board.h"
 #include "board/element.h"
@@ -36,7 +37,28 @@ class Grid {
       const CellTransform at = ct.GetCircleRadius() <= zone_ ? ct.GetRotated(60 * clockwiseTurns) : ct;
       Set(at, k);
     }
+    for (int x = -R; x <= R; ++x) {
+      int next = None;
+      for (int y = R; y >= -R; --y) {
+        below_[Index({x, y})] = next;
+        if (Solid({x, y})) next = y;
+      }
+    }
+    // Occupied cells per ring, so that a landing's ring fill needs no walk around the ring.
+    ringFilled_.fill(0);
+    for (int x = -R; x <= R; ++x)
+      for (int y = -R; y <= R; ++y)
+        if (cells_[Index({x, y})] != Empty) ++ringFilled_[static_cast<size_t>(CellTransform(x, y).GetCircleRadius())];
   }
+  // The smallest y' > y with a solid cell at (x, y'), or None.
+  static constexpr int None = 1 << 20;
+  int FirstSolidBelow(int x, int y) const {
+    if (std::abs(x) > R || y >= R) return None;
+    if (y < -R) return Solid({x, -R}) ? -R : below_[Index({x, -R})];
+    return below_[Index({x, y})];
+  }
+  static bool InWindow(CellTransform c) { return std::abs(c.X) <= R && std::abs(c.Y) <= R; }
+  int RingFilled(int r) const { return r >= 0 && r <= 2 * R ? ringFilled_[static_cast<size_t>(r)] : 0; }
   Kind At(CellTransform c) const {
     if (std::abs(c.X) > R || std::abs(c.Y) > R) return Empty;
     return static_cast<Kind>(cells_[Index(c)]);
@@ -48,10 +70,38 @@ class Grid {
   bool Solid(CellTransform c) const { return At(c) >= Shape; }
   int zone() const { return zone_; }
 
+ static size_t Index(CellTransform c) { return static_cast<size_t>((c.X + R) * (2 * R + 1) + (c.Y + R)); }
+  static constexpr size_t Size = (2 * R + 1) * (2 * R + 1);
+
  private:
-  static size_t Index(CellTransform c) { return static_cast<size_t>((c.X + R) * (2 * R + 1) + (c.Y + R)); }
   int zone_;
   std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
+  std::array<int, 2 * R + 1> ringFilled_{};
+  std::array<int, (2 * R + 1) * (2 * R + 1)> below_{};  // FirstSolidBelow within the window
+};
+
+// Per-landing marks on the grid's window, cleared in O(1) by moving to a new mark value: the
+// landed piece's cells, and the empty cells already looked at as holes.
+class Marks {
+ public:
+  void Next() { ++mark_; }
+  void SetPiece(CellTransform c) {
+    if (Grid::InWindow(c)) piece_[Grid::Index(c)] = mark_;
+  }
+  bool Piece(CellTransform c) const { return Grid::InWindow(c) && piece_[Grid::Index(c)] == mark_; }
+  // True the first time `c` is seen for this landing.
+  bool FirstSight(CellTransform c) {
+    if (!Grid::InWindow(c)) return true;
+    uint32_t& m = seen_[Grid::Index(c)];
+    if (m == mark_) return false;
+    m = mark_;
+    return true;
+  }
+
+ private:
+  uint32_t mark_ = 0;
+  std::array<uint32_t, Grid::Size> piece_{};
+  std::array<uint32_t, Grid::Size> seen_{};
 };
 
 std::vector<CellTransform> Sorted(std::vector<CellTransform> v) {
@@ -67,27 +117,28 @@ CellTransform MoveDelta(int x, bool right) {
 
 // Scores one landing; `safe` is false when the piece would pass the zone or land outside it.
 void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTransform start, bool bomb,
-              Autoplayer::Plan& plan) {
+              Marks& marks, Autoplayer::Plan& plan) {
   const int g = grid.zone();
+  // The fall: the piece stops one cell above the nearest solid cell under any of its cells.
+  int drop = Grid::None;
+  for (const CellTransform& d : deltas) {
+    const CellTransform c = start + d;
+    const int below = grid.FirstSolidBelow(c.X, c.Y);
+    if (below != Grid::None) drop = std::min(drop, below - c.Y - 1);
+  }
   std::vector<CellTransform> cells(deltas.size());
-  CellTransform at = start;
-  auto place = [&] {
-    for (size_t i = 0; i < deltas.size(); ++i) cells[i] = at + deltas[i];
-  };
-  place();
-  for (;;) {
-    bool can = true;
+  const CellTransform at = start + CellTransform(0, drop == Grid::None ? 0 : drop);
+  for (size_t i = 0; i < deltas.size(); ++i) cells[i] = at + deltas[i];
+  // A piece that moved at all must not have passed the zone's lower edges on the way; the way
+  // down only goes further, so its last place tells.
+  bool passed = drop == Grid::None;
+  if (drop > 0 && drop != Grid::None)
     for (const CellTransform& c : cells)
-      if (grid.Solid(c + CellTransform(0, 1))) can = false;
-    if (!can) break;
-    at = at + CellTransform(0, 1);
-    place();
-    for (const CellTransform& c : cells)
-      if (c.Y > g || c.X + c.Y > g) {
-        plan.safe = false;
-        plan.score = -1e9;
-        return;
-      }
+      if (c.Y > g || c.X + c.Y > g) passed = true;
+  if (passed) {
+    plan.safe = false;
+    plan.score = -1e9;
+    return;
   }
   for (const CellTransform& c : cells)
     if (c.GetCircleRadius() > g) {
@@ -108,20 +159,22 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     return;
   }
 
-  Grid after = grid;
-  for (const CellTransform& c : cells) after.Set(c, Grid::Shape);
+  // The board after the landing, read through the grid: the piece's cells become shapes.
+  marks.Next();
+  for (const CellTransform& c : cells) marks.SetPiece(c);
+  auto filledAfter = [&](CellTransform c) { return marks.Piece(c) || grid.At(c) != Grid::Empty; };
   double score = 0;
   int circles = 0;
   std::vector<int> rings;
   for (const CellTransform& c : cells)
     if (std::find(rings.begin(), rings.end(), c.GetCircleRadius()) == rings.end()) rings.push_back(c.GetCircleRadius());
   for (int r : rings) {
-    int filled = 0;
-    const auto& ring = CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(r);
-    for (const CellTransform& c : ring)
-      if (after.At(c) != Grid::Empty) ++filled;
-    const double fill = static_cast<double>(filled) / static_cast<double>(ring.size());
-    if (filled == static_cast<int>(ring.size())) {
+    int filled = grid.RingFilled(r);
+    for (const CellTransform& c : cells)
+      if (c.GetCircleRadius() == r && Grid::InWindow(c) && grid.At(c) == Grid::Empty) ++filled;
+    const size_t ringSize = r > 0 ? static_cast<size_t>(6 * r) : 0;
+    const double fill = static_cast<double>(filled) / static_cast<double>(ringSize);
+    if (filled == static_cast<int>(ringSize)) {
       ++circles;
       score += 1000.0 + 100.0 * r;
     } else {
@@ -129,15 +182,12 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     }
   }
   // Holes: empty cells next to the piece that are now nearly closed in.
-  std::vector<CellTransform> seen;
   for (const CellTransform& c : cells)
     for (const CellTransform& n : c.GetNeighbours()) {
-      if (after.At(n) != Grid::Empty || n.GetCircleRadius() > g || std::find(seen.begin(), seen.end(), n) != seen.end())
-        continue;
-      seen.push_back(n);
+      if (filledAfter(n) || n.GetCircleRadius() > g || !marks.FirstSight(n)) continue;
       int closed = 0;
       for (const CellTransform& m : n.GetNeighbours())
-        if (after.At(m) != Grid::Empty) ++closed;
+        if (filledAfter(m)) ++closed;
       if (closed >= 4) score -= 6.0 * (closed - 3);
     }
   for (const CellTransform& c : cells) {
@@ -204,6 +254,7 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
   Board* board = m_controller.m_board;
   if (!piece || !board) return best;
   const bool bomb = piece->IsSuperTool();
+  const auto marks = std::make_unique<Marks>();
   std::vector<CellTransform> base;
   for (const Element* e : piece->Elements()) base.emplace_back(e->Xdelta, e->Ydelta);
   const int turnsLeft = std::min(2, m_skill.maxBoardTurns), turnsRight = std::min(3, m_skill.maxBoardTurns);
@@ -224,13 +275,18 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
           if (step == 0 && !right) continue;
           Plan p;
           p.boardTurns = turns;
-          p.deltas = deltas;
           p.column = at.X;
-          Evaluate(grid, deltas, at, bomb, p);
+          Evaluate(grid, deltas, at, bomb, *marks, p);
           // Fewer actions break ties.
           p.score -= 0.01 * (std::abs(turns) + step + (o == 0 ? 0 : 1));
-          if (all) all->push_back(p);
-          if (p.score > best.score) best = p;
+          if (all) {
+            p.deltas = deltas;
+            all->push_back(p);
+          }
+          if (p.score > best.score) {
+            best = std::move(p);
+            best.deltas = deltas;
+          }
         }
       }
     }
