@@ -8,14 +8,14 @@ PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-
 ARGS ?=
 
 # The browser build: Debian's Emscripten and Chromium, libraries built once into the user's cache.
-WEB_PACKAGES := emscripten chromium dpkg-dev
+WEB_PACKAGES := emscripten chromium dpkg-dev python3-fonttools
 WEB_CACHE := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/corefall-web
 WEB_NPM := $(WEB_CACHE)/npm
 PLAYWRIGHT_VERSION := 1.57.0
 # Can this machine get the web toolchain (for `make test`)? Installed, or in the package lists.
 WEB_INSTALLABLE := $(shell { command -v npm || apt-cache show npm; } >/dev/null 2>&1 && apt-cache show emscripten chromium >/dev/null 2>&1 && echo yes)
 
-.PHONY: play test deps build-release build-debug bench balance clean web web-deps web-test
+.PHONY: play test deps build-release build-debug bench balance clean web web-deps web-test measure
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -48,6 +48,10 @@ endif
 
 bench: build-release
 	./build/release/corefall-bench
+
+# Speed and memory beside peer games from Debian (it installs ltris, and quadrapassel where it can).
+measure: build-release
+	python3 scripts/measure.py $(ARGS)
 
 # The balance report: every level played by the bot at three skills, charts in build/balance/.
 BALANCE_GAMES ?= 40

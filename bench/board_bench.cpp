@@ -2,7 +2,7 @@
 // a full zone-7 board.
 #include <benchmark/benchmark.h>
 
-#include "board/board_test_scene.h"
+#include "board/board_scene_testing.h"
 
 namespace {
 

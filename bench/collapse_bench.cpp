@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "board/collapse_calculator.h"
-#include "board/random_board.h"
+#include "board/random_board_testing.h"
 
 namespace {
 

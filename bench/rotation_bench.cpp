@@ -2,7 +2,7 @@
 // copies of the shape dropped and scored, as every new shape, move and board turn asks.
 #include <benchmark/benchmark.h>
 
-#include "board/board_test_scene.h"
+#include "board/board_scene_testing.h"
 #include "play/best_rotation_identifier.h"
 
 namespace {

@@ -31,18 +31,35 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 add_compile_options(-fexceptions -mtail-call)
 add_link_options(-fexceptions -mtail-call)
 
-# The page's game: corefall.js and corefall.wasm, the level file and the fonts embedded.
+# The page's fonts, cut to the characters the game's texts use (scripts/font_subset.py with
+# Debian's fontTools); cut again whenever a source or data file changes.
+find_program(COREFALL_FONT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(COREFALL_SYSTEM_FONTS /usr/share/fonts/truetype/dejavu)
+set(COREFALL_CUT_FONTS "${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf" "${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf")
+file(GLOB_RECURSE _font_texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h
+  ${CMAKE_SOURCE_DIR}/data/*.xml)
+add_custom_command(OUTPUT ${COREFALL_CUT_FONTS}
+  COMMAND ${COREFALL_FONT_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/font_subset.py --out ${CMAKE_BINARY_DIR}/fonts
+    ${COREFALL_SYSTEM_FONTS}/DejaVuSans.ttf ${COREFALL_SYSTEM_FONTS}/DejaVuSans-Bold.ttf
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/font_subset.py ${_font_texts}
+  COMMENT "Cutting the page's fonts to the game's characters" VERBATIM)
+add_custom_target(corefall_web_fonts DEPENDS ${COREFALL_CUT_FONTS})
+
+# The page's game: corefall.js and corefall.wasm, the level file and the fonts embedded (the cut
+# fonts where the game looks for the system ones).
 function(corefall_web_executable target)
-  set(fonts /usr/share/fonts/truetype/dejavu)
+  set(fonts ${COREFALL_SYSTEM_FONTS})
+  set(cut ${CMAKE_BINARY_DIR}/fonts)
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web -sMIN_WEBGL_VERSION=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_corefall_state_json
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
     "--js-library=${CMAKE_SOURCE_DIR}/web/library_corefall.js"
     "--embed-file=${CMAKE_SOURCE_DIR}/data/levels.xml@/data/levels.xml"
-    "--embed-file=${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
-    "--embed-file=${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
+    "--embed-file=${cut}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
+    "--embed-file=${cut}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(${target} corefall_web_fonts)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/data/levels.xml"
-    "${CMAKE_SOURCE_DIR}/web/library_corefall.js")
+    "${CMAKE_SOURCE_DIR}/web/library_corefall.js" ${COREFALL_CUT_FONTS})
 endfunction()

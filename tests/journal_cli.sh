@@ -47,4 +47,18 @@ refuse "a missing journal" "cannot read journal" --headless --replay "$work/none
 { cat "$src/tests/journals/levels.xml"; echo "<!-- edited -->"; } > "$work/other-levels.xml"
 refuse "another level file" "level file" --headless --replay "$work/run.cfj" --levels "$work/other-levels.xml"
 refuse "another level file, window" "level file" --replay "$work/run.cfj" --levels "$work/other-levels.xml" --frames 100
+# A crash leaves the run's journal and the log's end in the data folder; the next start says where
+# they are, and the journal replays.
+rm -rf "$work/crash" && mkdir -p "$work/crash"
+COREFALL_DATA_DIR="$work/crash" COREFALL_CRASH_AT_FRAME=1000 "$cf" --headless --level 5 --autoplay --seed 3 \
+  > /dev/null 2> "$work/crash.err"
+[ $? -ne 0 ] || bad "the crash asked for did not happen"
+[ -s "$work/crash/crash.cfj" ] || bad "no crash journal"
+grep -q "corefall crashed: segmentation fault" "$work/crash/crash.log" || bad "no crash log"
+"$cf" --headless --replay "$work/crash/crash.cfj" | grep -q '"level":5,' || bad "the crash journal does not replay"
+said=$(COREFALL_DATA_DIR="$work/crash" "$cf" --headless --frames 2 2>&1)
+echo "$said" | grep -q "last-crash.cfj" || bad "the next start does not say where the report is: $said"
+COREFALL_DATA_DIR="$work/crash" COREFALL_CRASH_AT_FRAME=throw:700 "$cf" --headless --level 5 --autoplay --seed 3 \
+  > /dev/null 2>&1
+grep -q "unhandled exception" "$work/crash/crash.log" || bad "an unhandled exception leaves no report"
 exit $fail

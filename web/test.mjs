@@ -2,7 +2,7 @@
 // with fingers. `node web/test.mjs BUILD_DIR SHOT_DIR`; COREFALL_WEB_NPM names the folder that holds
 // node_modules/playwright-core. Fails on any page error, console error or late network request.
 import { createRequire } from "node:module";
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { delimiter, join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
 import { serve } from "./serve.mjs";
@@ -172,12 +172,27 @@ try {
   }
   check(total <= SizeBudget, `everything the page loads is ${(total / MiB).toFixed(2)} MiB gzipped (at most 3 MiB)`);
 
+  // A blank page from the same server, before and after the game's first visit: what any page costs
+  // this browser on this machine right now, to set the game's first frame beside.
+  const blankFrame = async () => {
+    const ctx = await browser.newContext(Phone);
+    const p = await ctx.newPage();
+    await p.goto(origin + "/blank-page-for-timing", { waitUntil: "load" });
+    const ms = await p.evaluate(() => new Promise((done) => requestAnimationFrame(() => done(performance.now()))));
+    await ctx.close();
+    return ms;
+  };
+  const blankBefore = await blankFrame();
+
   // First visit: main screen, map, level 2 played with fingers ------------------------------------------
   step("first visit");
   const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
   const cdp = await context.newCDPSession(page);
   const readyMs = await load(page, origin, watch);
-  console.log(`first interactive frame after ${readyMs.toFixed(0)} ms`);
+  const blankMs = (blankBefore + (await blankFrame())) / 2;
+  console.log(`first interactive frame after ${readyMs.toFixed(0)} ms; a blank page's first frame after ${blankMs.toFixed(0)} ms`);
+  mkdirSync(shotDir, { recursive: true });
+  writeFileSync(join(shotDir, "first-frame.json"), JSON.stringify({ game_ms: readyMs, blank_ms: blankMs, gzip_bytes: total }));
   // A figure to report, not a pass mark: a loaded machine must not fail the suite on timing.
   console.log(`first interactive frame goal ${FirstFrameGoalMs} ms: ${readyMs < FirstFrameGoalMs ? "met" : "missed"}`);
   let s = await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
 #include <cstdio>
 #include <random>
 
+#include "app/crash_report.h"
 #include "app/journal_session.h"
 #include "app/level_text.h"
 #include "app/renderer.h"
@@ -21,7 +25,7 @@
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
-#include "services/settings_logic.h"
+#include "presentation/settings_logic.h"
 #include "presentation/picture_names.h"
 
 namespace app {
@@ -109,6 +113,13 @@ bool App::Init() {
   }
   // The store is open now: the player's choice of ring marks redraws the pieces.
   Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
+  InstallCrashReport(ctx.dataDir);
+  if (const char* at = std::getenv("COREFALL_CRASH_AT_FRAME"); at && *at) {
+    // A tester's aid: crash at a logic frame ("N": a fault, "throw:N": an unhandled exception).
+    const std::string text = at;
+    crashThrows_ = text.rfind("throw:", 0) == 0;
+    crashAtFrame_ = std::atoll(text.c_str() + (crashThrows_ ? 6 : 0));
+  }
   onFocusLost = [] { PauseGameForBackground(); };
   onFocusGained = [] { ResumeAfterBackground(); };
   if (!ctx.scenes.Current()) ctx.log.Error("No scene was loaded at start-up");
@@ -167,6 +178,10 @@ void App::RunLogicFrame() {
   if (!journal.Replaying()) input_.Apply(engine::Ctx().input);
   if (options_.autoplay) AutoplayStep();
   journal.BeforeLogicFrame();
+  if (crashAtFrame_ > 0 && logicFrames_ == crashAtFrame_) {
+    if (crashThrows_) throw std::runtime_error("a crash asked for by COREFALL_CRASH_AT_FRAME");
+    std::raise(SIGSEGV);
+  }
   engine::Engine::RunFrame();
   journal.AfterLogicFrame();
   ++logicFrames_;

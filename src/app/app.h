@@ -110,6 +110,8 @@ class App {
   int framesSinceDraw_ = 0;
   bool idleWaited_ = false;  // the last frame ended in a sleep on input
   FrameStats stats_;
+  int64_t crashAtFrame_ = 0;  // COREFALL_CRASH_AT_FRAME
+  bool crashThrows_ = false;
 };
 
 // The program: parses the command line (without the program's name), then prints the help or

@@ -23,7 +23,7 @@
 #include "presentation/background_audio_list_player.h"
 #include "presentation/art_map.h"
 #include "presentation/music_synth.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
 #include "scenes/level_map_scene.h"
@@ -123,6 +123,7 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   std::vector<std::string> tracks;
   for (const auto& t : music::Tracks()) tracks.push_back(t.name);
   BackgroundAudioListPlayer::Create(*ctx.scenes.Current(), tracks);
+  JournalSession::Get().OfferPendingRun(options);
   return {};
 }
 

@@ -7,11 +7,16 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/crash_report.h"
 #include "app/level_text.h"
 #include "engine/context.h"
 #include "play/game_controller.h"
+#include "levels/level_provider.h"
 #include "play/game_progress_info.h"
+#include "play/run_store.h"
+#include "services/scene_navigator.h"
 #include "scenes/journal_replay.h"
+#include "scenes/resume_offer.h"
 
 namespace app {
 
@@ -52,6 +57,10 @@ bool JournalSession::Begin(const Options& options, std::string* error) {
   m_recordPath = options.record;
   m_replay.reset();
   m_player.reset();
+  m_resume.reset();
+  m_catchUp = m_catchingUp = m_closed = false;
+  m_controller = nullptr;
+  m_controllerObject = nullptr;
   m_lineDone = false;
   if (options.replay.empty()) return true;
   const std::optional<std::string> bytes = ReadWholeFile(options.replay);
@@ -74,9 +83,53 @@ bool JournalSession::Begin(const Options& options, std::string* error) {
   return true;
 }
 
+void JournalSession::OfferPendingRun(const Options& options) {
+  if (m_replay) return;
+  const std::optional<RunJournal> pending = journal::RunStore::Pending();
+  if (!pending) return;
+  const std::optional<std::string> levels = engine::Ctx().resources.LoadText("levels");
+  const journal::ReplayOutcome check = journal::CheckJournal(*pending, levels ? *levels : std::string());
+  if (!check.Ok()) {
+    engine::Ctx().log.Error("The run of level " + std::to_string(pending->levelId) +
+                            " that did not end cannot be continued (" + check.message + "); it ends as lost");
+    journal::RunStore::Decline(*pending);
+    return;
+  }
+  // A level asked for on the command line is played instead; the kept run waits for a plain start.
+  if (options.level >= 0 || !options.scene.empty()) return;
+  if (options.continueRun) {
+    Continue(*pending);
+    return;
+  }
+  engine::Scene* scene = engine::Ctx().scenes.Current();
+  if (!scene) return;
+  const RunJournal run = *pending;
+  scenes::AddResumeOffer(
+      *scene, "Level " + std::to_string(run.levelId), run.score, [this, run] { Continue(run); },
+      [run] { journal::RunStore::Decline(run); });
+}
+
+void JournalSession::Continue(const RunJournal& run) {
+  try {
+    Assets::Scripts::Level::LevelProvider::SetActiveLevel(run.levelId);
+  } catch (const std::exception&) {
+    journal::RunStore::Decline(run);
+    return;
+  }
+  m_resume = run;
+  engine::Ctx().scenes.LoadScene(SceneNavigator::GameScene);
+}
+
+void JournalSession::Saved(const GameController& c) {
+  if (m_closed) return;
+  if (!m_catchingUp) journal::RunStore::Save(c);
+  if (!m_recordPath.empty() && c.m_journal.ended != JournalEnd::No) Recorded(c);
+}
+
 void JournalSession::OnGameScene(GameController& c, BombsLeftToUse* bombs) {
   m_controller = &c;
   m_controllerObject = c.gameObject();
+  m_bombs = bombs;
   if (m_replay) {
     // Only the first build of the scene replays; a retry afterwards is the viewer's own game.
     if (!m_player) {
@@ -86,11 +139,18 @@ void JournalSession::OnGameScene(GameController& c, BombsLeftToUse* bombs) {
     }
     return;
   }
-  if (m_recordPath.empty() || m_lineDone) return;
-  c.OnJournalCheckpoint = [this](const GameController& g) {
-    if (g.m_journal.ended != JournalEnd::No) Recorded(g);
+  if (m_resume) {
+    journal::PrepareResume(c, *m_resume);
+    m_catchUp = true;
+  }
+  c.OnJournalCheckpoint = [this](const GameController& g) { Saved(g); };
+  c.OnJournalAbandoned = [this](const GameController& g) {
+    if (m_closed) return;
+    // The player left the run (retry, the level map): it is not offered again. At quit the store
+    // is closed already, so a run the game was closed on stays kept.
+    journal::RunStore::Clear();
+    if (!m_recordPath.empty()) Recorded(g);
   };
-  c.OnJournalAbandoned = [this](const GameController& g) { Recorded(g); };
 }
 
 void JournalSession::Recorded(const GameController& c) {
@@ -121,10 +181,43 @@ void JournalSession::PrintLine(const GameController& c, const std::string& error
 }
 
 void JournalSession::BeforeLogicFrame() {
+  if (m_catchUp && m_controllerObject && m_resume) {
+    m_catchUp = false;
+    m_catchingUp = true;
+    const std::string divergence = journal::CatchUp(*m_controller, m_bombs, *m_resume);
+    m_catchingUp = false;
+    if (!divergence.empty())
+      engine::Ctx().log.Error("The continued run did not come back exactly: " + divergence);
+    engine::Ctx().log.Info("Continued the run of level " + std::to_string(m_resume->levelId) + " at frame " +
+                           std::to_string(m_controller->m_journal.frames));
+    m_resume.reset();
+    journal::RunStore::Save(*m_controller);
+  }
   if (m_player && m_controllerObject && !m_lineDone) m_player->BeforeFrame();
 }
 
+void JournalSession::RefreshCrashSnapshot() {
+  std::string journal;
+  if (m_controllerObject && m_controller && m_controller->JournalOpen()) {
+    m_controller->SyncJournal();
+    journal = m_controller->m_journal.Encode();
+  }
+  std::string tail;
+  const auto& lines = engine::Ctx().log.Lines();
+  for (size_t i = lines.size() > 60 ? lines.size() - 60 : 0; i < lines.size(); ++i)
+    tail += std::string(lines[i].level == engine::LogLevel::Error ? "error: " : "") + lines[i].text + "\n";
+  UpdateCrashSnapshot(std::move(journal), std::move(tail));
+}
+
 void JournalSession::AfterLogicFrame() {
+  // What a crash would leave: the journal with every action so far (its frame count at most half
+  // a second behind) and the log's end.
+  const size_t events = m_controllerObject && m_controller ? m_controller->m_journal.events.size() : 0;
+  if (!m_replay && (++m_framesSinceSnapshot >= 30 || events != m_snapshotEvents)) {
+    m_framesSinceSnapshot = 0;
+    m_snapshotEvents = events;
+    RefreshCrashSnapshot();
+  }
   if (!m_player || !m_controllerObject || m_lineDone) return;
   const bool held = m_player->AfterFrame();
   if (!held || m_player->Done()) {
@@ -135,6 +228,11 @@ void JournalSession::AfterLogicFrame() {
 }
 
 void JournalSession::OnQuit() {
+  // The program winds down: scenes that go from here on leave the kept run alone.
+  struct Close {
+    bool& closed;
+    ~Close() { closed = true; }
+  } close{m_closed};
   if (m_lineDone) return;
   if (m_controllerObject && m_controller && m_controller->JournalOpen()) {
     m_controller->SyncJournal();

@@ -29,6 +29,12 @@ class JournalSession {
   bool LineDone() const { return m_lineDone; }
   const RunJournal* ReplayJournal() const { return m_replay ? &*m_replay : nullptr; }
 
+  // After the first scene has loaded: a run that did not end is offered ("Continue your run?"),
+  // or continued at once with --continue-run. One that cannot be continued here (another level
+  // file or game version) ends as lost.
+  void OfferPendingRun(const Options& options);
+  // Continues `run`: its level's scene loads, and its first frame catches the run up.
+  void Continue(const RunJournal& run);
   // A game scene was built: its controller journals into the store, the --record file, or plays
   // the --replay journal.
   void OnGameScene(GameController& controller, BombsLeftToUse* bombs);
@@ -41,11 +47,21 @@ class JournalSession {
   void Recorded(const GameController& c);
   void PrintLine(const GameController& c, const std::string& error = "");
 
+  void Saved(const GameController& c);
+  void RefreshCrashSnapshot();
+  int m_framesSinceSnapshot = 0;
+  size_t m_snapshotEvents = 0;
+
   std::string m_recordPath;
+  std::optional<RunJournal> m_resume;  // the run being continued, until its catch-up
+  bool m_catchUp = false;
+  bool m_catchingUp = false;
+  bool m_closed = false;
   std::optional<RunJournal> m_replay;
   std::unique_ptr<journal::JournalPlayer> m_player;
   engine::Ref<engine::GameObject> m_controllerObject;
   GameController* m_controller = nullptr;
+  BombsLeftToUse* m_bombs = nullptr;
   bool m_lineDone = false;
 };
 

@@ -93,7 +93,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   const std::map<std::string, bool*> switches = {
       {"--build-mode", &o.buildMode}, {"--headless", &o.headless}, {"--software", &o.software},
       {"--autoplay", &o.autoplay},
-      {"--frame-stats", &o.frameStats},
+      {"--frame-stats", &o.frameStats}, {"--continue-run", &o.continueRun},
       {"--help", &o.help},           {"-h", &o.help},              {"--version", &o.version},
   };
 
@@ -153,6 +153,7 @@ std::string UsageText() {
          "  --record FILE      write the run's journal to FILE when it ends or the game quits\n"
          "  --replay FILE      replay a run's journal (with --headless: at full speed)\n"
          "  --speed N          a window replay at N times the speed\n"
+         "  --continue-run     continue a run that did not end, without asking\n"
          "  --help, --version\n";
 }
 

@@ -25,7 +25,8 @@ struct Options {
   std::string debugState;     // --debug-state NAME: a hidden tester's aid that stages a HUD state
   std::string record;         // --record FILE: write the run's journal to FILE at its end (or at quit)
   std::string replay;         // --replay FILE: play a recorded run's journal
-  int speed = 1;              // --speed N: a window replay runs N logic frames for each one of real time
+  int speed = 1;
+  bool continueRun = false;   // --continue-run: continue a run that did not end without asking              // --speed N: a window replay runs N logic frames for each one of real time
   bool help = false;
   bool version = false;
 };

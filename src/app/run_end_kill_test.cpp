@@ -22,7 +22,7 @@
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "engine/sqlite_store.h"
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 #include "levels/level_provider.h"
 #include "levels/shipped_levels_testing.h"
 #include "play/autoplayer.h"

@@ -17,7 +17,7 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "levels/levels_generator.h"
+#include "scenes/levels_generator.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
 

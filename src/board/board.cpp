@@ -6,9 +6,7 @@
 #include <stdexcept>
 
 #include "engine/context.h"
-#include "play/spawner.h"
-#include "presentation/orthographic_size_calculator.h"
-#include "presentation/sprite_identifier.h"
+#include "board/orthographic_size_calculator.h"
 
 namespace {
 using Type = Element::TypeEnum;
@@ -26,19 +24,18 @@ void Board::SetLevel(std::shared_ptr<LevelDescription> level, bool levelBuildMod
   if (m_camera) OrthographicSizeCalculator::SetCameraOrthographicSize(*level, *m_camera);
 
   m_activeLevel = level;
-  m_spriteIdentifier = gameObject()->GetComponent<Assets::Scripts::SpriteIdentifier>();
   m_gameZoneSize = level->GameZoneSize;
 
   // The templates take the skin before any cell is made from them.
-  if (m_spriteIdentifier) {
+  if (m_pictures) {
     if (m_gameFieldRenderer)
-      m_gameFieldRenderer->sprite = m_spriteIdentifier->FindGameBoardSprite(level->Skin, m_gameZoneSize).Sprite;
+      m_gameFieldRenderer->sprite = m_pictures->FindGameBoardSprite(level->Skin, m_gameZoneSize).Sprite;
     auto skin = [](engine::GameObject* tmpl, const Assets::Scripts::SpriteRenderInfo& info) {
       if (!tmpl) return;
       if (auto* r = tmpl->GetComponent<engine::SpriteRenderer>()) r->sprite = info.Sprite;
     };
-    skin(m_outOfGameCellTemplate, m_spriteIdentifier->FindOuterHexSprite(level->Skin));
-    skin(m_cellTemplate, m_spriteIdentifier->FindInnerHexSprite(level->Skin));
+    skin(m_outOfGameCellTemplate, m_pictures->FindOuterHexSprite(level->Skin));
+    skin(m_cellTemplate, m_pictures->FindInnerHexSprite(level->Skin));
   }
 
   FillBoard(level->Core);
@@ -79,7 +76,7 @@ void Board::FillBoard(Assets::Scripts::Level::CoreType coreType) {
   m_index.assign(static_cast<size_t>((2 * m_indexSizeX + 1) * (2 * m_indexSizeY + 1)), -1);
 
   const engine::Vector3 zero = transform().position();
-  auto* sprites = m_spriteIdentifier;
+  auto* sprites = m_pictures;
   for (int x = -m_boardSizeX; x <= m_boardSizeX; ++x) {
     for (int y = std::max(-m_boardSizeY, -x - m_boardSizeY); y <= std::min(m_boardSizeY, m_boardSizeY - x); ++y) {
       const CellTransform ct(x, y);
@@ -276,7 +273,7 @@ void Board::UpdateSpriteForCells(const std::vector<CellTransform>& added) {
     const Element* e = cell->GetElement();
     if (!e || (e->ElementType != Type::shape && e->ElementType != Type::extension)) continue;
     std::optional<Assets::Scripts::SpriteRenderInfo> info;
-    if (m_spriteIdentifier) info = m_spriteIdentifier->FindAppropriateSpriteForElement(*this, ct);
+    if (m_pictures) info = m_pictures->FindAppropriateSpriteForElement(*this, ct);
     if (!info) {
       engine::Ctx().log.Error("Sprite was not identified! Cell=" + ct.ToString());
       continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/board_limits.h"
+#include "board/board_seams.h"
 #include "board/cell_transform.h"
 #include "board/collapse_signal.h"
 #include "board/element.h"
@@ -21,12 +22,7 @@
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/sequence.h"
-#include "levels/level_description.h"
-
-class Spawner;
-namespace Assets::Scripts {
-class SpriteIdentifier;
-}
+#include "board/level_description.h"
 
 class Board : public engine::Component {
  public:
@@ -40,7 +36,9 @@ class Board : public engine::Component {
   engine::GameObject* m_cellTemplate = nullptr;
   engine::GameObject* m_coreCellTemplate = nullptr;
   engine::GameObject* m_shapeChildTemplate = nullptr;  // kept for the scene; the logic does not use it
-  Spawner* m_spawner = nullptr;
+  // Set by the scene's wiring (see board_seams.h).
+  BoardPieceSource* m_spawner = nullptr;
+  BoardPictures* m_pictures = nullptr;
   engine::SpriteRenderer* m_gameFieldRenderer = nullptr;
   engine::Camera* m_camera = nullptr;
   // Plays the appearance of a new extension container; when empty, extensions appear at once.
@@ -56,7 +54,7 @@ class Board : public engine::Component {
   // The angle modulo 360, sign kept: -60 stays -60.
   int GetNormalizedAngle() const { return m_boardAngle % 360; }
   const std::shared_ptr<LevelDescription>& activeLevel() const { return m_activeLevel; }
-  Assets::Scripts::SpriteIdentifier* spriteIdentifier() const { return m_spriteIdentifier; }
+  BoardPictures* pictures() const { return m_pictures; }
 
   // ---- Set-up ----
   // The board keeps `level` and marks its change steps as they are applied.
@@ -175,7 +173,6 @@ class Board : public engine::Component {
  private:
   void RekeyAlongOrbits(bool clockwise);
 
-  Assets::Scripts::SpriteIdentifier* m_spriteIdentifier = nullptr;
   std::shared_ptr<LevelDescription> m_activeLevel;
   int m_gameZoneSize = 7;
   int m_boardAngle = 0;

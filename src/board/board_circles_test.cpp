@@ -2,7 +2,7 @@
 // collapse removes.
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 #include "board/collapse_signal.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "board/board.h"
 #include "board/collapse_calculator.h"
 #include "engine/context.h"
-#include "play/spawner.h"
 
 using Assets::Scripts::Collapse_Algorithm::CollapseCalculator;
 

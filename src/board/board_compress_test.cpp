@@ -2,8 +2,8 @@
 // move propagates, chains and cycles of moves, and the compression sequence with its signal.
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
-#include "board/random_board.h"
+#include "board/board_fixture_testing.h"
+#include "board/random_board_testing.h"
 #include "engine/context.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Isolated cells: the straight line to the zone edge, the isolation search, and the fill rule.
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Falling shapes taking the lumps that lie in their cells.
 #include "board/board.h"
 #include "engine/context.h"
-#include "presentation/sprite_identifier.h"
 
 void Board::CollectLumps(ElementContainer& container) {
   const CellTransform origin = container.Coords();
@@ -12,8 +11,8 @@ void Board::CollectLumps(ElementContainer& container) {
     if (e->ElementType != Element::TypeEnum::shape || e->HaveLump()) continue;
     e->SaveLump();
     // Asked while the lump still lies in the cell, so the element takes the look of a hex with a lump.
-    if (m_spriteIdentifier)
-      if (auto info = m_spriteIdentifier->FindAppropriateSpriteForElement(*this, t))
+    if (m_pictures)
+      if (auto info = m_pictures->FindAppropriateSpriteForElement(*this, t))
         if (auto* sr = e->gameObject()->GetComponent<engine::SpriteRenderer>()) sr->sprite = info->Sprite;
     DestroyElement(t);
   }

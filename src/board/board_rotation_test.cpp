@@ -2,7 +2,7 @@
 // kind, the animation's log and two rotations at once.
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
-#include "presentation/orthographic_size_calculator.h"
+#include "board/board_fixture_testing.h"
+#include "board/orthographic_size_calculator.h"
 
 namespace {
 
@@ -342,7 +342,7 @@ TEST_F(BoardFixture, SpritesFollowTheCellsContents) {
 }
 
 TEST_F(BoardFixture, CellWithoutAPictureIsLoggedAndKeepsItsSprite) {
-  parts.object->RemoveComponent(parts.sprites);
+  board->m_pictures = nullptr;  // no sprite choice wired to the board
   SetLevel(5);
   PlaceShapes({{0, -3}});
   auto* renderer = board->GetCell(C(0, -3))->CellObject()->GetComponent<engine::SpriteRenderer>();

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
-#include "board/collapse_reference.h"
-#include "board/random_board.h"
+#include "board/board_fixture_testing.h"
+#include "board/collapse_reference_testing.h"
+#include "board/random_board_testing.h"
 
 namespace {
 

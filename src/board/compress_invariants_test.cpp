@@ -6,10 +6,10 @@
 #include <map>
 #include <unordered_set>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 #include "board/collapse_calculator.h"
-#include "board/collapse_reference.h"
-#include "board/random_board.h"
+#include "board/collapse_reference_testing.h"
+#include "board/random_board_testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 namespace Assets::Scripts::Level {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 namespace Assets::Scripts::Level {
 

@@ -13,7 +13,7 @@
 #include "levels/json_helper.h"
 #include "levels/level_file.h"
 #include "levels/shipped_levels_testing.h"
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 
 namespace Assets::Scripts::Level {
 namespace {

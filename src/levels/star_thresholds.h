@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 namespace Assets::Scripts::Level {
 

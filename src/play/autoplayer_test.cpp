@@ -9,7 +9,7 @@
 
 #include "play/autoplayer.h"
 #include "levels/shipped_levels_testing.h"
-#include "play/game_test_scene.h"
+#include "play/game_scene_testing.h"
 
 namespace {
 

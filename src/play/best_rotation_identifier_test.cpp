@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "play/best_rotation_identifier.h"
-#include "play/game_test_scene.h"
+#include "play/game_scene_testing.h"
 #include "services/settings_controller.h"
 
 namespace {

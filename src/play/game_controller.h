@@ -15,7 +15,7 @@
 #include "engine/object.h"
 #include "engine/sequence.h"
 #include "engine/services.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 #include "play/game_progress_info.h"
 #include "play/game_state_settings.h"
 #include "play/run_journal.h"

@@ -2,7 +2,7 @@
 // offered when a level cannot start, and its failure popup.
 #include "engine/context.h"
 #include "play/game_controller.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "services/energy_manager.h"
 #include "services/game_settings.h"
 

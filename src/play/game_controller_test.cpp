@@ -2,9 +2,9 @@
 // staged changes, the win, both ways to lose with their first-time hints, and the level end.
 #include <gtest/gtest.h>
 
-#include "play/game_test_scene.h"
+#include "play/game_scene_testing.h"
 #include "play/lump_generator.h"
-#include "presentation/level_complete_popup_logic.h"
+#include "play/level_complete_popup_logic.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "board/cell_transform.h"
 #include "engine/event.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 class ElementContainer;
 

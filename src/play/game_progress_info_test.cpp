@@ -1,7 +1,7 @@
 // Scoring, stars, the landing's result record and the skip test.
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 #include "play/game_progress_info.h"
 
 namespace {

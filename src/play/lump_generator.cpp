@@ -84,7 +84,7 @@ void LumpGenerator::CreateLump(CellTransform transform) {
   ElementContainer* lump = BehaviourExtension::Generate(*gameObject(), *m_lumpAsset, transform.X, transform.Y);
   m_board->SaveToBoard(*lump, false);
   engine::Destroy(lump->gameObject());  // its element now lies in the board
-  if (auto* sprites = m_board->spriteIdentifier())
+  if (auto* sprites = m_board->pictures())
     if (auto info = sprites->FindAppropriateSpriteForElement(*m_board, transform))
       if (Element* e = m_board->GetCellElement(transform))
         if (auto* r = e->gameObject()->GetComponent<engine::SpriteRenderer>()) r->sprite = info->Sprite;

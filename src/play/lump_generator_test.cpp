@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "play/game_test_scene.h"
+#include "play/game_scene_testing.h"
 #include "play/lump_generator.h"
 
 namespace {

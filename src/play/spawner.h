@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "board/board_seams.h"
 #include "board/element.h"
 #include "engine/object.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 class SuperToolBomb;
 
-class Spawner : public engine::Component {
+class Spawner : public engine::Component, public BoardPieceSource {
  public:
   ENGINE_COMPONENT(Spawner)
 
@@ -29,11 +30,11 @@ class Spawner : public engine::Component {
   ElementContainer* GenerateRandomShape(const Assets::Scripts::Level::LevelDescription& description, int x, int y);
   // How many shape templates may fall in the level.
   static int GetMaxIndexForSpawn(const Assets::Scripts::Level::LevelDescription& description);
-  ElementContainer* GenerateExtension(int x, int y);
+  ElementContainer* GenerateExtension(int x, int y) override;
   // The bomb piece at (x, y); null (with an error line) when the scene has no bomb template.
   SuperToolBomb* GenerateSuperBomb(int x, int y);
   // A single shape element that carries (x, y) in its deltas, placed on that cell.
-  Element* GenerateShapeElement(int x, int y);
+  Element* GenerateShapeElement(int x, int y) override;
 
   int LastGeneratedShapeIndex() const { return lastGeneratedShapeIndex; }
   std::string LastGeneratedShapeName() const;

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 #include "play/shape_templates.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "play/bombs_left_to_use.h"
-#include "play/game_test_scene.h"
+#include "play/game_scene_testing.h"
 #include "play/lump_generator.h"
 #include "play/super_tools.h"
 

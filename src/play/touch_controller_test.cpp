@@ -1,7 +1,7 @@
 // Touch gestures on a 1080 x 1920 screen, the move parity and the ghost's row limit.
 #include <gtest/gtest.h>
 
-#include "play/game_test_scene.h"
+#include "play/game_scene_testing.h"
 #include "play/touch_controller.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 #include "presentation/rerurezed_irarov.h"
 #include "presentation/sound_catalog.h"
 #include "services/settings_controller.h"

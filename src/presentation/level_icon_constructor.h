@@ -3,7 +3,7 @@
 #pragma once
 #include "engine/camera.h"
 #include "engine/object.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 #include "presentation/sprite_identifier.h"
 
 namespace Assets::Scripts::LevelSelectScene {

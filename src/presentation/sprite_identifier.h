@@ -7,31 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "board/board_seams.h"
 #include "board/cell_transform.h"
 #include "engine/object.h"
 #include "engine/sprite.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 class Board;
 
 namespace Assets::Scripts {
 
-// A picture and the angle (degrees, counter-clockwise) by which to turn the element.
-struct SpriteRenderInfo {
-  const engine::Sprite* Sprite = nullptr;
-  int RotationAngle = 0;
-};
-
-class SpriteIdentifier : public engine::Component {
+// The board's pictures (BoardPictures), and the level map's.
+class SpriteIdentifier : public engine::Component, public BoardPictures {
  public:
   ENGINE_COMPONENT(SpriteIdentifier)
   using SpriteSet = std::vector<const engine::Sprite*>;
   using SkinType = Level::SkinType;
   using CoreType = Level::CoreType;
 
-  // The picture for the element in a board cell; none for an empty cell or an element that is
-  // neither a shape, a lump nor an extension.
-  std::optional<SpriteRenderInfo> FindAppropriateSpriteForElement(const Board& board, CellTransform coordinate);
+  std::optional<SpriteRenderInfo> FindAppropriateSpriteForElement(const Board& board, CellTransform coordinate) override;
   // The first picture of `sprites` whose pattern equals `neighbours` turned by 60 r degrees.
   static SpriteRenderInfo FindSpriteForCoreExtension(const std::array<bool, 6>& neighbours, const SpriteSet& sprites);
   SpriteRenderInfo FindSpriteForCoreExtension(const Board& board, CellTransform element);
@@ -41,10 +35,10 @@ class SpriteIdentifier : public engine::Component {
   static std::string ShapePictureName(CellTransform coordinate, bool lump);
   static int ShapeRotationAngle(CellTransform coordinate);
 
-  const engine::Sprite* GetCoreSprite(CoreType core);
-  SpriteRenderInfo FindGameBoardSprite(SkinType skin, int boardSize);
-  SpriteRenderInfo FindOuterHexSprite(SkinType skin);
-  SpriteRenderInfo FindInnerHexSprite(SkinType skin);
+  const engine::Sprite* GetCoreSprite(CoreType core) override;
+  SpriteRenderInfo FindGameBoardSprite(SkinType skin, int boardSize) override;
+  SpriteRenderInfo FindOuterHexSprite(SkinType skin) override;
+  SpriteRenderInfo FindInnerHexSprite(SkinType skin) override;
   SpriteRenderInfo FindBackgroundSprite(SkinType skin);
   static const engine::Sprite* FindSpriteByName(const std::string& name, const SpriteSet& sprites);
 

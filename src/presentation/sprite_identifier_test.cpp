@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board_test_fixture.h"
+#include "board/board_fixture_testing.h"
 
 namespace {
 

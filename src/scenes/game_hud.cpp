@@ -7,8 +7,8 @@
 #include "engine/context.h"
 #include "levels/level_provider.h"
 #include "play/game_controller.h"
-#include "presentation/hud.h"
-#include "presentation/level_complete_popup_logic.h"
+#include "play/hud.h"
+#include "play/level_complete_popup_logic.h"
 #include "scenes/ui_kit.h"
 
 namespace scenes {

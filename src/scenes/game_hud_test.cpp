@@ -8,10 +8,10 @@
 #include "engine/engine.h"
 #include "levels/level_provider.h"
 #include "play/game_controller.h"
-#include "presentation/hud.h"
-#include "presentation/level_complete_popup_logic.h"
+#include "play/hud.h"
+#include "play/level_complete_popup_logic.h"
 #include "presentation/picture_names.h"
-#include "presentation/test_levels.h"
+#include "levels/test_levels_testing.h"
 #include "scenes/game_scene.h"
 #include "scenes/ui_kit.h"
 

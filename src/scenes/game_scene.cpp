@@ -7,7 +7,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "board/board_templates.h"
+#include "scenes/board_templates.h"
 #include "engine/context.h"
 #include "levels/level_provider.h"
 #include "play/bombs_left_to_use.h"
@@ -15,8 +15,8 @@
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "presentation/effects.h"
-#include "presentation/level_complete_popup_logic.h"
-#include "presentation/scene_navigator.h"
+#include "play/level_complete_popup_logic.h"
+#include "services/scene_navigator.h"
 #include "presentation/screen_fitting.h"
 #include "presentation/time_counter_logic.h"
 #include "scenes/energy_popups.h"

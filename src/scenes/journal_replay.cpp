@@ -10,7 +10,7 @@
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "levels/level_file.h"
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 #include "levels/level_provider.h"
 #include "play/bombs_left_to_use.h"
 #include "play/build_info.h"
@@ -124,6 +124,43 @@ void JournalPlayer::Finish() {
       m_divergence = "the journal's run ended at frame " + std::to_string(m_journal.frames) + ", the replay's at " +
                      std::to_string(m_controller.m_journal.frames);
   }
+}
+
+void PrepareResume(GameController& c, const RunJournal& j) {
+  c.ForcedRunSeed = j.seed;
+  c.ForcedJournalFlags = j.flags;
+  c.ResumingRun = true;
+  engine::Context& ctx = engine::Ctx();
+  ctx.clock.Reset();
+  ctx.clock.Advance(std::max<int64_t>(j.startFrame - 1, 0));
+}
+
+std::string CatchUp(GameController& c, BombsLeftToUse* bombs, const RunJournal& j) {
+  engine::Context& ctx = engine::Ctx();
+  engine::Input input = std::move(ctx.input);
+  ctx.input = engine::Input{};
+  engine::AudioBackend* sound = ctx.audio.backend();
+  ctx.audio.SetBackend(nullptr);
+  std::unique_ptr<engine::AnalyticsSink> analytics = std::move(ctx.services.analytics);
+  ctx.services.analytics = std::make_unique<engine::RecordingAnalytics>();
+  std::string divergence;
+  try {
+    JournalPlayer player(j, c, bombs);
+    while (!player.Done()) {
+      player.BeforeFrame();
+      engine::Engine::RunFrame();
+      if (!player.AfterFrame()) break;
+    }
+    if (player.Divergence().empty()) player.Finish();
+    divergence = player.Divergence();
+  } catch (const std::exception& e) {
+    divergence = std::string("the catch-up failed: ") + e.what();
+  }
+  ctx.services.analytics = std::move(analytics);
+  ctx.audio.SetBackend(sound);
+  ctx.input = std::move(input);
+  if (!c.m_pause && !c.gameOver() && !c.blocked()) c.SwitchPause(true);
+  return divergence;
 }
 
 std::string ReplayOutcome::Json() const {

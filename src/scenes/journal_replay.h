@@ -45,6 +45,15 @@ class JournalPlayer {
   std::string m_divergence;
 };
 
+// A resumed run: the freshly built scene's controller takes the journal's seed and settings, is
+// not charged or reported again, and the frame clock goes to the run's start frame. Call while the
+// scene is built, before its first frame.
+void PrepareResume(GameController& controller, const RunJournal& journal);
+// The resumed run's catch-up: runs the live scene through the journal at full speed, silent, with
+// no input and no analytics, then pauses it (the player resumes through the countdown). Returns
+// why the run did not come back where the journal left it, or nothing when it did.
+std::string CatchUp(GameController& controller, BombsLeftToUse* bombs, const RunJournal& journal);
+
 struct ReplayLimits {
   int64_t maxFrames = 60LL * 60 * 60 * 4;  // four hours of play
   double maxSeconds = 0;                   // wall time; 0: no limit

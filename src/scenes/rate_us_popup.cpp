@@ -1,7 +1,7 @@
 // The rate-us popup's layout.
 #include "scenes/rate_us_popup.h"
 
-#include "presentation/level_complete_popup_logic.h"
+#include "play/level_complete_popup_logic.h"
 #include "scenes/ui_kit.h"
 #include "services/game_time_controller.h"
 #include "services/rate_us_popup_logic.h"

@@ -6,7 +6,7 @@
 
 #include "engine/context.h"
 #include "engine/engine.h"
-#include "presentation/level_complete_popup_logic.h"
+#include "play/level_complete_popup_logic.h"
 #include "scenes/ui_kit.h"
 #include "services/game_time_controller.h"
 #include "services/rate_us_popup_logic.h"

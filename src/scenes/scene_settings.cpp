@@ -3,7 +3,7 @@
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "services/settings_controller.h"
-#include "services/settings_logic.h"
+#include "presentation/settings_logic.h"
 
 using namespace ui_kit;
 

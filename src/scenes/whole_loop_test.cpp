@@ -9,7 +9,7 @@
 #include "play/game_controller.h"
 #include "presentation/art_map.h"
 #include "presentation/picture_names.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
 #include "scenes/ui_tap_testing.h"

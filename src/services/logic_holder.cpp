@@ -2,7 +2,7 @@
 #include "services/logic_holder.h"
 
 #include "engine/context.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "services/analytics_manager.h"
 #include "services/social_wrapper.h"
 

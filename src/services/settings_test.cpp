@@ -6,7 +6,7 @@
 #include "services/settings_controller.h"
 #include "presentation/art_catalog.h"
 #include "presentation/picture_names.h"
-#include "services/settings_logic.h"
+#include "presentation/settings_logic.h"
 
 namespace Assets::Scripts {
 namespace {

@@ -7,7 +7,7 @@
 #include "board/cell_transform.h"
 #include "board/element.h"
 #include "engine/context.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 #include "levels/level_provider.h"
 #include "play/game_controller.h"
 #include "services/analytics_manager.h"

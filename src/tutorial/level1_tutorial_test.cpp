@@ -2,7 +2,7 @@
 #include "tutorial/level1_tutorial.h"
 
 #include "play/lump_generator.h"
-#include "tutorial/tutorial_test_fixture.h"
+#include "tutorial/tutorial_fixture_testing.h"
 
 namespace {
 

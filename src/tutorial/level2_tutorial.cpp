@@ -3,7 +3,7 @@
 
 #include "board/cell_transform.h"
 #include "engine/context.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 #include "levels/level_provider.h"
 #include "play/game_controller.h"
 #include "play/lump_generator.h"

@@ -6,7 +6,7 @@
 #include "play/game_progress_info.h"
 #include "play/super_tools.h"
 #include "tutorial/level1_tutorial.h"
-#include "tutorial/tutorial_test_fixture.h"
+#include "tutorial/tutorial_fixture_testing.h"
 
 namespace {
 

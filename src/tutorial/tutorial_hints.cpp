@@ -7,7 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/context.h"
-#include "presentation/hud.h"
+#include "play/hud.h"
 
 namespace Assets::Scripts::Tutorial {
 

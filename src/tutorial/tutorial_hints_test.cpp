@@ -6,7 +6,7 @@
 
 #include "engine/context.h"
 #include "engine/engine.h"
-#include "presentation/hud.h"
+#include "play/hud.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "tutorial/tutorial_logic.h"
 
 #include "presentation/time_counter_logic.h"
-#include "tutorial/tutorial_test_fixture.h"
+#include "tutorial/tutorial_fixture_testing.h"
 
 namespace {
 

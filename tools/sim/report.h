@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 namespace sim {
 

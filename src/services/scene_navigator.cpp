@@ -1,5 +1,5 @@
 // Scene switching through the engine's scene manager.
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 
 #include <algorithm>
 

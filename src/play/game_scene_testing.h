@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/board_test_scene.h"
+#include "board/board_scene_testing.h"
 #include "board/element.h"
 #include "engine/context.h"
 #include "engine/engine.h"
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 #include "levels/level_provider.h"
 #include "play/game_controller.h"
 #include "play/spawner.h"

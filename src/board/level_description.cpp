@@ -1,5 +1,5 @@
 // Level records: copies and derived values.
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The HUD scripts.
-#include "presentation/hud.h"
+#include "play/hud.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The level-select screen's script and the map's tap area.
-#include "levels/level_select_logic.h"
+#include "scenes/level_select_logic.h"
 
 #include "engine/camera.h"
 #include "engine/context.h"
 #include "levels/level_provider.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "services/energy_manager.h"
 
 using Assets::Scripts::Energy::EnergyManager;

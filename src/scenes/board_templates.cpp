@@ -1,5 +1,5 @@
 // The board's scene content.
-#include "board/board_templates.h"
+#include "scenes/board_templates.h"
 
 #include "engine/context.h"
 #include "play/shape_templates.h"
@@ -41,6 +41,7 @@ BoardParts CreateBoard(engine::Scene& scene, engine::Camera* camera, engine::Vec
   b.m_coreCellTemplate = core;
   b.m_shapeChildTemplate = parts.spawner->m_shapeElementTemplate->gameObject();
   b.m_spawner = parts.spawner;
+  b.m_pictures = parts.sprites;
   b.m_camera = parts.camera;
 
   // The playing field lies behind the background hexes.

@@ -1,7 +1,7 @@
 // Widens the camera so that a level's playing zone, with a margin, fits the screen width.
 #pragma once
 #include "engine/camera.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 class OrthographicSizeCalculator {
  public:

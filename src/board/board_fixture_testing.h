@@ -2,6 +2,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "board/board_test_scene.h"
+#include "board/board_scene_testing.h"
 
 class BoardFixture : public ::testing::Test, public BoardTestScene {};

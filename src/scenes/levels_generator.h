@@ -9,7 +9,7 @@
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "levels/level_description.h"
+#include "board/level_description.h"
 
 namespace Assets::Scripts {
 class SpriteIdentifier;

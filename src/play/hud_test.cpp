@@ -1,5 +1,5 @@
 // The countdown and the text fades.
-#include "presentation/hud.h"
+#include "play/hud.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The progress marks, kept in the engine's store and saved after every write.
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The settings screen: switches flipped in the store, reported to analytics, shown by picture.
-#include "services/settings_logic.h"
+#include "presentation/settings_logic.h"
 
 #include "engine/context.h"
 #include "presentation/art_catalog.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "services/analytics_manager.h"
 #include "services/settings_controller.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/board_templates.h"
+#include "scenes/board_templates.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "presentation/behaviour_extension.h"

@@ -1,12 +1,12 @@
 // Map scrolling and entry taps.
-#include "levels/map_scroller.h"
+#include "scenes/map_scroller.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/context.h"
 #include "engine/engine.h"
-#include "levels/levels_generator.h"
+#include "scenes/levels_generator.h"
 
 namespace Assets::Scripts::LevelSelectScene {
 

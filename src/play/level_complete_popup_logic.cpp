@@ -1,11 +1,11 @@
 // The level-end popup.
-#include "presentation/level_complete_popup_logic.h"
+#include "play/level_complete_popup_logic.h"
 
 #include "engine/context.h"
 #include "engine/ui.h"
 #include "levels/level_provider.h"
 #include "presentation/level_icon_constructor.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 
 using Assets::Scripts::Level::LevelProvider;
 

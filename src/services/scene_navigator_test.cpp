@@ -1,11 +1,11 @@
 // Scene navigation: each operation loads its scene at the end of the frame.
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/context.h"
 #include "engine/engine.h"
-#include "presentation/test_levels.h"
+#include "levels/test_levels_testing.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Camera sizing for a level.
-#include "presentation/orthographic_size_calculator.h"
+#include "board/orthographic_size_calculator.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Builds the level map once when the screen starts.
-#include "levels/levels_generator.h"
+#include "scenes/levels_generator.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -9,7 +9,7 @@
 #include "levels/level_provider.h"
 #include "presentation/art_map.h"
 #include "presentation/level_icon_constructor.h"
-#include "presentation/scene_navigator.h"
+#include "services/scene_navigator.h"
 #include "presentation/sprite_identifier.h"
 
 namespace Assets::Scripts::LevelSelectScene {

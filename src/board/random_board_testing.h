@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "board/board_test_scene.h"
+#include "board/board_scene_testing.h"
 
 struct RandomBoard {
   int zone = 0;

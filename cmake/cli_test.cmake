@@ -1,0 +1,36 @@
+# The one harness for command-line tests of the programs (tests/*.cmake):
+#   corefall_cli_test(NAME n TARGET corefall|corefall-sim EXIT status ARGS ...
+#                     [OUTPUT regex] [NAMES text] [INPUT kind] [ERRORS_OK] [USAGE] [TIMEOUT s])
+# A refused flag (status 2) prints one line, or with USAGE that line and the usage text.
+# Each run starts in an empty folder with an empty data folder; tests/scripts/run_cli.cmake checks it.
+function(corefall_cli_test)
+  cmake_parse_arguments(T "ERRORS_OK;USAGE" "NAME;TARGET;EXIT;OUTPUT;NAMES;INPUT;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT TARGET ${T_TARGET})
+    return()
+  endif()
+  # ctest would split a list at its semicolons into separate arguments.
+  string(REPLACE ";" "|" args "${T_ARGS}")
+  set(defs -DPROGRAM=$<TARGET_FILE:${T_TARGET}> -DEXPECTED=${T_EXIT} "-DARGS=${args}"
+      -DWORK=${CMAKE_BINARY_DIR}/cli-work/${T_NAME} -DLEVELS=${CMAKE_SOURCE_DIR}/data/levels.xml)
+  if(DEFINED T_OUTPUT)
+    list(APPEND defs "-DOUTPUT=${T_OUTPUT}")
+  endif()
+  if(T_NAMES)
+    list(APPEND defs "-DNAMES=${T_NAMES}")
+  endif()
+  if(T_INPUT)
+    list(APPEND defs -DINPUT=${T_INPUT})
+  endif()
+  if(T_USAGE)
+    list(APPEND defs -DUSAGE=ON)
+  endif()
+  if(T_ERRORS_OK)
+    list(APPEND defs -DERRORS_OK=ON)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${CMAKE_COMMAND} ${defs} -P ${CMAKE_SOURCE_DIR}/tests/scripts/run_cli.cmake)
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""The game's speed and memory figures, each beside the same run's figure of a peer game from
+Debian where one is installed (ltris; quadrapassel when it can be installed), with ratios.
+
+    python3 scripts/measure.py [--runs N] [--build DIR] [--no-install]
+
+Figures drift on a shared machine; the ratios, taken in one run with the runs interleaved, are
+what count. Reads `--frame-stats` JSON by key, so keys added later do no harm.
+"""
+import argparse
+import gzip
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCREEN = "1080x1920x24"
+PEERS = {"ltris": "/usr/games/ltris", "quadrapassel": "/usr/games/quadrapassel"}
+
+
+def log(msg):
+    print(msg, file=sys.stderr, flush=True)
+
+
+def installed(pkg):
+    r = subprocess.run(["dpkg-query", "-W", "-f=${Status}", pkg], capture_output=True, text=True)
+    return "install ok installed" in r.stdout
+
+
+def install(pkgs):
+    missing = [p for p in pkgs if not installed(p)]
+    if not missing:
+        return
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    log("installing " + " ".join(missing))
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    for p in missing:  # one at a time: a peer that cannot be installed leaves the others
+        subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", p], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Display:
+    """One Xvfb for every run, so that the games share the same X server."""
+
+    def __init__(self):
+        for n in range(90, 140):
+            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+                break
+        self.name = f":{n}"
+        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", SCREEN, "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                break
+            time.sleep(0.02)
+        time.sleep(0.2)
+        self.env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+    def windows(self):
+        """Top-level windows: id -> (width, height)."""
+        r = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True, text=True)
+        out = {}
+        for line in r.stdout.splitlines():
+            parts = line.split()
+            if not parts or not parts[0].startswith("0x"):
+                continue
+            geo = [p for p in parts if "x" in p and "+" in p]
+            if geo:
+                w, rest = geo[-1].split("x", 1)
+                h = rest.split("+", 1)[0]
+                if w.isdigit() and h.isdigit():
+                    out[parts[0]] = (int(w), int(h))
+        return out
+
+    def drawn(self, win):
+        """Has the window anything on it but one colour?"""
+        r = subprocess.run(["xwd", "-id", win, "-silent"], env=self.env, capture_output=True)
+        if r.returncode != 0 or len(r.stdout) < 200:
+            return False
+        pixels = r.stdout[-(len(r.stdout) // 2):]  # past the header, a sample of the picture
+        return len(set(pixels[::97])) > 2
+
+
+def start(cmd, env):
+    return subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            stdin=subprocess.DEVNULL, cwd=tempfile.gettempdir())
+
+
+def stop(p):
+    if p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(3)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
+def first_frame_ms(display, cmd, timeout=15):
+    """From the start of the process to the first poll that finds its window drawn."""
+    before = set(display.windows())
+    t0 = time.monotonic()
+    p = start(cmd, display.env)
+    try:
+        while time.monotonic() - t0 < timeout:
+            for win, (w, h) in display.windows().items():
+                if win not in before and w >= 100 and h >= 100 and display.drawn(win):
+                    return (time.monotonic() - t0) * 1000
+            time.sleep(0.002)
+        return None
+    finally:
+        stop(p)
+        time.sleep(0.2)
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return None
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def run_and_sample(display, cmd, settle, window):
+    """RSS after `settle` seconds, and CPU share over the `window` seconds after that."""
+    p = start(cmd, display.env)
+    try:
+        time.sleep(settle)
+        if p.poll() is not None:
+            return None, None, None
+        rss = rss_mb(p.pid)
+        c0, t0 = cpu_seconds(p.pid), time.monotonic()
+        time.sleep(window)
+        cpu = (cpu_seconds(p.pid) - c0) / (time.monotonic() - t0) * 100
+        return rss, rss_mb(p.pid), cpu
+    finally:
+        stop(p)
+
+
+def median(xs):
+    xs = [x for x in xs if x is not None]
+    return statistics.median(xs) if xs else None
+
+
+def last_json(text, key):
+    for line in reversed(text.splitlines()):
+        line = line.strip()
+        if line.startswith("{") and key in line:
+            try:
+                return json.loads(line)
+            except json.JSONDecodeError:
+                pass
+    return None
+
+
+def fmt(v, unit):
+    if v is None:
+        return "n/a"
+    if unit == "MiB":
+        return f"{v:.2f} {unit}"
+    return f"{v:.1f} {unit}" if abs(v) < 100 else f"{v:.0f} {unit}"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--runs", type=int, default=5, help="interleaved runs per start-up figure")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    ap.add_argument("--no-install", action="store_true", help="do not install the peer games")
+    args = ap.parse_args()
+    game = os.path.join(args.build, "corefall")
+    if not os.path.exists(game):
+        sys.exit(f"measure: {game} is missing (make build-release)")
+    if not args.no_install:
+        install(["x11-utils", "x11-apps", "xvfb", "ltris", "quadrapassel"])
+    for tool in ("Xvfb", "xwininfo", "xwd"):
+        if not shutil.which(tool):
+            sys.exit(f"measure: {tool} is missing (x11-utils, x11-apps, xvfb)")
+    peers = {n: p for n, p in PEERS.items() if os.path.exists(p)}
+    rows = []  # (figure, ours, peer name, peer value, unit, target)
+
+    display = Display()
+    try:
+        # First drawn frame: the game and each peer in turn, run after run.
+        log("first drawn frame ...")
+        starts = {"corefall": []}
+        starts.update({n: [] for n in peers})
+        for _ in range(args.runs):
+            starts["corefall"].append(first_frame_ms(display, [game]))
+            for n, path in peers.items():
+                starts[n].append(first_frame_ms(display, [path]))
+        ltris = median(starts.get("ltris", []))
+        rows.append(("first drawn frame after start", median(starts["corefall"]), "ltris", ltris, "ms",
+                     "no slower than ltris"))
+        for n in peers:
+            if n != "ltris":
+                rows.append(("first drawn frame after start", median(starts["corefall"]), n, median(starts[n]),
+                             "ms", ""))
+
+        # Memory on the main screen, and after some music has played (the dummy sound device
+        # plays in real time, as a sound card would).
+        log("memory ...")
+        rss, rss_later, _ = run_and_sample(display, [game], 3, 12)
+        peer_rss = run_and_sample(display, [peers["ltris"]], 3, 1)[0] if "ltris" in peers else None
+        rows.append(("RSS on the main screen", rss, "ltris", peer_rss, "MB", "under 40 MB"))
+        rows.append(("RSS after 15 s of music", rss_later, "corefall at 3 s", rss, "MB", "flat while music plays"))
+
+        # CPU while paused in a level, beside the peers idle at their start screens.
+        log("CPU while paused ...")
+        _, _, cpu = run_and_sample(display, [game, "--level", "3", "--debug-state", "paused"], 3, 8)
+        for n in ("quadrapassel", "ltris"):
+            if n in peers:
+                _, _, peer_cpu = run_and_sample(display, [peers[n]], 3, 8)
+                rows.append(("CPU while paused in a level", cpu, n + " idle", peer_cpu, "%", "under 0.3 %"))
+        if not peers:
+            rows.append(("CPU while paused in a level", cpu, "-", None, "%", "under 0.3 %"))
+
+        # The software renderer on a busy zone-8 level, played by the bot.
+        log("software renderer ...")
+        r = subprocess.run([game, "--software", "--windowed", "1080x1920", "--level", "8", "--debug-state", "busy",
+                            "--autoplay", "--frames", "900", "--frame-stats"],
+                           env=display.env, capture_output=True, text=True, timeout=600)
+        stats = last_json(r.stdout + r.stderr, "p99_ms") or {}
+        rows.append(("software renderer, busy zone-8 level, p99 frame", stats.get("p99_ms"), "-", None, "ms",
+                     "under 8.3 ms"))
+    finally:
+        display.close()
+
+    # The slowest collapse search known, whole and as the compression runs it (a slice a frame).
+    log("collapse planning ...")
+    bench = os.path.join(args.build, "corefall-bench")
+    if os.path.exists(bench):
+        r = subprocess.run([bench, "--benchmark_filter=BM_CollapsePlanningWorst", "--benchmark_format=json"],
+                           capture_output=True, text=True, timeout=600)
+        try:
+            found = {b["name"]: b for b in json.loads(r.stdout)["benchmarks"]}
+        except (json.JSONDecodeError, KeyError):
+            found = {}
+        whole = found.get("BM_CollapsePlanningWorst", {}).get("real_time")
+        rows.append(("worst collapse planning (whole search)", whole / 1000 if whole else None, "-", None, "ms",
+                     "under 0.5 ms"))
+        for name, b in found.items():
+            if name.startswith("BM_CollapsePlanningWorstSlice"):
+                rows.append(("worst collapse planning, slowest frame's slice", b["real_time"] / 1000, "-", None,
+                             "ms", "no frame over budget"))
+
+    # The simulator on one core.
+    log("simulator ...")
+    sim = os.path.join(args.build, "corefall-sim")
+    if os.path.exists(sim):
+        r = subprocess.run(["taskset", "-c", "0", sim, "--level", "8", "--games", "20", "--seed", "1"],
+                           capture_output=True, text=True, timeout=900)
+        rec = last_json(r.stdout, "landings_per_second") or {}
+        rows.append(("simulator", rec.get("landings_per_second"), "-", None, "landings/s", "at least 5,000"))
+
+    # The browser page, when it has been built (make web).
+    page = os.path.join(ROOT, "build", "web")
+    files = [os.path.join(page, f) for f in ("index.html", "corefall.js", "corefall.wasm")]
+    size = None
+    if all(os.path.exists(f) for f in files):
+        size = sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in files) / (1 << 20)
+    rows.append(("browser page, gzip", size, "-", None, "MiB", "under 1 MiB"))
+    first = os.path.join(ROOT, "build", "web-test", "first-frame.json")
+    if os.path.exists(first):
+        with open(first) as f:
+            ff = json.load(f)
+        rows.append(("browser first game frame", ff.get("game_ms"), "blank page", ff.get("blank_ms"), "ms",
+                     "no slower than the web peer"))
+
+    print(f"{'figure':<50} {'corefall':>14}   {'peer':<18} {'peer value':>12} {'ratio':>7}   target")
+    for fig, ours, peer, theirs, unit, target in rows:
+        ratio = f"{ours / theirs:.2f}" if ours is not None and theirs else "-"
+        print(f"{fig:<50} {fmt(ours, unit):>14}   {peer:<18} {fmt(theirs, unit) if peer != '-' else '-':>12} "
+              f"{ratio:>7}   {target}")
+
+
+if __name__ == "__main__":
+    main()
