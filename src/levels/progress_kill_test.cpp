@@ -9,7 +9,7 @@
 
 #include "engine/context.h"
 #include "engine/sqlite_store.h"
-#include "levels/level_progress_manager.h"
+#include "services/level_progress_manager.h"
 #include "levels/level_provider.h"
 
 namespace {
