@@ -1,7 +1,7 @@
-// libFuzzer target for the level file reader (kept with the scenes, which it plays): any input is refused cleanly or read, whatever is
-// read survives being written and read again unchanged, and an accepted file plays: its first
-// levels run a few hundred frames headless on the real scene with the bot's moves, so that a file
-// the reader lets through but the game cannot play is found.
+// libFuzzer target for the level file reader, kept with the scenes it plays: any input is refused
+// cleanly or read, whatever is read survives being written and read again unchanged, and an
+// accepted file plays: its first levels run a few hundred frames headless on the real scene with
+// the bot's moves, so that a file the reader lets through but the game cannot play is found.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
