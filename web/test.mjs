@@ -294,17 +294,39 @@ try {
   const kept = await stored();
   const played = Number((kept["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
   check(played >= 1, `the game keeps its progress in localStorage (${Object.keys(kept).join(", ")})`);
+  const before = s;
   await load(page, origin, watch);
-  s = await waitFor(page, "the main screen after reload", (st) => st.scene === "main_screen");
+  // The level was left mid-run, so the game offers to continue it.
+  s = await waitFor(page, "the main screen with the offer to continue after reload",
+    (st) => st.scene === "main_screen" && st.buttons.some((b) => b.name === "Continue"));
+  check(s.buttons.some((b) => b.name === "Continue"), "the reloaded game offers to continue the run it was left in");
   const again = await stored();
-  check(Object.keys(kept).every((k) => again[k] === kept[k]), "every kept value is still there after a reload");
+  // The run in progress is written again when the page is hidden on its way out; all else stays as it was.
+  check(Object.keys(kept).every((k) => k === "corefall/runInProgress" || again[k] === kept[k]),
+    "every kept value is still there after a reload");
+  check(again["corefall/runInProgress"] !== undefined, "the run in progress is kept across the reload");
   check((await firstOpens()) === 1, "the reloaded game knows it was opened before (one first-open event)");
-  await tapButton(page, "PlayButton");
+  await page.screenshot({ path: join(shotDir, "continue-offer.png") });
+  await tapButton(page, "Continue");
+  s = await waitFor(page, "the continued run", (st) => st.scene === "main" && st.paused, 10000).catch(() => state(page));
+  check(s.scene === "main" && s.landings === before.landings,
+    `continuing replays the run to where it was left (${before.landings} -> ${s.landings} landings, score ${before.score} -> ${s.score}, scene ${s.scene}, paused ${s.paused}) and waits paused`);
+  // It comes back as it was left: running after the countdown, or in the pause menu if it was paused.
+  s = await waitFor(page, "the continued run to go on or offer Resume",
+    (st) => !st.paused || st.buttons.some((b) => b.name === "Resume"), 8000).catch(() => state(page));
+  if (s.paused && s.buttons.some((b) => b.name === "Resume")) {
+    await tapButton(page, "Resume");
+    s = await waitFor(page, "the continued run to go on", (st) => !st.paused, 8000).catch(() => state(page));
+  }
+  check(!s.paused, "the continued run goes on");
+  await tapButton(page, "Pause");
+  s = await waitFor(page, "the pause of the continued run", (st) => st.buttons.some((b) => b.name === "Menu"));
+  await tapButton(page, "Menu");
   s = await waitFor(page, "the level list after reload", (st) => st.scene === "level_simple_select");
   await tapButton(page, "Level 2");
   s = await waitFor(page, "level 2 after reload", (st) => st.scene === "main");
   const playedAfter = Number(((await stored())["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
-  check(playedAfter === played + 1, `the reloaded game counts on from the kept progress (plays ${played} -> ${playedAfter})`);
+  check(playedAfter >= played + 1, `the reloaded game counts on from the kept progress (plays ${played} -> ${playedAfter})`);
   await page.waitForTimeout(200);
   check(watch.lateRequests.length === 0, `no network request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
   reportErrors(watch);

@@ -9,6 +9,7 @@
 #include "play/game_controller.h"
 #include "play/spawner.h"
 #include "presentation/effects.h"
+#include "services/social_wrapper.h"
 
 namespace app {
 
@@ -88,6 +89,8 @@ class DebugStateDriver : public engine::Component {
     } else if (state == "won" || state == "lost") {
       Fill(1, zone - 2, 3);
       for (int i = 0; i < 6; ++i) Score(1 + i % 2, i % 3);
+      // A player who came through the main screen is signed in to the leaderboards.
+      Assets::Scripts::SocialWrapper::Init();
       controller->GameOver(state == "won");
     } else if (state == "busy") {
       Fill(1, zone, 9);

@@ -1,6 +1,7 @@
 // --record, --replay and the run's outcome line.
 #include "app/journal_session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -184,12 +185,23 @@ void JournalSession::BeforeLogicFrame() {
   if (m_catchUp && m_controllerObject && m_resume) {
     m_catchUp = false;
     m_catchingUp = true;
+    const auto start = std::chrono::steady_clock::now();
     const std::string divergence = journal::CatchUp(*m_controller, m_bombs, *m_resume);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_catchingUp = false;
     if (!divergence.empty())
       engine::Ctx().log.Error("The continued run did not come back exactly: " + divergence);
-    engine::Ctx().log.Info("Continued the run of level " + std::to_string(m_resume->levelId) + " at frame " +
-                           std::to_string(m_controller->m_journal.frames));
+    const std::string line = "continued the run of level " + std::to_string(m_resume->levelId) + ": " +
+                             std::to_string(m_resume->landings) + " landings, " +
+                             std::to_string(m_controller->m_journal.frames) + " frames caught up in " +
+                             std::to_string(static_cast<int>(seconds * 1000)) + " ms";
+    engine::Ctx().log.Info(line);
+#ifdef __EMSCRIPTEN__
+    // The page counts its console's error lines as faults; this is news, not an error.
+    std::printf("corefall: %s\n", line.c_str());
+#else
+    std::fprintf(stderr, "corefall: %s\n", line.c_str());
+#endif
     m_resume.reset();
     journal::RunStore::Save(*m_controller);
   }

@@ -66,6 +66,8 @@ class UiText : public Component {
   Color color = Color::White();
   TextAlign align = TextAlign::Center;
   bool bold = false;
+  // Counts the fades started on this text; a fade steps only while it is the newest.
+  int fadeGeneration = 0;
   void HashDrawn(DrawHasher& h) const override {
     h.Add(text);
     h.Add(fontSize);
@@ -126,6 +128,8 @@ class WorldText : public Component {
   Color color = Color::White();
   TextAlign align = TextAlign::Center;
   int sortingOrder = 0;
+  // Counts the fades started on this text; a fade steps only while it is the newest.
+  int fadeGeneration = 0;
   void HashDrawn(DrawHasher& h) const override {
     h.Add(text);
     h.Add(size);

@@ -52,6 +52,7 @@ void GameController::Start() {
   m_gameStartedTime = engine::Ctx().wallClock->NowTicks();
   auto description = std::make_shared<LevelDescription>(LevelProvider::ActiveLevel());
   m_progressInfo = std::make_shared<GameProgressInfo>(description);
+  m_bestBeforeRun = LevelCompletePopupLogic::BestPoints(description->LevelId);
   const bool autoRotation =
       ForcedJournalFlags ? (*ForcedJournalFlags & RunJournal::AutoRotation) != 0 : SettingsController::AutoRotation();
   m_autoRotationDisabledInSettings = !autoRotation;
@@ -764,8 +765,10 @@ void GameController::StoreRunEnd(bool completed) {
 void GameController::OnLevelComplete(bool completed, int64_t elapsedTicks, const std::string& leaderboard) {
   // The result is stored already (StoreRunEnd); the popup only shows it.
   if (m_levelCompletePopup)
-    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>())
+    if (auto* popup = m_levelCompletePopup->GetComponent<LevelCompletePopupLogic>()) {
+      popup->bestBeforeRun = m_bestBeforeRun;
       popup->OnLevelComplete(completed, *m_progressInfo, elapsedTicks, leaderboard);
+    }
 }
 
 // ---- super tools ----

@@ -87,6 +87,8 @@ class GameController : public engine::Component {
   CellTransform fallingDelta{0, 1};
   std::vector<Assets::Scripts::Level::LevelElementChangeInfo> m_elementsToAddOnBoard;
   int64_t m_gameStartedTime = 0;  // wall-clock ticks
+  // The player's best points on this level before this run, for the endless level-end popup.
+  int m_bestBeforeRun = 0;
   static inline std::string leaderboardText;
 
   // ---- the run's journal ----

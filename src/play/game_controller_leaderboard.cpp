@@ -26,7 +26,9 @@ void GameController::InitLeaderboard(bool levelCompleted) {
   setLeaderBoardText("");
   // Answers may come after the scene has closed: they are dropped then.
   engine::Ref<GameController> self(this);
-  if (levelCompleted) {
+  // An endless run always ends lost: its end is its completion as far as the board goes.
+  const bool endless = m_progressInfo && m_progressInfo->Level().Type == Assets::Scripts::Level::LevelType::Infinite;
+  if (levelCompleted || endless) {
     // The run's own points go to the board.
     const int points = m_progressInfo ? m_progressInfo->CleanedCircleSum() : 0;
     SocialWrapper::PostScores(id, points, [self](bool success) {

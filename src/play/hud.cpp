@@ -173,27 +173,41 @@ engine::Sequence ScoreDisplayer::FadeInFadeOut() {
 
 namespace {
 
-engine::Sequence FadeIn(float timeSpeed, engine::Color* color) {
+// A new fade on a text takes over from the one running on it: the old one ends at its next step,
+// without touching the colour, so whoever waits on it goes on instead of both fighting for ever.
+engine::Sequence FadeIn(float timeSpeed, engine::Color* color, int* generation) {
+  const int mine = ++*generation;
   color->a = 0;
   const float refreshSpeed = 0.01f;
   while (color->a < 1) {
     color->a += refreshSpeed * timeSpeed * 2;
     co_await engine::NextFrame();
+    if (*generation != mine) co_return;
   }
 }
 
-engine::Sequence FadeOut(float timeSpeed, engine::Color* color) {
+engine::Sequence FadeOut(float timeSpeed, engine::Color* color, int* generation) {
+  const int mine = ++*generation;
   color->a = 1;
   const float refreshSpeed = 0.01f;
   while (color->a > 0) {
     color->a -= refreshSpeed * timeSpeed * 2;
     co_await engine::WaitSeconds(refreshSpeed);
+    if (*generation != mine) co_return;
   }
 }
 
 }  // namespace
 
-engine::Sequence TextFade::FadeInText(float timeSpeed, engine::UiText* text) { return FadeIn(timeSpeed, &text->color); }
-engine::Sequence TextFade::FadeOutText(float timeSpeed, engine::UiText* text) { return FadeOut(timeSpeed, &text->color); }
-engine::Sequence TextFade::FadeInText(float timeSpeed, engine::WorldText* text) { return FadeIn(timeSpeed, &text->color); }
-engine::Sequence TextFade::FadeOutText(float timeSpeed, engine::WorldText* text) { return FadeOut(timeSpeed, &text->color); }
+engine::Sequence TextFade::FadeInText(float timeSpeed, engine::UiText* text) {
+  return FadeIn(timeSpeed, &text->color, &text->fadeGeneration);
+}
+engine::Sequence TextFade::FadeOutText(float timeSpeed, engine::UiText* text) {
+  return FadeOut(timeSpeed, &text->color, &text->fadeGeneration);
+}
+engine::Sequence TextFade::FadeInText(float timeSpeed, engine::WorldText* text) {
+  return FadeIn(timeSpeed, &text->color, &text->fadeGeneration);
+}
+engine::Sequence TextFade::FadeOutText(float timeSpeed, engine::WorldText* text) {
+  return FadeOut(timeSpeed, &text->color, &text->fadeGeneration);
+}

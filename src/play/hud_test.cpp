@@ -85,4 +85,38 @@ TEST_F(PopupFixture, FadesStepFiftyOneTimesAndOvershootALittle) {
   EXPECT_NEAR(ctx->clock.Time() - start, 51.0 / 60, 1e-6);
 }
 
+TEST_F(PopupFixture, ANewFadeOnATextTakesOverFromTheRunningOne) {
+  // A fade-out started half-way through a fade-in: the fade-in ends on the next frame without
+  // touching the colour again, and whoever waited on it goes on; the fade-out runs its course.
+  bool fadeInWaiterWentOn = false;
+  auto waitIn = [](engine::UiText* t, bool* wentOn) -> engine::Sequence {
+    co_await TextFade::FadeInText(1, t);
+    *wentOn = true;
+  };
+  auto in = engine::StartSequence(popup, waitIn(text, &fadeInWaiterWentOn));
+  for (int i = 0; i < 20; ++i) engine::Engine::RunFrame();
+  ASSERT_TRUE(in.Running());
+  auto out = engine::StartSequence(popup, TextFade::FadeOutText(1, text));
+  engine::Engine::RunFrame();
+  EXPECT_FALSE(in.Running());
+  EXPECT_TRUE(fadeInWaiterWentOn);
+  int frames = 1;
+  while (out.Running() && frames < 200) {
+    engine::Engine::RunFrame();
+    ++frames;
+  }
+  EXPECT_FALSE(out.Running());
+  EXPECT_LE(text->color.a, 0.0f);
+  EXPECT_LT(frames, 60);
+
+  // The same the other way round: a fade-in over a running fade-out.
+  out = engine::StartSequence(popup, TextFade::FadeOutText(1, text));
+  engine::Engine::RunFrame();
+  in = engine::StartSequence(popup, TextFade::FadeInText(1, text));
+  engine::Engine::RunFrame();
+  EXPECT_FALSE(out.Running());
+  while (in.Running()) engine::Engine::RunFrame();
+  EXPECT_GE(text->color.a, 1.0f);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The level-end popup.
 #include "play/level_complete_popup_logic.h"
 
+#include <algorithm>
+
 #include "engine/context.h"
 #include "engine/ui.h"
 #include "levels/level_provider.h"
@@ -30,11 +32,18 @@ void LevelCompletePopupLogic::OnLevelComplete(bool completed, const GameProgress
 void LevelCompletePopupLogic::PrepareLevelPopup(bool completed, const GameProgressInfo& progressInfo,
                                                 int64_t /*timeSpent*/, const std::string& leaderboardText) {
   engine::GameObject* root = gameObject();
-  Show(Child(root, "PopupElements/LevelCompletedHeader"), completed);
-  if (auto* almost = TextOf(Child(root, "PopupElements/AlmostDone"))) almost->enabled = !completed;
-  if (auto* board = TextOf(Child(root, "PopupElements/LeaderBoard"))) board->text = leaderboardText;
-
   const auto level = LevelProvider::ActiveLevel();
+  // An endless run always ends lost; its popup is about the score rather than "almost done".
+  const bool endless = level.Type == Assets::Scripts::Level::LevelType::Infinite;
+  Show(Child(root, "PopupElements/LevelCompletedHeader"), completed && !endless);
+  if (auto* almost = TextOf(Child(root, "PopupElements/AlmostDone"))) almost->enabled = !completed && !endless;
+  if (engine::GameObject* board = Child(root, "PopupElements/LeaderBoard")) {
+    if (auto* text = TextOf(board)) text->text = leaderboardText;
+    // Only a level with a leaderboard keeps room for its lines.
+    board->SetActive(level.LeaderboardId && !level.LeaderboardId->empty());
+  }
+  const int points = progressInfo.CleanedCircleSum();
+  ShowEndless(endless, points);
   if (engine::GameObject* icon = Child(root, "PopupElements/LevelIcon")) {
     for (const auto& c : icon->children()) engine::Destroy(c.get());
     if (spriteIdentifier && coreTemplate && mainCamera && canvas)
@@ -46,10 +55,13 @@ void LevelCompletePopupLogic::PrepareLevelPopup(bool completed, const GameProgre
   engine::GameObject* labels = Child(root, "PopupElements/ScoreLabels");
   engine::GameObject* golds = Child(root, "PopupElements/AchievedGolds");
   shownStars_ = 0;
-  if (completed) {
+  if (endless) {
+    Show(labels, true);
+    Show(golds, false);
+    if (auto* value = TextOf(Child(root, "PopupElements/ScoreLabels/ScoreValue"))) value->text = std::to_string(points);
+  } else if (completed) {
     Show(labels, true);
     Show(golds, true);
-    const int points = progressInfo.CleanedCircleSum();
     if (engine::GameObject* stars = Child(root, "PopupElements/AchievedGolds/Star_03_Anim_06")) {
       const auto& children = stars->children();
       const bool earned[3] = {true, points > level.GoldStarsInfo.TwoStarsPoints,
@@ -64,6 +76,29 @@ void LevelCompletePopupLogic::PrepareLevelPopup(bool completed, const GameProgre
     Show(labels, false);
     Show(golds, false);
   }
+}
+
+void LevelCompletePopupLogic::ShowEndless(bool endless, int points) {
+  engine::GameObject* root = gameObject();
+  engine::GameObject* header = root->Find("PopupElements/EndlessHeader");
+  engine::GameObject* best = root->Find("PopupElements/BestScore");
+  // A scene without these parts (a simple level's test scene) simply has no endless lines.
+  if (header) header->SetActive(endless);
+  if (best) best->SetActive(endless);
+  if (!endless) return;
+  const bool newBest = points > bestBeforeRun;
+  if (auto* text = TextOf(header)) text->text = newBest ? "New best!" : "Run over";
+  if (auto* text = TextOf(best)) {
+    text->text = "Best: " + std::to_string(std::max(points, bestBeforeRun));
+    if (newBest && bestBeforeRun > 0) text->text += " (was " + std::to_string(bestBeforeRun) + ")";
+  }
+}
+
+int LevelCompletePopupLogic::BestPoints(int levelId) {
+  int best = 0;
+  for (const auto& r : LevelProvider::CompletedLevelsResults())
+    if (r.LevelId == levelId) best = std::max(best, r.PointsCollected);
+  return best;
 }
 
 void LevelCompletePopupLogic::SetParticlesMaterial(engine::GameObject* star, const engine::Sprite* material) {

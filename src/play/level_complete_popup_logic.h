@@ -54,10 +54,17 @@ class LevelCompletePopupLogic : public engine::Component {
   void NextLevel();
   void showRateUs(std::function<void()> continueWith);
 
+  // The player's best points on the level before this run (the controller sets it from the
+  // store as the run starts, so it does not matter when this run's own result is stored).
+  int bestBeforeRun = 0;
+  // The best points stored for a level, 0 when it has none.
+  static int BestPoints(int levelId);
+
   // How many stars the popup showed (0 for a lost level), for the HUD's own tests and tools.
   int ShownStars() const { return shownStars_; }
 
  private:
+  void ShowEndless(bool endless, int points);
   void Leave(std::function<void()> continuation);
   int shownStars_ = 0;
 };

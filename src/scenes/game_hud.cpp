@@ -1,6 +1,7 @@
 // The game scene's HUD and level-end popup.
 #include "scenes/game_hud.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,49 @@ class StarPop : public engine::Component {
     rect->size = {size * k, size * k};
   }
   float startedAt = -1;
+};
+
+// Stacks the shown children of the popup's elements from the top, in order, and makes the panel as
+// tall as they are, so a popup with little to say has no empty band. A text child named in
+// `fitToLines` is as tall as its lines (nothing when it is empty).
+class PopupColumn : public engine::Component {
+ public:
+  ENGINE_COMPONENT(PopupColumn)
+  engine::GameObject* panel = nullptr;
+  engine::GameObject* fitToLines = nullptr;
+  float top = 70, gap = 24, bottom = 60;
+  void Update() override {
+    float y = top;
+    bool first = true;
+    for (const auto& c : gameObject()->children()) {
+      if (!c->activeSelf()) continue;
+      auto* r = c->GetComponent<engine::UiRect>();
+      if (!r) continue;
+      auto* text = c->GetComponent<engine::UiText>();
+      if (text && !text->enabled) continue;
+      if (c.get() == fitToLines && text) {
+        if (text->text.empty()) continue;
+        const float lines = static_cast<float>(std::count(text->text.begin(), text->text.end(), '\n') +
+                                               (text->text.back() == '\n' ? 0 : 1));
+        r->size.y = lines * text->fontSize * 1.3f;
+      }
+      if (!first) y += gap;
+      first = false;
+      r->anchor = {0.5f, 1};
+      r->pivot = {0.5f, 0.5f};
+      r->offset.y = -(y + r->size.y / 2);
+      y += r->size.y;
+    }
+    y += bottom;
+    if (auto* own = gameObject()->GetComponent<engine::UiRect>()) own->size.y = y;
+    if (panel)
+      if (auto* p = panel->GetComponent<engine::UiRect>()) p->size.y = y;
+  }
+  void RemapReferences(const engine::ObjectMap& map) override {
+    for (engine::GameObject** ref : {&panel, &fitToLines})
+      if (*ref)
+        if (auto it = map.find(*ref); it != map.end()) *ref = it->second;
+  }
 };
 
 // Spreads the active children of a button row evenly around its centre.
@@ -137,16 +181,22 @@ engine::GameObject* BuildResultPanel(engine::GameObject* canvas, GameController*
 engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameController* controller,
                                             engine::Camera* camera, Assets::Scripts::SpriteIdentifier* sprites) {
   engine::GameObject* popup = ui_kit::MakePopup(canvas, "LevelCompletePopup", {940, 1500});
-  // The popup's parts sit over its panel, as the popup's own children.
+  // The popup's parts sit over its panel, as the popup's own children, stacked from the top in the
+  // order they are made; the panel is as tall as what is shown.
   engine::GameObject* e = ui_kit::MakeRect(popup, "PopupElements", {.size = {940, 1500}});
+  auto* column = e->AddComponent<PopupColumn>();
+  column->panel = popup->Find("Panel");
 
   engine::GameObject* header = ui_kit::MakeRect(e, "LevelCompletedHeader", {{0.5f, 1}, {0, -100}, {860, 130}});
   ui_kit::MakeLabel(header, "Text", {{0.5f, 0.5f}, {}, {860, 130}}, "Level complete!", 84, theme::Accent,
                     engine::TextAlign::Center, true);
   ui_kit::MakeLabel(e, "AlmostDone", {{0.5f, 1}, {0, -150}, {860, 200}}, "Almost done!\nGive it another go.", 70,
                     theme::Core, engine::TextAlign::Center, true);
-
-  ui_kit::MakeRect(e, "LevelIcon", {{0.5f, 1}, {0, -640}, {520, 420}});
+  // An endless run's title: "New best!" or "Run over".
+  ui_kit::MakeLabel(e, "EndlessHeader", {{0.5f, 1}, {0, -100}, {860, 130}}, "", 84, theme::Accent,
+                    engine::TextAlign::Center, true)
+      ->gameObject()
+      ->SetActive(false);
 
   engine::GameObject* golds = ui_kit::MakeRect(e, "AchievedGolds", {{0.5f, 1}, {0, -290}, {700, 200}});
   engine::GameObject* row = ui_kit::MakeRect(golds, "Star_03_Anim_06", {});
@@ -169,13 +219,21 @@ engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameCont
     pop->size = size;
   }
 
+  ui_kit::MakeRect(e, "LevelIcon", {{0.5f, 1}, {0, -640}, {520, 500}});
+
   engine::GameObject* labels = ui_kit::MakeRect(e, "ScoreLabels", {{0.5f, 1}, {0, -1010}, {860, 200}});
   ui_kit::MakeLabel(labels, "ScoreCaption", {{0.5f, 1}, {0, -30}, {860, 60}}, "SCORE", 44, theme::TextDim,
                     engine::TextAlign::Center, true);
   ui_kit::MakeLabel(labels, "ScoreValue", {{0.5f, 0}, {0, 70}, {860, 130}}, "0", 120, theme::Text, engine::TextAlign::Center,
                     true);
-  // Room for the ten best of an endless level between the level picture and the buttons.
-  ui_kit::MakeLabel(e, "LeaderBoard", {{0.5f, 0}, {0, 445}, {860, 400}}, "", 32, theme::TextDim);
+  // An endless run's best on this level.
+  ui_kit::MakeLabel(e, "BestScore", {{0.5f, 1}, {0, -1200}, {860, 70}}, "", 52, theme::Text, engine::TextAlign::Center,
+                    true)
+      ->gameObject()
+      ->SetActive(false);
+  // The ten best of a level with a leaderboard; as tall as its lines.
+  ui_kit::MakeLabel(e, "LeaderBoard", {{0.5f, 0}, {0, 445}, {860, 400}}, "", 36, theme::TextDim);
+  column->fitToLines = e->Find("LeaderBoard");
 
   auto* logic = popup->AddComponent<LevelCompletePopupLogic>();
   logic->mainCamera = camera;

@@ -143,12 +143,20 @@ std::string CatchUp(GameController& c, BombsLeftToUse* bombs, const RunJournal& 
   ctx.audio.SetBackend(nullptr);
   std::unique_ptr<engine::AnalyticsSink> analytics = std::move(ctx.services.analytics);
   ctx.services.analytics = std::make_unique<engine::RecordingAnalytics>();
+  // Wall time follows the frames, ending now: what times itself on it (the explosions' pieces,
+  // the run's start) runs as it did in play instead of piling up in one instant.
+  std::unique_ptr<engine::WallClock> realClock = std::move(ctx.wallClock);
+  auto frameClock = std::make_unique<engine::ManualWallClock>(
+      realClock->NowTicks() - j.frames * engine::ticks::PerSecond / engine::FrameClock::FramesPerSecond);
+  engine::ManualWallClock* wall = frameClock.get();
+  ctx.wallClock = std::move(frameClock);
   std::string divergence;
   try {
     JournalPlayer player(j, c, bombs);
     while (!player.Done()) {
       player.BeforeFrame();
       engine::Engine::RunFrame();
+      wall->AdvanceSeconds(1.0 / engine::FrameClock::FramesPerSecond);
       if (!player.AfterFrame()) break;
     }
     if (player.Divergence().empty()) player.Finish();
@@ -156,6 +164,7 @@ std::string CatchUp(GameController& c, BombsLeftToUse* bombs, const RunJournal& 
   } catch (const std::exception& e) {
     divergence = std::string("the catch-up failed: ") + e.what();
   }
+  ctx.wallClock = std::move(realClock);
   ctx.services.analytics = std::move(analytics);
   ctx.audio.SetBackend(sound);
   ctx.input = std::move(input);

@@ -71,96 +71,128 @@ void Level1Tutorial::Start() {
   if (m_tutorialStartPopup) m_tutorialStartPopup->SetActive(true);
 }
 
-void Level1Tutorial::Run(engine::Sequence sequence) { engine::StartSequence(gameObject(), std::move(sequence)); }
+void Level1Tutorial::HandOver(engine::Sequence sequence) {
+  m_handOvers.push_back(std::move(sequence));
+  if (!m_handOverRunner.Running()) m_handOverRunner = engine::StartSequence(gameObject(), RunHandOvers());
+}
+
+engine::Sequence Level1Tutorial::RunHandOvers() {
+  // One step's hand-over at a time, in the order the steps ended: no pace of play lets a later
+  // step's fades run over an earlier one's, and the reports go out in order.
+  while (!m_handOvers.empty()) {
+    engine::Sequence next = std::move(m_handOvers.front());
+    m_handOvers.pop_front();
+    co_await next;
+  }
+}
+
+engine::Sequence Level1Tutorial::ShowHint(const char* name) {
+  if (!m_handOvers.empty()) co_return;
+  co_await Await(FadeInAndEnable(name, HintText));
+}
 
 void Level1Tutorial::StartTutorial() {
   if (m_tutorialStartPopup) m_tutorialStartPopup->SetActive(false);
-  Run(StartSequence());
-}
-
-engine::Sequence Level1Tutorial::StartSequence() {
   actionCounter = 0;
   expectedActionCount = DefaultExpectedActionCount;
   m_gameController->StateSettings = Flags::ShowGhost | Flags::AbleToDropShape;
   currentStatus = Status::PendingFirstSwipeDown;
-  co_await Await(FadeInAndEnable("InitialShapeDropdown", HintText));
+  HandOver(StartHandOver());
+}
+
+engine::Sequence Level1Tutorial::StartHandOver() {
+  co_await ShowHint("InitialShapeDropdown");
   Started("InitialShapeDropDown");
 }
 
-void Level1Tutorial::OnShapeDrop() { Run(DropSequence()); }
-
-engine::Sequence Level1Tutorial::DropSequence() {
+void Level1Tutorial::OnShapeDrop() {
   if (currentStatus == Status::PendingSwipeDown) {
     m_gameController->StateSettings = Flags::ShapeFalling;
     currentStatus = Status::PendingShapeLanded;
     actionCounter = 0;
     expectedActionCount = 2;
     DisableObject("BuildCircles");
-    co_await FadeOutAndDisable("DropShape", HintText);
-    Completed("DropShape");
+    HandOver(DropHandOver());
   } else if (currentStatus == Status::PendingFirstSwipeDown) {
     m_gameController->StateSettings |= Flags::ShapeFalling;
   }
 }
 
-void Level1Tutorial::OnShapeLanded() { Run(LandingSequence()); }
+engine::Sequence Level1Tutorial::DropHandOver() {
+  co_await FadeOutAndDisable("DropShape", HintText);
+  Completed("DropShape");
+}
 
-engine::Sequence Level1Tutorial::LandingSequence() {
+void Level1Tutorial::OnShapeLanded() {
   if (currentStatus == Status::PendingFirstSwipeDown) {
     actionCounter = 0;
     expectedActionCount = 3;
     m_gameController->StateSettings = Flags::ShowGhost | Flags::AbleToMoveShapeRight;
-    Completed("InitialShapeDropDown");
     currentStatus = Status::PendingRightTap;
-    co_await FadeOutAndDisable("InitialShapeDropdown", HintText);
-    co_await Await(FadeInAndEnable("MoveShapeRight", HintText));
+    HandOver(FirstLandingHandOver());
   } else if (currentStatus == Status::PendingShapeLanded) {
     m_gameController->StateSettings = Flags::None;
-    co_await Await(FadeInAndEnable("HighlightCirlces", HintText));
-    co_await engine::WaitSeconds(4);
-    m_gameController->CollapseAndCompress(false);
-    co_await FadeOutAndDisable("HighlightCirlces", HintText);
-    co_await engine::WaitSeconds(1);
-    co_await Await(FadeInAndEnable("GoodLuck", HintText));
-    co_await engine::WaitSeconds(4);
-    co_await FadeOutAndDisable("GoodLuck", HintText);
-    m_gameController->StateSettings = Flags::All;
-    currentStatus = Status::TutorialEnded;
+    HandOver(LastLandingHandOver());
   }
 }
 
-void Level1Tutorial::OnShapeMoveRight() { Run(RightMoveSequence()); }
+engine::Sequence Level1Tutorial::FirstLandingHandOver() {
+  Completed("InitialShapeDropDown");
+  co_await FadeOutAndDisable("InitialShapeDropdown", HintText);
+  co_await ShowHint("MoveShapeRight");
+}
 
-engine::Sequence Level1Tutorial::RightMoveSequence() {
-  if (currentStatus != Status::PendingRightTap) co_return;
-  if (++actionCounter < expectedActionCount) co_return;
+engine::Sequence Level1Tutorial::LastLandingHandOver() {
+  co_await Await(FadeInAndEnable("HighlightCirlces", HintText));
+  co_await engine::WaitSeconds(4);
+  m_gameController->CollapseAndCompress(false);
+  co_await FadeOutAndDisable("HighlightCirlces", HintText);
+  co_await engine::WaitSeconds(1);
+  co_await Await(FadeInAndEnable("GoodLuck", HintText));
+  co_await engine::WaitSeconds(3);
+  co_await FadeOutAndDisable("GoodLuck", HintText);
+  m_gameController->StateSettings = Flags::All;
+  currentStatus = Status::TutorialEnded;
+}
+
+void Level1Tutorial::OnShapeMoveRight() {
+  if (currentStatus != Status::PendingRightTap) return;
+  if (++actionCounter < expectedActionCount) return;
   engine::Ctx().log.Info("Right complete!!!");
   m_gameController->StateSettings = Flags::ShowGhost | Flags::AbleToMoveShapeLeft;
   currentStatus = Status::PendingLeftTap;
   actionCounter = 0;
   expectedActionCount = 3;
+  HandOver(RightMoveHandOver());
+}
+
+engine::Sequence Level1Tutorial::RightMoveHandOver() {
   co_await FadeOutAndDisable("MoveShapeRight", HintText);
-  co_await Await(FadeInAndEnable("MoveShapeLeft", HintText));
+  co_await ShowHint("MoveShapeLeft");
   Completed("MoveShapeRight");
   Started("MoveShapeLeft");
   engine::Ctx().log.Info("Right step2 complete");
 }
 
-void Level1Tutorial::OnShapeMoveLeft() { Run(LeftMoveSequence()); }
-
-engine::Sequence Level1Tutorial::LeftMoveSequence() {
-  if (currentStatus != Status::PendingLeftTap) co_return;
-  if (++actionCounter < expectedActionCount) co_return;
+void Level1Tutorial::OnShapeMoveLeft() {
+  if (currentStatus != Status::PendingLeftTap) return;
+  if (++actionCounter < expectedActionCount) return;
   engine::Ctx().log.Info("Left complete!!!");
   m_gameController->StateSettings = Flags::ShowGhost | Flags::AbleToRotateMapRight;
   currentStatus = Status::PendingSwipeRight;
   actionCounter = 0;
   expectedActionCount = 2;
-  Run(FadeOutAndDisable("MoveShapeLeft", HintText));
-  Run(Await(FadeInAndEnable("RotateMapRight", HintText)));
+  // The board is ready for the next step at once, whatever the hints are doing.
+  PrepareBoard();
+  HandOver(LeftMoveHandOver());
+}
+
+engine::Sequence Level1Tutorial::LeftMoveHandOver() {
   Completed("MoveShapeLeft");
   Started("RotateMapRight");
-  PrepareBoard();
+  // One hint after the other, never two plates on top of each other.
+  co_await FadeOutAndDisable("MoveShapeLeft", HintText);
+  co_await ShowHint("RotateMapRight");
 }
 
 void Level1Tutorial::PrepareBoard() {
@@ -175,29 +207,33 @@ void Level1Tutorial::PrepareBoard() {
   m_gameController->InvalidateGhost();
 }
 
-void Level1Tutorial::OnMapRotateRight() { Run(BoardRightSequence()); }
-
-engine::Sequence Level1Tutorial::BoardRightSequence() {
-  if (currentStatus != Status::PendingSwipeRight) co_return;
-  if (++actionCounter < expectedActionCount) co_return;
+void Level1Tutorial::OnMapRotateRight() {
+  if (currentStatus != Status::PendingSwipeRight) return;
+  if (++actionCounter < expectedActionCount) return;
   m_gameController->StateSettings = Flags::ShowGhost | Flags::AbleToRotateMapLeft;
   currentStatus = Status::PendingSwipeLeft;
   actionCounter = 0;
   expectedActionCount = 2;
+  HandOver(BoardRightHandOver());
+}
+
+engine::Sequence Level1Tutorial::BoardRightHandOver() {
   co_await FadeOutAndDisable("RotateMapRight", HintText);
-  co_await Await(FadeInAndEnable("RotateMapLeft", HintText));
+  co_await ShowHint("RotateMapLeft");
   Completed("RotateMapRight");
   Started("RotateMapLeft");
 }
 
-void Level1Tutorial::OnMapRotateLeft() { Run(BoardLeftSequence()); }
-
-engine::Sequence Level1Tutorial::BoardLeftSequence() {
-  if (currentStatus != Status::PendingSwipeLeft) co_return;
-  if (++actionCounter < expectedActionCount) co_return;
+void Level1Tutorial::OnMapRotateLeft() {
+  if (currentStatus != Status::PendingSwipeLeft) return;
+  if (++actionCounter < expectedActionCount) return;
   m_gameController->StateSettings = Flags::ShowGhost | Flags::AbleToDropShape;
   actionCounter = 0;
   expectedActionCount = 1;
+  HandOver(BoardLeftHandOver());
+}
+
+engine::Sequence Level1Tutorial::BoardLeftHandOver() {
   co_await FadeOutAndDisable("RotateMapLeft", HintText);
   co_await m_gameController->SetInitialLocationSequence();
   m_gameController->DestroyGhost();

@@ -2,6 +2,7 @@
 // time, through the controller's flags of allowed actions and its events, with fading hints.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "engine/object.h"
@@ -51,6 +52,8 @@ class Level1Tutorial : public TutorialHints {
 
   // Whether the scene start found level 0 and took over the controller.
   bool Active() const { return m_active; }
+  // Whether a step's hand-over (its fades, waits and reports) is still running or waiting.
+  bool HandingOver() const { return m_handOverRunner.Running() || !m_handOvers.empty(); }
 
   Level1Tutorial() = default;
   Level1Tutorial(const Level1Tutorial& other);
@@ -60,18 +63,26 @@ class Level1Tutorial : public TutorialHints {
   void RemapReferences(const engine::ObjectMap& map) override;
 
  private:
-  engine::Sequence StartSequence();
-  engine::Sequence DropSequence();
-  engine::Sequence LandingSequence();
-  engine::Sequence RightMoveSequence();
-  engine::Sequence LeftMoveSequence();
-  engine::Sequence BoardRightSequence();
-  engine::Sequence BoardLeftSequence();
-  void Run(engine::Sequence sequence);
+  // Each step decides inside the event (status, counters, flags); what follows (fades, waits,
+  // reports) is its hand-over, queued behind the hand-overs of earlier steps.
+  engine::Sequence StartHandOver();
+  engine::Sequence DropHandOver();
+  engine::Sequence FirstLandingHandOver();
+  engine::Sequence LastLandingHandOver();
+  engine::Sequence RightMoveHandOver();
+  engine::Sequence LeftMoveHandOver();
+  engine::Sequence BoardRightHandOver();
+  engine::Sequence BoardLeftHandOver();
+  void HandOver(engine::Sequence sequence);
+  engine::Sequence RunHandOvers();
+  // Fades a step's hint in, unless a later step is already waiting: a quick player is past it.
+  engine::Sequence ShowHint(const char* name);
   void PrepareBoard();
   void Unsubscribe();
 
   bool m_active = false;
+  std::deque<engine::Sequence> m_handOvers;
+  engine::SequenceHandle m_handOverRunner;
   int m_tokens[6] = {};
   engine::Ref<GameController> m_subscribed;
 };

@@ -112,7 +112,7 @@ TEST_F(Level0Tutorial, PlayedThroughTouchesFromStartPopupToGoodLuck) {
   for (const CellTransform cell : {CellTransform(0, -2), CellTransform(-1, -1), CellTransform(1, -2)})
     EXPECT_EQ(parts.board->GetCellElement(cell), nullptr) << cell.ToString();
   EXPECT_EQ(Tail(4), (std::vector<std::string>{"TutorialComplete:MoveShapeLeft", "TutorialStart:RotateMapRight"}));
-  Fades(1);  // the two fades run side by side
+  Fades();  // one hint after the other, never two at once
   EXPECT_FALSE(HintShown("MoveShapeLeft"));
   EXPECT_TRUE(HintShown("RotateMapRight"));
 
@@ -123,7 +123,7 @@ TEST_F(Level0Tutorial, PlayedThroughTouchesFromStartPopupToGoodLuck) {
   ExpectStep(Status::PendingSwipeRight, Flags::ShowGhost | Flags::AbleToRotateMapRight, 1, 2);
   SwipeSideways(true);
   ExpectStep(Status::PendingSwipeLeft, Flags::ShowGhost | Flags::AbleToRotateMapLeft, 0, 2);
-  Fades();
+  ASSERT_TRUE(RunUntil([&] { return !t->HandingOver(); }, Frames(5)));
   EXPECT_TRUE(HintShown("RotateMapLeft"));
   EXPECT_EQ(Tail(6), (std::vector<std::string>{"TutorialComplete:RotateMapRight", "TutorialStart:RotateMapLeft"}));
 

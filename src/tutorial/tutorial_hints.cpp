@@ -71,7 +71,21 @@ engine::Sequence TutorialHints::FadeOut(const std::string& child, const std::str
 }
 
 engine::Sequence TutorialHints::FadeOutAndDisable(std::string child, std::string textObject) {
+  // A hint that is not up has nothing to fade out: a quick player may be past it already. A missing
+  // one goes the usual way, so its error is logged.
+  engine::WorldText* text = nullptr;
+  try {
+    text = Text(child, textObject);
+  } catch (const std::exception&) {
+  }
+  if (text && !Hint(child).activeSelf()) {
+    co_await engine::NextFrame();
+    co_return;
+  }
+  const int before = text ? text->fadeGeneration : 0;
   co_await Await(FadeOut(child, textObject));
+  // A later fade-in on the same text took over: the hint is wanted again and stays.
+  if (text && text->fadeGeneration != before + 1) co_return;
   try {
     if (Text(child, textObject)) Hint(child).SetActive(false);
   } catch (const std::exception& e) {
