@@ -1,13 +1,19 @@
 // The server against a real PostgreSQL cluster (with_postgres.sh makes one): registration,
-// tokens, limits, boards and analytics over HTTP on the loopback, and what the tables hold.
+// tokens, limits, boards and analytics over HTTP on the loopback, what the tables hold, and real
+// runs: accepted with the points of the server's own replay, or refused with the reason.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
 
 #include "crypto.h"
+#include "engine/base64.h"
+#include "play/run_journal.h"
+#include "run_recorder.h"
 #include "server_process.h"
 #include "server_test_support.h"
 
@@ -153,6 +159,156 @@ TEST_F(ServerTest, BoardQueriesAreValidated) {
   EXPECT_EQ(c.Get("/v1/boards/x?top=1;2")->status, 400);
   EXPECT_EQ(c.Get("/v1/boards/x%27%20OR%201=1")->status, 404);
   EXPECT_EQ(c.Get("/v1/boards/x?top=100")->status, 200);
+}
+
+// Real runs, recorded once for the suite: two players' endless runs, and variants.
+class RunsTest : public ServerTest {
+ public:
+  static constexpr int Level = 26;
+  static constexpr const char* Board = "corefall.endless.tide";
+  static void SetUpTestSuite() {
+    ServerTest::SetUpTestSuite();
+    levels_ = ReadLevels();
+    first_ = RecordRun(levels_, Level, 11, 30);
+    second_ = RecordRun(levels_, Level, 12, 15);
+  }
+  static std::string ReadLevels() {
+    std::ifstream in(COREFALL_LEVELS_FILE, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static httplib::Result PostRun(const Player& p, const std::string& journal, const std::string& board = Board) {
+    return Client().Post("/v1/runs", p.Auth(), json{{"leaderboard", board}, {"journal", engine::Base64Encode(journal)}}.dump(),
+                         "application/json");
+  }
+  static inline std::string levels_;
+  static inline RecordedRun first_, second_;
+};
+
+TEST_F(RunsTest, ARealRunIsAcceptedAndRankedWithTheReplayedPoints) {
+  ASSERT_TRUE(first_.ended && second_.ended);
+  ASSERT_NE(first_.score, second_.score) << "two seeds, two scores";
+  const Player a = Register("Runner_a"), b = Register("Runner_b");
+  for (const auto& [player, run] : {std::pair{a, first_}, std::pair{b, second_}}) {
+    const auto res = PostRun(player, run.journal);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 201) << res->body;
+    const json body = json::parse(res->body);
+    EXPECT_EQ(body["score"], run.score);
+    EXPECT_EQ(body["landings"], run.landings);
+    EXPECT_EQ(body["ended"], "lost");
+  }
+  const auto page = Client().Get(std::string("/v1/boards/") + Board + "?top=10", a.Auth());
+  ASSERT_TRUE(page);
+  const json board = json::parse(page->body);
+  std::vector<std::pair<std::string, long long>> lines;
+  for (const auto& l : board["top"]) lines.push_back({l["name"], l["score"]});
+  std::vector<std::pair<std::string, long long>> expected = {{"Runner_a", first_.score}, {"Runner_b", second_.score}};
+  if (second_.score > first_.score) std::swap(expected[0], expected[1]);
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(board["me"]["name"], "Runner_a");
+  EXPECT_EQ(board["me"]["rank"], first_.score > second_.score ? 1 : 2);
+
+  pqxx::connection db(Database());
+  pqxx::read_transaction w(db);
+  const auto stored = w.exec_params("SELECT score, landings, length(journal) FROM runs WHERE player_id = $1", a.id);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0][0].as<long long>(), first_.score);
+  EXPECT_EQ(stored[0][2].as<size_t>(), first_.journal.size()) << "the journal is kept for a later check";
+}
+
+TEST_F(RunsTest, EveryBrokenOrForgedRunIsRefusedWithItsReason) {
+  const Player p = Register("Forger");
+  auto decoded = [](const std::string& bytes) {
+    JournalReadResult r = DecodeJournal(bytes);
+    EXPECT_TRUE(r.Ok()) << r.message;
+    return r.journal;
+  };
+  RunJournal forgedScore = decoded(first_.journal);
+  forgedScore.score += 5000;
+  RunJournal tampered = decoded(first_.journal);
+  for (auto& e : tampered.events)
+    if (e.action == JournalAction::MoveLeft || e.action == JournalAction::MoveRight) {
+      e.action = e.action == JournalAction::MoveLeft ? JournalAction::MoveRight : JournalAction::MoveLeft;
+      break;
+    }
+  std::string flipped = first_.journal;
+  flipped[flipped.size() / 2] ^= 0x20;
+  // The shipped file with one more line is another level file, one the server does not have.
+  const std::string otherLevels = levels_ + "\n<!-- a level author's copy -->\n";
+  const RecordedRun unknownFile = RecordRun(otherLevels, Level, 13, 3);
+  const RecordedRun unfinished = RecordRun(levels_, Level, 14, 5, 5);
+  ASSERT_FALSE(unfinished.ended);
+  const RecordedRun elsewhere = RecordRun(levels_, Level, 15, 3);
+
+  struct Case {
+    const char* what;
+    std::string journal;
+    std::string board;
+    int status;
+    const char* error;
+  } cases[] = {
+      {"a forged higher score field", forgedScore.Encode(), Board, 422, "score_mismatch"},
+      {"a tampered action", tampered.Encode(), Board, 422, "diverged"},
+      {"a flipped byte", flipped, Board, 422, "bad_journal"},
+      {"a truncated journal", first_.journal.substr(0, first_.journal.size() / 2), Board, 422, "bad_journal"},
+      {"an unknown level file", unknownFile.journal, Board, 422, "unknown_level_file"},
+      {"a run that has not ended", unfinished.journal, Board, 422, "not_ended"},
+      {"another level's board", elsewhere.journal, "corefall.endless.night", 422, "wrong_leaderboard"},
+  };
+  for (const auto& c : cases) {
+    const auto res = PostRun(p, c.journal, c.board);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+    EXPECT_EQ(json::parse(res->body).value("error", ""), c.error) << c.what << ": " << res->body;
+  }
+
+  // A body cut off in the middle of its JSON, and a good journal with a token nobody was given.
+  const std::string body = json{{"leaderboard", Board}, {"journal", engine::Base64Encode(second_.journal)}}.dump();
+  const auto cut = Client().Post("/v1/runs", p.Auth(), body.substr(0, body.size() / 2), "application/json");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->status, 400);
+  EXPECT_EQ(json::parse(cut->body)["error"], "bad_request");
+  Player stranger = p;
+  stranger.token = std::string(64, '0');
+  const auto wrong = PostRun(stranger, second_.journal);
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 401);
+  EXPECT_EQ(json::parse(wrong->body)["error"], "bad_token");
+
+  pqxx::connection db(Database());
+  pqxx::read_transaction w(db);
+  EXPECT_EQ(w.exec_params("SELECT count(*) FROM runs WHERE player_id = $1", p.id)[0][0].as<int>(), 0)
+      << "nothing refused was stored";
+}
+
+TEST_F(RunsTest, TheSameJournalIsTakenOnceWhoeverPostsIt) {
+  const RecordedRun run = RecordRun(levels_, Level, 21, 4);
+  const Player a = Register("Twice_a"), b = Register("Twice_b");
+  ASSERT_EQ(PostRun(a, run.journal)->status, 201);
+  for (const Player& p : {a, b}) {
+    const auto again = PostRun(p, run.journal);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 409);
+    EXPECT_EQ(json::parse(again->body)["error"], "duplicate");
+  }
+}
+
+TEST_F(RunsTest, AKilledServerLosesNothingItAccepted) {
+  const RecordedRun run = RecordRun(levels_, Level, 31, 6);
+  const Player p = Register("Survivor");
+  ASSERT_EQ(PostRun(p, run.journal)->status, 201);
+  const std::string before = Client().Get(std::string("/v1/boards/") + Board + "?top=100", p.Auth())->body;
+  // No clean stop: what was answered 201 must already be in the database.
+  server_->Stop(SIGKILL);
+  Restart();
+  const auto after = Client().Get(std::string("/v1/boards/") + Board + "?top=100", p.Auth());
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->status, 200) << "the token still signs the player in";
+  EXPECT_EQ(after->body, before);
+  EXPECT_EQ(json::parse(after->body)["me"]["score"], run.score);
+  EXPECT_EQ(PostRun(p, run.journal)->status, 409) << "and the journal is still known";
 }
 
 }  // namespace

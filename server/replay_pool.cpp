@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -50,6 +51,22 @@ ReplayAnswer ParseAnswer(const std::string& text) {
     a.message = json.value("message", "");
   }
   return a;
+}
+
+// A child that exits without reading its input must not take this process down with SIGPIPE:
+// the signal is blocked on this thread for the write, and taken back if it came.
+ssize_t WriteNoSignal(int fd, const char* data, size_t size) {
+  sigset_t pipeSignal, old;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  const ssize_t n = write(fd, data, size);
+  if (n < 0 && errno == EPIPE) {
+    const timespec none{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return n;
 }
 
 }  // namespace
@@ -111,7 +128,7 @@ ReplayFunction ChildProcessReplayer(std::string program, std::vector<std::string
       const int ready = poll(fds, writeFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
       if (ready < 0 && errno != EINTR) break;
       if (writeFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-        const ssize_t n = write(writeFd, journal.data() + written, journal.size() - written);
+        const ssize_t n = WriteNoSignal(writeFd, journal.data() + written, journal.size() - written);
         if (n > 0) written += static_cast<size_t>(n);
         if (n < 0 && errno != EAGAIN && errno != EINTR) written = journal.size();
         if (written >= journal.size()) {

@@ -77,6 +77,8 @@ void ScoreServer::Routes() {
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   s.set_payload_max_length(config_.maxBodyBytes);
   s.set_keep_alive_max_count(1000);
+  // Small JSON answers: waiting for the client's ACK before sending (Nagle) costs 40 ms a request.
+  s.set_tcp_nodelay(true);
   s.set_read_timeout(10, 0);
   s.set_write_timeout(10, 0);
 

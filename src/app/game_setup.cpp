@@ -1,6 +1,7 @@
 // The game's set-up on top of the engine.
 #include "app/game_setup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,9 @@
 #include "engine/web_store.h"
 #else
 #include "app/sdl_platform.h"
+#ifdef COREFALL_SERVER_CLIENT
+#include "app/http_transport.h"
+#endif
 #include "engine/analytics_file_sink.h"
 #include "engine/local_game_services.h"
 #include "engine/sqlite_store.h"
@@ -76,8 +80,23 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   } else {
     ctx.store = engine::SqliteStore::OpenInDataDir();
     ctx.services.analytics = engine::AnalyticsFileSink::InDataDir(corefall::GameVersion());
-    ctx.services.gameServices = std::make_unique<engine::LocalGameServices>(
-        engine::LocalGameServices::DefaultDatabasePath(), Assets::Scripts::GameSettings::Current().playerName);
+    const auto& settings = Assets::Scripts::GameSettings::Current();
+    auto local = std::make_unique<engine::LocalGameServices>(engine::LocalGameServices::DefaultDatabasePath(),
+                                                              settings.playerName);
+    const char* fromEnvironment = std::getenv("COREFALL_SERVER");
+    const std::string server = fromEnvironment && *fromEnvironment ? fromEnvironment : settings.serverUrl;
+#ifdef COREFALL_SERVER_CLIENT
+    if (!server.empty()) {
+      const std::string name = settings.playerName.empty() ? engine::LocalGameServices::SystemUserName() : settings.playerName;
+      ctx.services.gameServices = std::make_unique<engine::ServerGameServices>(
+          server, name, std::make_unique<ThreadHttpTransport>(server), std::move(local));
+    } else {
+      ctx.services.gameServices = std::move(local);
+    }
+#else
+    if (!server.empty()) ctx.log.Error("this build has no score server client; the boards stay on this device");
+    ctx.services.gameServices = std::move(local);
+#endif
   }
   if (!options.headless) ctx.services.platform = std::make_unique<SdlPlatform>();
 #endif

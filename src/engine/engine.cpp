@@ -24,6 +24,8 @@ std::vector<Scene*> Engine::LiveScenes() {
 void Engine::RunFrame() {
   Context& c = Ctx();
   c.clock.Advance();
+  // Answers of outside services that came in off the main loop run here, before the updates.
+  if (c.services.gameServices) c.services.gameServices->Poll();
   const auto scenes = LiveScenes();
   c.ui.Process(c.input, scenes);
 

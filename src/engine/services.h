@@ -54,6 +54,14 @@ class GameServices {
   virtual std::string LocalUserName() const = 0;
   virtual void ReportScore(long long score, const std::string& board, std::function<void(bool)> done) = 0;
   virtual void LoadScores(const std::string& board, std::function<void(std::vector<LeaderboardScore>)> done) = 0;
+  // A finished run with its journal, for a service that checks runs by replaying them; the others
+  // take the points alone. `journal` gives the run's journal; call it on a later frame, not before.
+  virtual void ReportRun(long long score, const std::string& board, std::function<std::string()> /*journal*/,
+                         std::function<void(bool)> done) {
+    ReportScore(score, board, std::move(done));
+  }
+  // Runs the answers that arrived since the last call; the frame loop calls it once a frame.
+  virtual void Poll() {}
 };
 
 class Platform {

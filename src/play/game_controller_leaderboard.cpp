@@ -29,9 +29,15 @@ void GameController::InitLeaderboard(bool levelCompleted) {
   // An endless run always ends lost: its end is its completion as far as the board goes.
   const bool endless = m_progressInfo && m_progressInfo->Level().Type == Assets::Scripts::Level::LevelType::Infinite;
   if (levelCompleted || endless) {
-    // The run's own points go to the board.
+    // The run's own points go to the board, with its journal for a server that replays it.
     const int points = m_progressInfo ? m_progressInfo->CleanedCircleSum() : 0;
-    SocialWrapper::PostScores(id, points, [self](bool success) {
+    // The landing that ends a run is journalled after the level end has begun: the journal is
+    // taken when the service sends it, from the next frame on, complete.
+    auto journal = [self]() -> std::string {
+      GameController* c = self.get();
+      return c ? c->m_journal.Encode() : std::string();
+    };
+    SocialWrapper::PostRun(id, points, std::move(journal), [self](bool success) {
       if (GameController* c = self.get()) c->PostAndLoad(success);
     });
   } else {

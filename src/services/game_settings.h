@@ -20,6 +20,9 @@ struct GameSettings {
   std::string androidAdsGameId = DefaultAndroidAdsGameId;
   // The name the local player signs in under; empty: the system user's name.
   std::string playerName;
+  // The score server ("http://host:port"); empty: the boards stay on this device. The environment
+  // variable COREFALL_SERVER overrides it.
+  std::string serverUrl;
 
   std::string StorePageUrl() const { return storePagePrefix + appId; }
 

@@ -25,6 +25,15 @@ void SocialWrapper::PostScores(const std::string& leaderboardId, int score, std:
   Services()->ReportScore(score, leaderboardId, std::move(callback));
 }
 
+void SocialWrapper::PostRun(const std::string& leaderboardId, int score, std::function<std::string()> journal,
+                            std::function<void(bool)> callback) {
+  if (!State().inited || !Services()) {
+    if (callback) callback(false);
+    return;
+  }
+  Services()->ReportRun(score, leaderboardId, std::move(journal), std::move(callback));
+}
+
 void SocialWrapper::LoadLeaderboard(const std::string& leaderboardId,
                                     std::function<void(const std::vector<engine::LeaderboardScore>&)> callback) {
   if (!Services()) {

@@ -22,6 +22,10 @@ class SocialWrapper {
   static bool Inited();
   // Posts when signed in; otherwise reports failure at once.
   static void PostScores(const std::string& leaderboardId, int score, std::function<void(bool)> callback);
+  // The same with the run's journal (taken when it is sent), which a score server replays to
+  // check the points.
+  static void PostRun(const std::string& leaderboardId, int score, std::function<std::string()> journal,
+                      std::function<void(bool)> callback);
   // The top ten, best first, whether signed in or not.
   static void LoadLeaderboard(const std::string& leaderboardId,
                               std::function<void(const std::vector<engine::LeaderboardScore>&)> callback);

@@ -1,0 +1,232 @@
+#include "engine/server_game_services.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/base64.h"
+#include "engine/context.h"
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+// The waiting posts, oldest first: [{"leaderboard", "score", "journal" (base64)}].
+json ReadPending() {
+  json pending = json::parse(Ctx().store->GetString(ServerGameServices::PendingKey, "[]"), nullptr, false);
+  if (!pending.is_array()) {
+    Ctx().log.Info("score server: the waiting posts did not read back; they are dropped");
+    return json::array();
+  }
+  return pending;
+}
+
+void WritePending(const json& pending) {
+  Ctx().store->SetString(ServerGameServices::PendingKey, pending.dump());
+  Ctx().store->Save();
+}
+
+bool Retryable(int status) { return status == 0 || status == 429 || status >= 500; }
+
+}  // namespace
+
+ServerGameServices::ServerGameServices(std::string serverUrl, std::string playerName,
+                                       std::unique_ptr<HttpTransport> transport, std::unique_ptr<GameServices> local)
+    : url_(std::move(serverUrl)), name_(ShownName(playerName)), local_(std::move(local)), transport_(std::move(transport)) {
+  // A token from another server means nothing here.
+  KeyValueStore& store = *Ctx().store;
+  if (store.GetString(ServerKey) != url_) {
+    store.DeleteKey(TokenKey);
+    store.DeleteKey(PlayerIdKey);
+    store.SetString(ServerKey, url_);
+    store.Save();
+  }
+}
+
+ServerGameServices::~ServerGameServices() { transport_.reset(); }
+
+std::string ServerGameServices::ShownName(const std::string& wanted) {
+  std::string name;
+  for (char c : wanted) {
+    if (name.size() == 16) break;
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-' || c == '.' || c == ' ';
+    name += ok ? c : '_';
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+  if (name.size() < 3) name = "Player";
+  return name;
+}
+
+bool ServerGameServices::Registered() const { return !Ctx().store->GetString(TokenKey).empty(); }
+
+size_t ServerGameServices::PendingPosts() const { return ReadPending().size(); }
+
+void ServerGameServices::Deliver(std::function<void()> answer) {
+  std::lock_guard lock(answersMutex_);
+  answers_.push_back(std::move(answer));
+}
+
+void ServerGameServices::Poll() {
+  std::vector<std::function<void()>> ready;
+  {
+    std::lock_guard lock(answersMutex_);
+    ready.swap(answers_);
+  }
+  for (auto& answer : ready) answer();
+  std::vector<Taken> taken;
+  taken.swap(toTake_);
+  for (auto& t : taken) Queue(t.board, t.score, t.journal(), std::move(t.done));
+  if (!flushing_ && !registering_ && std::chrono::steady_clock::now() >= retryAt_ && !ReadPending().empty()) Flush();
+}
+
+void ServerGameServices::Later() {
+  retryAt_ = std::chrono::steady_clock::now() + retryDelay_;
+  retryDelay_ = std::min(retryDelay_ * 2, std::chrono::seconds(120));
+}
+
+void ServerGameServices::Authenticate(std::function<void(bool)> done) {
+  // Signed in on this device at once; the server registration follows when it can.
+  local_->Authenticate(std::move(done));
+  if (!Registered()) Register();
+}
+
+void ServerGameServices::Register() {
+  if (registering_) return;
+  registering_ = true;
+  transport_->Send({"POST", "/v1/players", json{{"name", name_}}.dump(), ""}, [this](HttpResponse r) {
+    Deliver([this, r = std::move(r)] {
+      registering_ = false;
+      const json body = json::parse(r.body, nullptr, false);
+      if (r.status == 201 && body.is_object() && body.value("token", "") != "") {
+        Ctx().store->SetString(TokenKey, body.value("token", ""));
+        Ctx().store->SetString(PlayerIdKey, body.value("player_id", ""));
+        Ctx().store->Save();
+        Ctx().log.Info("score server: registered as " + name_);
+        retryDelay_ = std::chrono::seconds(2);
+        retryAt_ = {};
+        return;
+      }
+      Ctx().log.Info("score server: registration failed (status " + std::to_string(r.status) + "), tried again later");
+      Later();
+      // Nobody is waiting on a registration that failed.
+      for (auto& [journal, callback] : waiting_)
+        if (callback) callback(false);
+      waiting_.clear();
+    });
+  });
+}
+
+void ServerGameServices::ReportScore(long long score, const std::string& board, std::function<void(bool)> done) {
+  local_->ReportScore(score, board, std::move(done));
+}
+
+void ServerGameServices::ReportRun(long long score, const std::string& board, std::function<std::string()> journal,
+                                   std::function<void(bool)> done) {
+  // The device's own board keeps the run too: it is what shows while the server is out of reach.
+  local_->ReportScore(score, board, nullptr);
+  if (!journal) {
+    if (done) done(false);
+    return;
+  }
+  toTake_.push_back({board, score, std::move(journal), std::move(done)});
+}
+
+void ServerGameServices::Queue(const std::string& board, long long score, const std::string& journal,
+                               std::function<void(bool)> done) {
+  if (journal.empty()) {
+    Ctx().log.Info("score server: the run has no journal; it stays on this device");
+    if (done) done(false);
+    return;
+  }
+  json pending = ReadPending();
+  const std::string encoded = Base64Encode(journal);
+  pending.push_back({{"leaderboard", board}, {"score", score}, {"journal", encoded}});
+  while (pending.size() > MaxPending) {
+    Ctx().log.Info("score server: too many posts waiting; the oldest is dropped");
+    pending.erase(pending.begin());
+  }
+  WritePending(pending);
+  if (done) waiting_[encoded] = std::move(done);
+  retryAt_ = {};
+}
+
+void ServerGameServices::Answer(const std::string& journal, bool accepted) {
+  auto it = waiting_.find(journal);
+  if (it == waiting_.end()) return;
+  auto callback = std::move(it->second);
+  waiting_.erase(it);
+  if (callback) callback(accepted);
+}
+
+void ServerGameServices::Flush() {
+  if (!Registered()) {
+    Register();
+    return;
+  }
+  const json pending = ReadPending();
+  if (pending.empty()) return;
+  const json head = pending.front();
+  flushing_ = true;
+  HttpRequest request{"POST", "/v1/runs",
+                      json{{"leaderboard", head.value("leaderboard", "")}, {"journal", head.value("journal", "")}}.dump(),
+                      Ctx().store->GetString(TokenKey)};
+  transport_->Send(std::move(request), [this, journal = head.value("journal", "")](HttpResponse r) {
+    Deliver([this, journal, r = std::move(r)] {
+      flushing_ = false;
+      const json body = json::parse(r.body, nullptr, false);
+      const std::string error = body.is_object() ? body.value("error", "") : "";
+      if (r.status == 401) {
+        // The server no longer knows this install: register again, the post waits.
+        Ctx().store->DeleteKey(TokenKey);
+        Ctx().store->Save();
+        Register();
+        return;
+      }
+      if (Retryable(r.status)) {
+        Ctx().log.Info("score server: a post waits (status " + std::to_string(r.status) + ")");
+        Later();
+        Answer(journal, false);
+        return;
+      }
+      // Accepted, or refused for good (a duplicate was accepted before): it leaves the queue.
+      json pending = ReadPending();
+      for (auto it = pending.begin(); it != pending.end(); ++it)
+        if (it->value("journal", "") == journal) {
+          pending.erase(it);
+          break;
+        }
+      WritePending(pending);
+      retryDelay_ = std::chrono::seconds(2);
+      if (r.status == 201)
+        Ctx().log.Info("score server: run accepted with " + std::to_string(body.value("score", 0LL)) + " points");
+      else if (error != "duplicate")
+        Ctx().log.Info("score server: run refused (" + error + "): " + (body.is_object() ? body.value("message", "") : ""));
+      Answer(journal, r.status == 201 || error == "duplicate");
+      if (!pending.empty()) Flush();
+    });
+  });
+}
+
+void ServerGameServices::LoadScores(const std::string& board,
+                                    std::function<void(std::vector<LeaderboardScore>)> done) {
+  transport_->Send({"GET", "/v1/boards/" + board + "?top=10", "", Ctx().store->GetString(TokenKey)},
+                   [this, board, done = std::move(done)](HttpResponse r) mutable {
+                     Deliver([this, board, done = std::move(done), r = std::move(r)]() mutable {
+                       const json body = json::parse(r.body, nullptr, false);
+                       if (r.status != 200 || !body.is_object() || !body.contains("top") || !body["top"].is_array()) {
+                         // Out of reach: the device's own board meanwhile.
+                         local_->LoadScores(board, std::move(done));
+                         return;
+                       }
+                       std::vector<LeaderboardScore> scores;
+                       for (const auto& line : body["top"])
+                         if (line.is_object())
+                           scores.push_back({line.value("name", ""), line.value("score", 0LL), line.value("rank", 0)});
+                       if (done) done(std::move(scores));
+                     });
+                   });
+}
+
+}  // namespace engine
