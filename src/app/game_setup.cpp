@@ -32,6 +32,7 @@
 #include "scenes/game_scene.h"
 #include "scenes/level_map_scene.h"
 #include "scenes/local_video.h"
+#include "scenes/notice_bar.h"
 #include "scenes/scenes.h"
 #include "services/game_settings.h"
 #include "services/settings_controller.h"
@@ -141,6 +142,8 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
     return {"unknown scene " + first, 2};
   }
   ctx.scenes.LoadSceneNow(first);
+  // Over every screen: what the player must know about saving (told by the store).
+  scenes::BuildNoticeBar(*ctx.scenes.Current());
   // The music plays across every scene from here on.
   std::vector<std::string> tracks;
   for (const auto& t : music::Tracks()) tracks.push_back(t.name);

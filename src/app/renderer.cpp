@@ -384,7 +384,9 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
 void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
   const float h = static_cast<float>(height_);
   const float uiScale = engine::UiSystem::Scale();
-  for (engine::Scene* scene : scenes) {
+  // The kept objects' canvas (the notice plate) goes over the scene's own screens: last.
+  for (auto it = scenes.rbegin(); it != scenes.rend(); ++it) {
+    engine::Scene* scene = *it;
     if (!scene) continue;
     for (const auto& root : scene->roots()) {
       root->VisitHierarchy(false, [&](const GameObject& o) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/board_limits.h"
 #include "board/board_seams.h"
 #include "board/cell_transform.h"
 #include "board/collapse_signal.h"
@@ -43,8 +44,8 @@ class Board : public engine::Component {
   // Plays the appearance of a new extension container; when empty, extensions appear at once.
   std::function<engine::Sequence(ElementContainer&, Board&)> m_newElementAnimation;
 
-  int m_boardSizeX = 12;
-  int m_boardSizeY = 20;
+  int m_boardSizeX = BoardStoreRadiusX;
+  int m_boardSizeY = BoardStoreRadiusY;
 
   // ---- Properties ----
   int GameZoneSize() const { return m_gameZoneSize; }

@@ -27,26 +27,38 @@ bool Board::WillNotBeFilledByNeighbours(CellTransform element, const MovePlan& t
   return true;
 }
 
+// A search of the cells a piece could pass through from `element`: isolated when none of them
+// leaves the game zone. Kept on a list of its own, not the call stack, so that no board size
+// can exhaust the stack; outer cells are tried first, as they reach the edge soonest.
 bool Board::WillBeIsolated(CellTransform element, const MovePlan& transforms,
                            std::unordered_set<CellTransform>& visitedCells) const {
-  if (element.GetCircleRadius() >= m_gameZoneSize) return false;
+  std::vector<CellTransform> open{element};
   visitedCells.insert(element);
-  // Every neighbour is judged before any is entered, so the visited test sees this cell only.
   std::vector<CellTransform> passable;
-  for (const auto& n : element.GetNeighbours()) {
-    const Cell* cell = GetCell(n);
-    bool free = !cell || !cell->Occupied();
-    if (!free) {
-      const OffsetInfo* o = transforms.Find(n);
-      free = o && o->Transform != CellTransform::Zero();
+  while (!open.empty()) {
+    const CellTransform at = open.back();
+    open.pop_back();
+    if (at.GetCircleRadius() >= m_gameZoneSize) return false;
+    passable.clear();
+    for (const auto& n : at.GetNeighbours()) {
+      if (visitedCells.count(n)) continue;
+      const Cell* cell = GetCell(n);
+      bool free = !cell || !cell->Occupied();
+      if (!free) {
+        const OffsetInfo* o = transforms.Find(n);
+        free = o && o->Transform != CellTransform::Zero();
+      }
+      if (!free || !WillNotBeFilledByNeighbours(n, transforms)) continue;
+      passable.push_back(n);
     }
-    if (!free || !WillNotBeFilledByNeighbours(n, transforms) || visitedCells.count(n)) continue;
-    passable.push_back(n);
+    // The list is worked from its end: the outermost go on last.
+    std::stable_sort(passable.begin(), passable.end(),
+                     [](const CellTransform& a, const CellTransform& b) { return a.GetCircleRadius() < b.GetCircleRadius(); });
+    for (const auto& n : passable) {
+      visitedCells.insert(n);
+      open.push_back(n);
+    }
   }
-  std::stable_sort(passable.begin(), passable.end(),
-                   [](const CellTransform& a, const CellTransform& b) { return a.GetCircleRadius() > b.GetCircleRadius(); });
-  for (const auto& n : passable)
-    if (!WillBeIsolated(n, transforms, visitedCells)) return false;
   return true;
 }
 

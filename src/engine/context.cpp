@@ -99,7 +99,7 @@ void ExpectLoggedErrors(std::string fragment) {
 ManualWallClock& ScopedTestContext::wallClock() const { return static_cast<ManualWallClock&>(*Ctx().wallClock); }
 MemoryStore& ScopedTestContext::store() const { return static_cast<MemoryStore&>(*Ctx().store); }
 
-std::string ResolveDataDir() {
+std::string ResolveDataDir(std::string* tried) {
   namespace fs = std::filesystem;
   fs::path dir;
   if (const char* d = std::getenv("COREFALL_DATA_DIR"); d && *d) {
@@ -111,9 +111,10 @@ std::string ResolveDataDir() {
   } else {
     return "";
   }
+  if (tried) *tried = dir.string();
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return "";
+  if (ec || !fs::is_directory(dir, ec)) return "";
   return dir.string();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/notices.h"
 #include "engine/random.h"
 #include "engine/resources.h"
 #include "engine/scene.h"
@@ -38,6 +39,7 @@ class Context {
   // a run replays whatever the menus, music or effects drew from `random`.
   Random runRandom;
   Log log;
+  Notices notices;  // for the player, on screen
   std::unique_ptr<KeyValueStore> store;
   Resources resources;
   Input input;
@@ -108,6 +110,7 @@ void ExpectLoggedErrors(std::string fragment);
 
 // The folder for saves: COREFALL_DATA_DIR when set, else the user's data folder
 // ($XDG_DATA_HOME/corefall or ~/.local/share/corefall). Created when missing; empty on failure.
-std::string ResolveDataDir();
+// `tried`, when given, is set to the folder it tried (also on failure).
+std::string ResolveDataDir(std::string* tried = nullptr);
 
 }  // namespace engine

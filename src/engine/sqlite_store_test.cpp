@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/context.h"
 
@@ -83,9 +84,10 @@ TEST_F(SqliteStoreTest, ValuesKeepTheirTypesAcrossAReopen) {
 
   s.DeleteAll();
   EXPECT_FALSE(s.HasKey("energy"));
+  EXPECT_TRUE(ctx->log.Lines().empty());
+  EXPECT_TRUE(ctx->notices.All().empty());
   SqliteStore again(db.string());
   EXPECT_FALSE(again.HasKey("volume"));
-  EXPECT_TRUE(ctx->log.Lines().empty());
 }
 
 TEST_F(SqliteStoreTest, DatabaseIsInWalModeWithFullSync) {
@@ -116,7 +118,7 @@ TEST_F(SqliteStoreTest, BrokenFileIsSetAsideAndAFreshOneStarts) {
     ASSERT_TRUE(s.persistent());
     EXPECT_EQ(s.setAsidePath(), db.string() + ".broken");
     EXPECT_EQ(ReadAll(s.setAsidePath()), garbage);  // nothing lost
-    EXPECT_TRUE(ctx->log.Contains("Store: cannot use the database"));
+    EXPECT_TRUE(ctx->log.Contains("Store: the database " + db.string() + " is damaged or not a database"));
     EXPECT_TRUE(ctx->log.Contains("moved to " + db.string() + ".broken"));
     EXPECT_EQ(s.GetInt("energy", 5), 5);
     s.SetInt("energy", 2);
@@ -163,7 +165,10 @@ TEST_F(SqliteStoreTest, UnusablePlaceFallsBackToMemory) {
     ctx->log.Clear();
     SqliteStore s(path);
     EXPECT_FALSE(s.persistent());
-    EXPECT_TRUE(ctx->log.Contains("kept in memory for this session"));
+    EXPECT_TRUE(ctx->log.Contains("kept in memory")) << ctx->log.Lines().back().text;
+    if (!path.empty()) {
+      EXPECT_TRUE(ctx->log.Contains(path));
+    }
     s.SetInt("a", 3);
     s.SetFloat("b", 1.5f);
     EXPECT_EQ(s.GetInt("a"), 3);
@@ -229,26 +234,51 @@ TEST_F(SqliteStoreTest, KillInTheMiddleOfWritesKeepsTheLastCommittedValue) {
   EXPECT_TRUE(text == counter || text == counter - 1) << text << " vs " << counter;
 }
 
-TEST_F(SqliteStoreTest, FailedWriteKeepsTheSessionGoingFromMemory) {
-  ExpectLoggedErrors("Store: cannot write \"energy\"");
+TEST_F(SqliteStoreTest, AWriteWaitsForAnotherCopysLockAndGoesThrough) {
   SqliteStore s(db.string());
   s.SetInt("energy", 4);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  s.SetInt("energy", 5);  // waits for the lock, well within the busy timeout
+  release.join();
+  sqlite3_close(other);
+  EXPECT_TRUE(s.persistent());
+  EXPECT_TRUE(ctx->log.Lines().empty());
+  SqliteStore reopened(db.string());
+  EXPECT_EQ(reopened.GetInt("energy"), 5);
+}
+
+TEST_F(SqliteStoreTest, ALockHeldPastPatienceKeepsTheChangeUntilItCanBeWritten) {
+  SqliteStore s(db.string());
+  s.SetBusyTimeout(20);
+  s.SetInt("energy", 4);
   s.SetString("name", "kept");
-  // Another connection holds the write lock past the store's patience.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   s.SetInt("energy", 5);
   EXPECT_FALSE(s.persistent());
+  EXPECT_EQ(s.pendingChanges(), 1u);
   EXPECT_TRUE(ctx->log.Contains("cannot write \"energy\""));
+  ASSERT_EQ(ctx->notices.All().size(), 1u);
+  EXPECT_NE(ctx->notices.All()[0].find("another copy of the game keeps the save file busy"), std::string::npos);
   EXPECT_EQ(s.GetInt("energy"), 5);
   EXPECT_EQ(s.GetString("name"), "kept");  // what was stored before is still there
   EXPECT_EQ(s.GetFloat("energy", 1.5f), 1.5f);
+  EXPECT_FALSE(s.RetryNow());  // still held
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  // The file itself holds the last value that was committed.
+  ASSERT_TRUE(s.RetryNow());
+  EXPECT_TRUE(s.persistent());
+  EXPECT_EQ(s.pendingChanges(), 0u);
   SqliteStore reopened(db.string());
-  EXPECT_EQ(reopened.GetInt("energy"), 4);
+  EXPECT_EQ(reopened.GetInt("energy"), 5);
+  EXPECT_EQ(reopened.GetString("name"), "kept");
 }
 
 TEST_F(SqliteStoreTest, OpenInDataDirUsesTheOverride) {

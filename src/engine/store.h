@@ -1,6 +1,7 @@
 // The persistent key-value store: integers, floats and strings with defaults. Callers follow every
 // write with Save(); the SQLite backend makes each write durable on its own as well.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,22 @@ class KeyValueStore {
   virtual void DeleteKey(const std::string& key) = 0;
   virtual void DeleteAll() = 0;
   virtual void Save() = 0;
+
+  // Reads `key` as it is stored now (another copy of the game may have written it since this one
+  // read it), stores `merge` of it and returns what was stored: a read and a write as one step,
+  // so that two copies on the same saves both keep what they add.
+  virtual std::string UpdateString(const std::string& key, const std::function<std::string(const std::string&)>& merge) {
+    std::string next = merge(GetString(key));
+    SetString(key, next);
+    Save();
+    return next;
+  }
+  virtual int UpdateInt(const std::string& key, int defaultValue, const std::function<int(int)>& merge) {
+    const int next = merge(GetInt(key, defaultValue));
+    SetInt(key, next);
+    Save();
+    return next;
+  }
 };
 
 using StoreValue = std::variant<int, float, std::string>;

@@ -43,6 +43,20 @@ EM_JS(char*, corefall_ls_dump, (const char* prefix), {
   return mem;
 });
 
+// One entry as it is now (another tab may have written it); null when there is none.
+EM_JS(char*, corefall_ls_get, (const char* key), {
+  var v = null;
+  try {
+    v = window.localStorage.getItem(UTF8ToString(key));
+  } catch (e) {
+  }
+  if (v === null) return 0;
+  var len = lengthBytesUTF8(v) + 1;
+  var mem = _malloc(len);
+  stringToUTF8(v, mem, len);
+  return mem;
+});
+
 EM_JS(int, corefall_ls_set, (const char* key, const char* value), {
   try {
     window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -169,6 +183,35 @@ void WebStore::SetFloat(const std::string& key, float value) {
 void WebStore::SetString(const std::string& key, const std::string& value) {
   memory_.SetString(key, value);
   Write(key, value);
+}
+
+std::optional<StoreValue> WebStore::ReadNow(const std::string& key) const {
+  if (!available_) return std::nullopt;
+  char* raw = corefall_ls_get((prefix_ + key).c_str());
+  if (!raw) return std::nullopt;
+  StoreValue v;
+  const bool ok = Decode(raw, v);
+  std::free(raw);
+  return ok ? std::optional<StoreValue>(v) : std::nullopt;
+}
+
+// localStorage is shared by every tab of the page: the read and the write below run in one turn
+// of this tab's script, so another tab's value is merged, not overwritten.
+std::string WebStore::UpdateString(const std::string& key, const std::function<std::string(const std::string&)>& merge) {
+  const auto now = ReadNow(key);
+  const std::string current = now && std::holds_alternative<std::string>(*now) ? std::get<std::string>(*now)
+                                                                                 : memory_.GetString(key);
+  const std::string next = merge(current);
+  SetString(key, next);
+  return next;
+}
+
+int WebStore::UpdateInt(const std::string& key, int defaultValue, const std::function<int(int)>& merge) {
+  const auto now = ReadNow(key);
+  const int current = now && std::holds_alternative<int>(*now) ? std::get<int>(*now) : memory_.GetInt(key, defaultValue);
+  const int next = merge(current);
+  SetInt(key, next);
+  return next;
 }
 
 void WebStore::DeleteKey(const std::string& key) {

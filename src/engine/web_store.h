@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class WebStore final : public KeyValueStore {
   void DeleteKey(const std::string& key) override;
   void DeleteAll() override;
   void Save() override {}  // every write is already in localStorage
+  std::string UpdateString(const std::string& key, const std::function<std::string(const std::string&)>& merge) override;
+  int UpdateInt(const std::string& key, int defaultValue, const std::function<int(int)>& merge) override;
 
   bool persistent() const { return available_ && !failed_; }
   // Keys found unreadable when the store was opened (now kept aside).
@@ -47,6 +50,7 @@ class WebStore final : public KeyValueStore {
 
  private:
   void Write(const std::string& key, const StoreValue& value);
+  std::optional<StoreValue> ReadNow(const std::string& key) const;
   std::string prefix_;
   bool available_ = false;
   bool failed_ = false;

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "board/board_limits.h"
 #include "engine/float_chars.h"
 
 namespace Assets::Scripts::Level {
@@ -165,6 +166,8 @@ std::string ElementText(pugi::xml_node node) {
   return text;
 }
 
+std::string FormatFloat(float value);
+
 // Reads one LevelDescription element; every failure names the level and the place.
 class LevelReader {
  public:
@@ -194,7 +197,8 @@ class LevelReader {
         level.Type = Enum(kLevelTypes, value, "", name, "LevelType");
       } else if (name == "GameZoneSize") {
         Once(seen, name, "");
-        level.GameZoneSize = Int(value, "", name);
+        level.GameZoneSize = Int(value, "", name, 1, MaxGameZoneSize,
+                                 "(the board holds zones of 1 to " + std::to_string(MaxGameZoneSize) + " rings)");
       } else if (name == "Core") {
         Once(seen, name, "");
         level.Core = Enum(kCoreTypes, value, "", name, "CoreType");
@@ -205,6 +209,9 @@ class LevelReader {
         Once(seen, name, "");
         const auto f = ParseFloat(value);
         if (!f) Fail("", name, value, "is not a decimal number (a point as separator) in the float range");
+        if (!(*f >= MinFallInterval && *f <= MaxFallInterval))
+          Fail("", name, value, "is outside the allowed range " + FormatFloat(MinFallInterval) + " to " +
+                                    FormatFloat(MaxFallInterval) + " (seconds per cell)");
         level.InitialDownTimeInterval = *f;
       }
     }
@@ -225,9 +232,10 @@ class LevelReader {
           if (item.type() != pugi::node_element) continue;
           const std::string_view itemName = item.name();
           if (itemName == "TwoStarsPoints")
-            level.GoldStarsInfo.TwoStarsPoints = Int(ElementText(item), "GoldStarsInfo/TwoStarsPoints", {});
+            level.GoldStarsInfo.TwoStarsPoints = Int(ElementText(item), "GoldStarsInfo/TwoStarsPoints", {}, 0, MaxStarPoints);
           else if (itemName == "ThreeStarsPoints")
-            level.GoldStarsInfo.ThreeStarsPoints = Int(ElementText(item), "GoldStarsInfo/ThreeStarsPoints", {});
+            level.GoldStarsInfo.ThreeStarsPoints =
+                Int(ElementText(item), "GoldStarsInfo/ThreeStarsPoints", {}, 0, MaxStarPoints);
         }
       }
     }
@@ -240,13 +248,15 @@ class LevelReader {
   void ReadSteps(pugi::xml_node list, std::vector<LevelChangeStep>& steps) {
     for (pugi::xml_node s = list.first_child(); s; s = s.next_sibling()) {
       if (s.type() != pugi::node_element || std::string_view(s.name()) != "LevelChangeStep") continue;
+      if (steps.size() >= static_cast<std::size_t>(MaxChangeSteps))
+        throw FileError{label_ + ": more than " + std::to_string(MaxChangeSteps) + " change steps"};
       const std::string where = "ChangeSteps/LevelChangeStep[" + std::to_string(steps.size() + 1) + "]";
       LevelChangeStep step;
       std::string seen;
       for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute()) {
         if (std::string_view(a.name()) != "ElementsToClean") continue;
         Once(seen, a.name(), where);
-        step.ElementsToClean = Int(a.value(), where, a.name());
+        step.ElementsToClean = Int(a.value(), where, a.name(), 0, MaxElementsToClean);
       }
       for (pugi::xml_node c = s.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element) continue;
@@ -267,6 +277,8 @@ class LevelReader {
   void ReadChanges(pugi::xml_node list, const std::string& path, std::vector<LevelElementChangeInfo>& changes) {
     for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) {
       if (e.type() != pugi::node_element || std::string_view(e.name()) != "LevelElementChangeInfo") continue;
+      if (changes.size() >= static_cast<std::size_t>(MaxChangesPerStep))
+        throw FileError{label_ + ": " + path + " has more than " + std::to_string(MaxChangesPerStep) + " changes"};
       const std::string where = path + "/LevelElementChangeInfo[" + std::to_string(changes.size() + 1) + "]";
       LevelElementChangeInfo change;
       std::string seen;
@@ -277,12 +289,15 @@ class LevelReader {
           change.Operation = Enum(kOperations, a.value(), where, name, "LevelChangeOperation");
         } else if (name == "X") {
           Once(seen, name, where);
-          change.SetX(Int(a.value(), where, name));
+          change.SetX(Int(a.value(), where, name, -BoardStoreRadiusX, BoardStoreRadiusX, CellRange()));
         } else if (name == "Y") {
           Once(seen, name, where);
-          change.SetY(Int(a.value(), where, name));
+          change.SetY(Int(a.value(), where, name, -BoardStoreRadiusY, BoardStoreRadiusY, CellRange()));
         }
       }
+      if (!InBoardStore(change.X(), change.Y()))
+        throw FileError{label_ + ": element " + where + ": the cell (" + std::to_string(change.X()) + ", " +
+                        std::to_string(change.Y()) + ") is outside the board " + CellRange()};
       changes.push_back(change);
     }
   }
@@ -301,6 +316,19 @@ class LevelReader {
     const auto v = ParseInt(text);
     if (!v) Fail(where, attribute, text, "is not an int");
     return *v;
+  }
+  int Int(std::string_view text, const std::string& where, std::string_view attribute, int lo, int hi,
+          const std::string& why = "") {
+    const int v = Int(text, where, attribute);
+    if (v < lo || v > hi)
+      Fail(where, attribute, text,
+           "is outside the allowed range " + std::to_string(lo) + " to " + std::to_string(hi) + (why.empty() ? "" : " " + why));
+    return v;
+  }
+  static std::string CellRange() {
+    const std::string x = std::to_string(BoardStoreRadiusX), y = std::to_string(BoardStoreRadiusY);
+    return "(the board holds cells with X from -" + x + " to " + x + ", Y from -" + y + " to " + y + " and X+Y from -" + y +
+           " to " + y + ")";
   }
 
   template <class E, std::size_t N>
@@ -389,6 +417,7 @@ LevelFileResult ParseLevelFile(std::string_view text) {
     int index = 0;
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
       if (n.type() != pugi::node_element || std::string_view(n.name()) != "LevelDescription") continue;
+      if (index >= MaxLevels) throw FileError{"the file holds more than " + std::to_string(MaxLevels) + " levels"};
       result.levels.push_back(LevelReader(n, ++index).Read());
     }
   } catch (const FileError& e) {

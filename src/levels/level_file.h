@@ -14,6 +14,15 @@ namespace Assets::Scripts::Level {
 // exhausting memory. The format itself nests six elements deep.
 inline constexpr std::size_t MaxLevelFileBytes = 4u * 1024u * 1024u;
 inline constexpr int MaxLevelFileDepth = 16;
+// Counts and ranges a level file must keep to: a file that parses but asks for more than the
+// game can hold is refused like a malformed one.
+inline constexpr int MaxLevels = 5000;
+inline constexpr int MaxChangeSteps = 5000;
+inline constexpr int MaxChangesPerStep = 2000;
+inline constexpr int MaxElementsToClean = 1'000'000;
+inline constexpr int MaxStarPoints = 1'000'000'000;
+inline constexpr float MinFallInterval = 0.0f;  // seconds per cell; the shipped level 0 uses 0
+inline constexpr float MaxFallInterval = 60.0f;
 
 // Either the levels in file order, or the reason the whole file was refused (then `levels` is
 // empty). The error names the level, the element or attribute and the offending text; callers

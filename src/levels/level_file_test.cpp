@@ -238,6 +238,58 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"empty", "", {"not a well-formed XML document"}},
         BadFile{"other root", "<Level>" + kOneStep + "</Level>", {"root element", "\"Level\""}}), [](const auto& info) { return CaseName(info); });
 
+// Files that parse but ask for more than the game can hold: each extreme value is refused with
+// the value and the range the game allows, as a malformed file is.
+std::string Cell(const std::string& x, const std::string& y) {
+  return "<ChangeSteps><LevelChangeStep><Changes><LevelElementChangeInfo X=\"" + x + "\" Y=\"" + y +
+         "\"/></Changes></LevelChangeStep></ChangeSteps>";
+}
+std::string ManyLevels(int n) {
+  std::string text = "<Levels>";
+  for (int i = 0; i < n; ++i) text += "<LevelDescription LevelId=\"" + std::to_string(i) + "\">" + kOneStep + "</LevelDescription>";
+  return text + "</Levels>";
+}
+std::string ManySteps(int n) {
+  std::string steps = "<ChangeSteps>";
+  for (int i = 0; i < n; ++i) steps += "<LevelChangeStep ElementsToClean=\"1\"/>";
+  return steps + "</ChangeSteps>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, LevelFileRefuses,
+    ::testing::Values(
+        BadFile{"cell at INT_MAX", File("LevelId=\"5\"", Cell("2147483647", "0")),
+                {"level 5", "attribute X", "\"2147483647\"", "-12 to 12"}},
+        BadFile{"cell at INT_MIN", File("LevelId=\"5\"", Cell("0", "-2147483648")), {"attribute Y", "-20 to 20"}},
+        BadFile{"cell beyond the hex", File("LevelId=\"5\"", Cell("12", "12")), {"level 5", "(12, 12)", "X+Y from -20 to 20"}},
+        BadFile{"zone 100000", File("LevelId=\"5\" GameZoneSize=\"100000\"", kOneStep),
+                {"level 5", "GameZoneSize", "\"100000\"", "1 to 12"}},
+        BadFile{"zone 2000000000", File("LevelId=\"5\" GameZoneSize=\"2000000000\"", kOneStep), {"\"2000000000\"", "1 to 12"}},
+        BadFile{"zone 13", File("LevelId=\"5\" GameZoneSize=\"13\"", kOneStep), {"\"13\"", "1 to 12"}},
+        BadFile{"zone 0", File("LevelId=\"5\" GameZoneSize=\"0\"", kOneStep), {"\"0\"", "1 to 12"}},
+        BadFile{"negative threshold", File("LevelId=\"5\"", "<ChangeSteps><LevelChangeStep ElementsToClean=\"-1\"/></ChangeSteps>"),
+                {"level 5", "ElementsToClean", "LevelChangeStep[1]", "\"-1\"", "0 to 1000000"}},
+        BadFile{"huge threshold", File("LevelId=\"5\"", "<ChangeSteps><LevelChangeStep ElementsToClean=\"2000000000\"/></ChangeSteps>"),
+                {"\"2000000000\"", "0 to 1000000"}},
+        BadFile{"fall interval negative", File("LevelId=\"5\" InitialDownTimeInterval=\"-1\"", kOneStep),
+                {"level 5", "InitialDownTimeInterval", "\"-1\"", "0 to 60"}},
+        BadFile{"fall interval huge", File("LevelId=\"5\" InitialDownTimeInterval=\"1e30\"", kOneStep), {"\"1e30\"", "0 to 60"}},
+        BadFile{"negative stars", File("LevelId=\"5\"", kOneStep + "<GoldStarsInfo><TwoStarsPoints>-5</TwoStarsPoints></GoldStarsInfo>"),
+                {"level 5", "GoldStarsInfo/TwoStarsPoints", "\"-5\"", "0 to 1000000000"}},
+        BadFile{"negative three stars", File("LevelId=\"5\"", kOneStep + "<GoldStarsInfo><ThreeStarsPoints>-1</ThreeStarsPoints></GoldStarsInfo>"),
+                {"GoldStarsInfo/ThreeStarsPoints", "\"-1\""}},
+        BadFile{"too many levels", ManyLevels(MaxLevels + 1), {"more than 5000 levels"}},
+        BadFile{"too many steps", File("LevelId=\"5\"", ManySteps(MaxChangeSteps + 1)), {"level 5", "more than 5000 change steps"}}),
+    [](const auto& info) { return CaseName(info); });
+
+TEST(LevelFile, TheLimitsThemselvesAreAccepted) {
+  const LevelFileResult r = ParseLevelFile(File("LevelId=\"5\" GameZoneSize=\"12\" InitialDownTimeInterval=\"60\"",
+                                                Cell("-12", "-8") + "<GoldStarsInfo><TwoStarsPoints>0</TwoStarsPoints></GoldStarsInfo>"));
+  ASSERT_TRUE(r.Ok()) << r.error;
+  EXPECT_EQ(r.levels[0].GameZoneSize, 12);
+  EXPECT_TRUE(ParseLevelFile(ManyLevels(MaxLevels)).Ok());
+}
+
 TEST(LevelFile, RefusesDeepNestingAndHugeText) {
   std::string deep = "<Levels>";
   for (int i = 0; i < 100000; ++i) deep += "<LevelDescription>";

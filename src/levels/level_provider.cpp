@@ -156,23 +156,39 @@ const std::vector<LevelPlayResults>& LevelProvider::CompletedLevelsResults() {
   return *s.completedLevels;
 }
 
-void LevelProvider::SaveCompletedLevelResult(const LevelPlayResults& result) {
-  CompletedLevelsResults();
-  auto& list = *State().completedLevels;
-  bool found = false;
+namespace {
+
+// Each best is kept by itself: points and count may come from different runs.
+void MergeResult(std::vector<LevelPlayResults>& list, const LevelPlayResults& result) {
   for (auto& stored : list) {
     if (stored.LevelId != result.LevelId) continue;
-    // Each best is kept by itself: points and count may come from different runs.
     stored.PointsCollected = std::max(stored.PointsCollected, result.PointsCollected);
     stored.HexesCleaned = std::max(stored.HexesCleaned, result.HexesCleaned);
     stored.Completed = stored.Completed || result.Completed;
-    found = true;
-    break;
+    return;
   }
-  if (!found) list.push_back(result);
-  auto& store = *engine::Ctx().store;
-  store.SetString(completedLevelsStorageKey, JsonHelper::ToJson(list));
-  store.Save();
+  list.push_back(result);
+}
+
+}  // namespace
+
+void LevelProvider::SaveCompletedLevelResult(const LevelPlayResults& result) {
+  CompletedLevelsResults();
+  auto& list = *State().completedLevels;
+  MergeResult(list, result);
+  // Merged with the stored list as it is now: another copy of the game on the same saves may
+  // have stored levels of its own since this one read it.
+  engine::Ctx().store->UpdateString(completedLevelsStorageKey, [&](const std::string& stored) {
+    if (!stored.empty()) {
+      try {
+        for (const auto& other : JsonHelper::FromJson<LevelPlayResults>(stored).value_or(std::vector<LevelPlayResults>{}))
+          MergeResult(list, other);
+      } catch (const JsonFormatError&) {
+        // Read at start-up it was set aside; written since by something else, it is replaced.
+      }
+    }
+    return JsonHelper::ToJson(list);
+  });
 }
 
 void LevelProvider::UpdateCurrentLevel(const std::function<void(LevelDescription&)>& action) {

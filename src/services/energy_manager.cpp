@@ -37,6 +37,10 @@ void EnergyManager::EnergyPopupShown() {
 }
 
 void EnergyManager::StoreEnergy(float value) {
+  // Regeneration starts from the moment the energy drops below the cap.
+  const float before = EnergyLeft();
+  if (before >= MaximumEnergyStorage && value >= 0 && value < MaximumEnergyStorage)
+    Store().SetString(lastEnergyExtractionDateKey, std::to_string(engine::Ctx().wallClock->NowTicks()));
   Store().SetFloat(energyLeftKey, value);
   Store().Save();
 }
@@ -54,16 +58,22 @@ void EnergyManager::LaunchEnergyCalculation() {
   Store().Save();
 }
 
+// Called every frame the energy is on screen. It writes only when something changed: energy at
+// or above the cap regenerates nothing (StoreEnergy stamps the time when it drops below), and
+// below the cap the gain is stored once a whole second has passed, counted from the stored time,
+// so that the many small steps add up to the same as one.
 void EnergyManager::ExtractEnergy() {
   const float e = EnergyLeft();
   if (e < 0) return;
   const int64_t now = engine::Ctx().wallClock->NowTicks();
   const std::string stored = Store().GetString(lastEnergyExtractionDateKey, "");
-  if (!stored.empty() && e < MaximumEnergyStorage) {
+  if (!stored.empty() && e >= MaximumEnergyStorage) return;
+  if (!stored.empty()) {
     int64_t then = 0;
     if (!ParseTicks(stored, then)) {
       engine::Ctx().log.Error("Stored energy date \"" + stored + "\" is not a tick count; counting from now");
     } else if (now >= then) {
+      if (now - then < engine::ticks::PerSecond) return;
       const double minutes = TimeSpan::FromTicks(now - then).TotalMinutes();
       const double next = std::min(minutes * static_cast<double>(EnergyExtractionSpeedPerMinute) + static_cast<double>(e),
                                    static_cast<double>(MaximumEnergyStorage));

@@ -130,6 +130,31 @@ TEST_F(EnergyTest, RegenerationCountsStoredTimeAndStopsAt15) {
   EXPECT_EQ(EnergyManager::EnergyLeft(), 15);
 }
 
+// The meter asks every frame; the store is written only when a value changes: never while the
+// energy is full, once a second (energy and time) while it regenerates.
+TEST_F(EnergyTest, TheMeterWritesOnlyWhatChanges) {
+  SetEnergy(15);
+  EnergyManager::ExtractEnergy();  // the first time is recorded
+  const int start = ctx.store().saves;
+  for (int frame = 0; frame < 600; ++frame) {
+    ctx.wallClock().AdvanceSeconds(1.0 / 60);
+    EnergyManager::ExtractEnergy();
+  }
+  EXPECT_EQ(ctx.store().saves, start) << "full: nothing changes, nothing is written";
+
+  Level(5);
+  EnergyManager::OnLevelPlayAttempt();  // below the cap: regeneration starts now
+  const float spent = EnergyManager::EnergyLeft();
+  const int before = ctx.store().saves;
+  for (int frame = 0; frame < 600; ++frame) {
+    ctx.wallClock().AdvanceSeconds(1.0 / 60);
+    EnergyManager::ExtractEnergy();
+  }
+  EXPECT_LE(ctx.store().saves - before, 2 * 10 + 2);
+  // Stored once a whole second has passed: at most a second of regeneration behind.
+  EXPECT_NEAR(EnergyManager::EnergyLeft(), spent + 10.0 / 60 * 0.33, 0.33 / 60 + 1e-4);
+}
+
 TEST_F(EnergyTest, RewardsAreNotCappedAndTimeAbove15IsNotBanked) {
   SetEnergy(14);
   EnergyManager::ExtractEnergy();

@@ -1,6 +1,8 @@
 // The progress marks, kept in the engine's store and saved after every write.
 #include "services/level_progress_manager.h"
 
+#include <algorithm>
+
 #include "engine/context.h"
 #include "services/analytics_manager.h"
 
@@ -9,8 +11,8 @@ namespace Assets::Scripts::Level {
 void LevelProgressManager::onLevelComplete(int levelId) {
   auto& store = *engine::Ctx().store;
   if (store.GetInt(MaxOpenedLevelKey, 0) >= levelId) return;
-  store.SetInt(MaxOpenedLevelKey, levelId);
-  store.Save();
+  // The higher of the stored and this level: another copy of the game may have opened more.
+  store.UpdateInt(MaxOpenedLevelKey, 0, [&](int stored) { return std::max(stored, levelId); });
   // The profile attribute carries the next level to open, as a number.
   AnalyticsManager::SetUserPropertyInt(AnalyticsManager::UserProperties::LastOpenedLvl, levelId + 1);
 }
