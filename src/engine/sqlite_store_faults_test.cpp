@@ -138,6 +138,7 @@ struct FaultVfsTest : ::testing::Test {
 // values are still shown, the player is told once in plain words, changes wait in memory, and
 // once the fault is gone the next try writes them.
 TEST_F(FaultVfsTest, FailuresOfThePlaceKeepTheFileAndTryAgain) {
+  ExpectLoggedErrors("Store: cannot save to");
   struct Case {
     const char* name;
     Faults fault;
@@ -189,6 +190,7 @@ TEST_F(FaultVfsTest, FailuresOfThePlaceKeepTheFileAndTryAgain) {
 }
 
 TEST_F(FaultVfsTest, WhileTheFaultLastsTheFileStaysByteForByte) {
+  ExpectLoggedErrors("Store: cannot save to");
   SaveAGame();
   const std::string before = ReadAll(db);
   for (Faults f : {Faults{.write = SQLITE_FULL}, Faults{.mainReadOnly = true}, Faults{.openJournal = SQLITE_CANTOPEN}}) {
@@ -224,6 +226,8 @@ TEST_F(FaultVfsTest, AWriteOnlyWhenAValueChanges) {
 // ---- broken files: the only ones set aside ----
 
 TEST_F(FaultVfsTest, NotADatabaseAndDamagedFilesAreSetAside) {
+  ExpectLoggedErrors("is damaged or not a database");
+  ExpectLoggedErrors("the unusable database was moved");
   {
     std::ofstream(db, std::ios::binary) << "plain text, not a database";
   }
@@ -237,6 +241,7 @@ TEST_F(FaultVfsTest, NotADatabaseAndDamagedFilesAreSetAside) {
 }
 
 TEST_F(FaultVfsTest, AForeignWriteAheadLogGoesAsideAndTheDatabaseStays) {
+  ExpectLoggedErrors("belongs to another database");
   SaveAGame();
   // A much larger database's log: replayed, it would claim pages this file does not have.
   const fs::path other = dir / "other.db";
@@ -262,6 +267,7 @@ TEST_F(FaultVfsTest, AForeignWriteAheadLogGoesAsideAndTheDatabaseStays) {
 // ---- two copies of the game ----
 
 TEST_F(FaultVfsTest, ASecondCopyOnTheSameSavesIsTold) {
+  ExpectLoggedErrors("another running copy of the game uses");
   SaveAGame();
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);

@@ -45,6 +45,7 @@ struct SqliteStoreTest : ::testing::Test {
 };
 
 TEST_F(SqliteStoreTest, ValuesKeepTheirTypesAcrossAReopen) {
+  ExpectLoggedErrors("another running copy of the game uses");
   // Keys that would change the statement if they were pasted into SQL.
   const std::string nasty = "x'); DROP TABLE kv; --";
   {
@@ -109,7 +110,8 @@ TEST_F(SqliteStoreTest, DatabaseIsInWalModeWithFullSync) {
 }
 
 TEST_F(SqliteStoreTest, BrokenFileIsSetAsideAndAFreshOneStarts) {
-  ExpectLoggedErrors("Store: cannot use the database");
+  ExpectLoggedErrors("another running copy of the game uses");
+  ExpectLoggedErrors("is damaged or not a database");
   ExpectLoggedErrors("Store: the unusable database was moved");
   const std::string garbage = "this is not a database, it is a saved game someone may want back";
   WriteFile(db, garbage);
@@ -136,7 +138,7 @@ TEST_F(SqliteStoreTest, BrokenFileIsSetAsideAndAFreshOneStarts) {
 }
 
 TEST_F(SqliteStoreTest, DamagedPagesAreFoundAtOpen) {
-  ExpectLoggedErrors("Store: cannot use the database");
+  ExpectLoggedErrors("is damaged or not a database");
   ExpectLoggedErrors("Store: the unusable database was moved");
   {
     SqliteStore s(db.string());
@@ -158,7 +160,7 @@ TEST_F(SqliteStoreTest, DamagedPagesAreFoundAtOpen) {
 }
 
 TEST_F(SqliteStoreTest, UnusablePlaceFallsBackToMemory) {
-  ExpectLoggedErrors("Store: cannot use the database");
+  ExpectLoggedErrors("Store: cannot save to");
   ExpectLoggedErrors("kept in memory for this session only");
   for (const std::string& path : {(dir / "no" / "such" / "folder" / "x.db").string(), dir.string(), std::string()}) {
     SCOPED_TRACE(path);
@@ -235,6 +237,7 @@ TEST_F(SqliteStoreTest, KillInTheMiddleOfWritesKeepsTheLastCommittedValue) {
 }
 
 TEST_F(SqliteStoreTest, AWriteWaitsForAnotherCopysLockAndGoesThrough) {
+  ExpectLoggedErrors("another running copy of the game uses");
   SqliteStore s(db.string());
   s.SetInt("energy", 4);
   sqlite3* other = nullptr;
@@ -254,6 +257,8 @@ TEST_F(SqliteStoreTest, AWriteWaitsForAnotherCopysLockAndGoesThrough) {
 }
 
 TEST_F(SqliteStoreTest, ALockHeldPastPatienceKeepsTheChangeUntilItCanBeWritten) {
+  ExpectLoggedErrors("another running copy of the game uses");
+  ExpectLoggedErrors("Store: cannot save to");
   SqliteStore s(db.string());
   s.SetBusyTimeout(20);
   s.SetInt("energy", 4);

@@ -79,6 +79,7 @@ TEST(ProgressOfTwoCopies, BothCopiesKeepEveryLevelTheyComplete) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   engine::ScopedTestContext ctx;
+  engine::ExpectLoggedErrors("the level resource \"levels\" is missing");
   engine::Ctx().store = std::make_unique<engine::SqliteStore>(db);
   std::vector<int> found;
   for (const auto& r : LevelProvider::CompletedLevelsResults()) {

@@ -92,6 +92,7 @@ TEST_F(AnalyticsManagerTest, OddStoredTotalsDoNotBreakCounting) {
 }
 
 TEST_F(AnalyticsManagerTest, TotalsSurviveAReopenOfTheDatabase) {
+  engine::ExpectLoggedErrors("another running copy of the game uses");
   namespace fs = std::filesystem;
   char tmpl[] = "/tmp/corefall-profile-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
