@@ -197,8 +197,9 @@ class LevelReader {
         level.Type = Enum(kLevelTypes, value, "", name, "LevelType");
       } else if (name == "GameZoneSize") {
         Once(seen, name, "");
-        level.GameZoneSize = Int(value, "", name, 1, MaxGameZoneSize,
-                                 "(the board holds zones of 1 to " + std::to_string(MaxGameZoneSize) + " rings)");
+        // 0 is the format's default for a level that names no size, so it is taken when written too.
+        level.GameZoneSize = Int(value, "", name, 0, MaxGameZoneSize,
+                                 "(the board holds zones of up to " + std::to_string(MaxGameZoneSize) + " rings)");
       } else if (name == "Core") {
         Once(seen, name, "");
         level.Core = Enum(kCoreTypes, value, "", name, "CoreType");
