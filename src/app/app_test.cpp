@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,21 @@ namespace app {
 namespace {
 
 using engine::GameObject;
+
+// Each test process saves into a folder of its own: runs in parallel must not meet in the
+// player's data folder (the second would be told another copy holds it).
+const bool ownDataFolder = [] {
+  char tmpl[] = "/tmp/corefall-app-test-XXXXXX";
+  if (mkdtemp(tmpl) != nullptr) {
+    static const std::filesystem::path dir = tmpl;
+    setenv("COREFALL_DATA_DIR", tmpl, 1);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+  }
+  return true;
+}();
 
 // The development program's scenes, which the shipped game does not know.
 void DevScenes(const Options& o) { RegisterDevScenes(o.level); }
