@@ -2,25 +2,11 @@
 #include "app/png_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace app {
 
 namespace {
-
-const std::array<uint32_t, 256>& CrcTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
@@ -35,13 +21,6 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 }
 
 }  // namespace
-
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
-  const auto& t = CrcTable();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = t[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
-  return ~crc;
-}
 
 uint32_t Adler32(const uint8_t* data, size_t size) {
   uint32_t a = 1, b = 0;

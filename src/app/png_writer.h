@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/crc32.h"
+
 namespace app {
 
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
+using engine::Crc32;
 uint32_t Adler32(const uint8_t* data, size_t size);
 
 // An 8-bit RGBA PNG of `rgba` (rows top to bottom, 4 bytes a pixel).

@@ -2,7 +2,6 @@
 #include "play/run_journal.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <tuple>
 
@@ -73,19 +72,6 @@ class Reader {
   size_t pos_ = 0;
 };
 
-const std::array<uint32_t, 256>& CrcTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace
 
 const char* JournalActionName(JournalAction a) {
@@ -115,13 +101,6 @@ const char* JournalEndName(JournalEnd e) {
     case JournalEnd::No: break;
   }
   return "no";
-}
-
-uint32_t Crc32(std::string_view bytes) {
-  const auto& table = CrcTable();
-  uint32_t c = 0xFFFFFFFFu;
-  for (const char ch : bytes) c = table[(c ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
 }
 
 uint64_t LevelFileHash(std::string_view text) {

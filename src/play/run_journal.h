@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/crc32.h"
+
 class Board;
 
 // The player's actions as the controller receives them; Landing marks a landing for checking.
@@ -89,8 +91,7 @@ JournalReadResult DecodeJournal(std::string_view bytes);
 
 // 64-bit FNV-1a of the level file text, the journal's level file hash.
 uint64_t LevelFileHash(std::string_view text);
-// CRC-32 (the zlib polynomial) of a byte range.
-uint32_t Crc32(std::string_view bytes);
+using engine::Crc32;
 // A hash of the board's occupants: every occupied cell's coordinate, element type and lump.
 uint32_t BoardHash(const Board& board);
 // The hash as 8 hex digits, for JSON lines.
