@@ -11,14 +11,12 @@
 
 #include "engine/context.h"
 #include "engine/engine.h"
-#include "engine/ui.h"
 #include "levels/level_provider.h"
 #include "play/autoplayer.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
-#include "presentation/picture_names.h"
-#include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "scenes/headless_game.h"
 
 namespace server {
 
@@ -28,13 +26,6 @@ struct RecordedRun {
   long long landings = 0;
   bool ended = false;
 };
-
-inline bool DismissHint(engine::GameObject* popup) {
-  if (!popup || !popup->activeInHierarchy()) return false;
-  if (engine::GameObject* b = popup->Find("Panel/GotIt"))
-    if (auto* button = b->GetComponent<engine::UiButton>()) button->Click();
-  return true;
-}
 
 // In a context of its own; the caller's comes back after.
 struct RunHooks {
@@ -47,18 +38,10 @@ struct RunHooks {
 // `maxLandings` >= 0: stops there, the run unfinished.
 inline RecordedRun RecordRun(const std::string& levelText, int levelId, uint64_t seed, int botLandings,
                              int maxLandings = -1, const RunHooks& hooks = {}) {
-  auto previous = engine::SetContext(std::make_unique<engine::Context>());
-  engine::Context& ctx = engine::Ctx();
-  ctx.log.echoErrors = false;
-  ctx.random.Seed(seed);
-  auto clock = std::make_unique<engine::ManualWallClock>();
-  engine::ManualWallClock* wall = clock.get();
-  ctx.wallClock = std::move(clock);
-  ctx.screen.width = 1080;
-  ctx.screen.height = 1920;
-  ctx.resources.AddText("levels", levelText);
-  RegisterPictureNames(ctx.resources);
-  sound::RegisterSounds(ctx.resources, false);
+  scenes::HeadlessGameSetup setup;
+  setup.seed = seed;
+  const scenes::HeadlessGame game(levelText, setup);
+  engine::Context& ctx = game.ctx();
   Assets::Scripts::Level::LevelProvider::SetActiveLevel(levelId);
   if (hooks.prepare) hooks.prepare(ctx);
   RecordedRun r;
@@ -73,20 +56,16 @@ inline RecordedRun RecordRun(const std::string& levelText, int levelId, uint64_t
     engine::Engine::RunFrame();
     for (long long f = 0; f < 60LL * 60 * 60 && !c.gameOver(); ++f) {
       if (maxLandings >= 0 && landings >= maxLandings && !c.Resolving()) break;
-      if (landings < botLandings) {
+      if (landings < botLandings)
         bot.Step();
-      } else if (!DismissHint(c.m_noSkipPopup) && !DismissHint(c.m_outOfBorderPopup) && c.m_activeShape &&
-                 !c.m_dropShape) {
-        c.DropDown();
-      }
-      engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / 60.0);
+      else
+        DropOnlyStep(c);
+      game.Frame();
     }
     if (hooks.afterEnd && c.gameOver()) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
       while (!hooks.afterEnd(c) && std::chrono::steady_clock::now() < until) {
-        engine::Engine::RunFrame();
-        wall->AdvanceSeconds(1.0 / 60.0);
+        game.Frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
@@ -96,7 +75,6 @@ inline RecordedRun RecordRun(const std::string& levelText, int levelId, uint64_t
     r.landings = c.m_journal.landings;
     r.ended = c.m_journal.ended != JournalEnd::No;
   }
-  engine::SetContext(std::move(previous));
   return r;
 }
 

@@ -27,9 +27,8 @@
 #include "levels/shipped_levels_testing.h"
 #include "play/autoplayer.h"
 #include "play/game_controller.h"
-#include "presentation/picture_names.h"
-#include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "scenes/headless_game.h"
 #include "services/energy_manager.h"
 #include "services/game_time_controller.h"
 
@@ -62,19 +61,11 @@ fs::path FreshFolder(const std::string& name) {
 // frames, after which the context (and with it the store) closes as at any normal exit.
 int PlayToTheEnd(const std::string& db, uint64_t seed, int readyFd) {
   InstallShutdownSignals();
-  auto previous = engine::SetContext(std::make_unique<engine::Context>());
-  engine::Context& ctx = engine::Ctx();
-  ctx.log.echoErrors = false;
-  ctx.random.Seed(seed);
-  auto clock = std::make_unique<engine::ManualWallClock>();
-  engine::ManualWallClock* wall = clock.get();
-  ctx.wallClock = std::move(clock);
+  scenes::HeadlessGameSetup setup;
+  setup.seed = seed;
+  const scenes::HeadlessGame game(ShippedLevelFileText(), setup);
+  engine::Context& ctx = game.ctx();
   ctx.store = std::make_unique<engine::SqliteStore>(db);
-  ctx.screen.width = 1080;
-  ctx.screen.height = 1920;
-  ctx.resources.AddText("levels", ShippedLevelFileText());
-  RegisterPictureNames(ctx.resources);
-  sound::RegisterSounds(ctx.resources, false);
   LevelProvider::SetActiveLevel(Level);
   int rc = 0;
   {
@@ -86,19 +77,16 @@ int PlayToTheEnd(const std::string& db, uint64_t seed, int readyFd) {
     engine::Engine::RunFrame();
     for (int f = 0; f < 60 * 60 * 30 && !c.gameOver() && !ShutdownRequested(); ++f) {
       bot.Step();
-      engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / 60.0);
+      game.Frame();
     }
     if (!c.gameOver() || !c.levelWon()) rc = 4;
     const char byte = rc == 0 ? 'w' : 'x';
     if (write(readyFd, &byte, 1) != 1) rc = 5;
     for (int f = 0; f < LingerFrames && !ShutdownRequested(); ++f) {
-      engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / 60.0);
+      game.Frame();
       std::this_thread::sleep_for(std::chrono::microseconds(FrameMicros));
     }
   }
-  engine::SetContext(std::move(previous));
   return rc;
 }
 

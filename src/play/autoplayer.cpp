@@ -200,43 +200,38 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
   for (const CellTransform& c : cells) plan.highestRing = std::max(plan.highestRing, c.GetCircleRadius());
 }
 
+// A popup on screen is answered with its button; true while it shows.
+bool ClickIfShown(engine::GameObject* popup, const char* button) {
+  if (!popup || !popup->activeInHierarchy()) return false;
+  if (engine::GameObject* b = popup->Find(std::string("Panel/") + button))
+    if (auto* button = b->GetComponent<engine::UiButton>()) button->Click();
+  return true;
+}
+
 }  // namespace
+
+void DropOnlyStep(GameController& c) {
+  if (ClickIfShown(c.m_noSkipPopup, "GotIt") || ClickIfShown(c.m_outOfBorderPopup, "GotIt")) return;
+  if (c.m_activeShape && !c.m_dropShape) c.DropDown();
+}
 
 std::optional<BotSkill> BotSkill::Named(std::string_view name) {
   // Frames at 60 a second. A casual player sees a piece in about a third of a second, taps about
   // six times a second, thinks two board turns and seven columns ahead at most, and puts one piece
   // in five somewhere else that fits. Set so that the casual bot loses some levels of the later
   // chapters, the novice loses many and the expert hardly any.
-  BotSkill s;
-  if (name == "novice") {
-    s.reactionFrames = 36;
-    s.actionFrames = 14;
-    s.maxBoardTurns = 1;
-    s.maxColumnSteps = 4;
-    s.mistakeRate = 0.35;
-    s.mistakeBand = 1;
-    s.lateTurnRate = 0.3;
-    s.lateTurnFrames = 30;
-  } else if (name == "casual") {
-    s.reactionFrames = 22;
-    s.actionFrames = 9;
-    s.maxBoardTurns = 2;
-    s.maxColumnSteps = 7;
-    s.mistakeRate = 0.2;
-    s.mistakeBand = 1;
-    s.lateTurnRate = 0.15;
-    s.lateTurnFrames = 20;
-  } else if (name == "expert") {
-    s.reactionFrames = 12;
-    s.actionFrames = 5;
-    s.mistakeRate = 0.06;
-    s.mistakeBand = 0.5;
-    s.lateTurnRate = 0.05;
-    s.lateTurnFrames = 10;
-  } else {
-    return std::nullopt;
-  }
-  return s;
+  struct Entry {
+    std::string_view name;
+    BotSkill skill;  // reaction, between taps, board turns, columns, mistakes, their band, late turns, their wait
+  };
+  static const Entry skills[] = {
+      {"novice", {36, 14, 1, 4, 0.35, 1, 0.3, 30}},
+      {"casual", {22, 9, 2, 7, 0.2, 1, 0.15, 20}},
+      {"expert", {12, 5, 3, 11, 0.06, 0.5, 0.05, 10}},
+  };
+  for (const Entry& e : skills)
+    if (e.name == name) return e.skill;
+  return std::nullopt;
 }
 
 Autoplayer::Plan Autoplayer::Choose() const { return Search(nullptr); }
@@ -320,13 +315,6 @@ void Autoplayer::GuidedStep() {
              (!c.m_dropShape || !HasFlag(s, GameStateSettings::ShapeFalling))) {
     c.DropDown();  // again, as a player swipes again when the piece did not go
   }
-}
-
-bool Autoplayer::ClickIfShown(engine::GameObject* popup, const char* button) {
-  if (!popup || !popup->activeInHierarchy()) return false;
-  if (engine::GameObject* b = popup->Find(std::string("Panel/") + button))
-    if (auto* button = b->GetComponent<engine::UiButton>()) button->Click();
-  return true;
 }
 
 int Autoplayer::Jitter(int frames) {

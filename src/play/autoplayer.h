@@ -71,7 +71,6 @@ class Autoplayer {
 
  private:
   void Replan();
-  bool ClickIfShown(engine::GameObject* popup, const char* button);
   // A guided level allows one kind of action at a time: the bot takes whichever is allowed.
   void GuidedStep();
   Plan Search(std::vector<Plan>* all) const;
@@ -94,3 +93,7 @@ class Autoplayer {
   bool m_lateTurn = false;  // this piece's board turn waits for its moves
   bool m_movesDone = false;
 };
+
+// One frame of a player who only drops: answers the one-time hints and lets each piece fall where
+// it stands.
+void DropOnlyStep(GameController& c);

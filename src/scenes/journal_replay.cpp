@@ -16,9 +16,8 @@
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
-#include "presentation/picture_names.h"
-#include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "scenes/headless_game.h"
 #include "services/settings_controller.h"
 #include "tutorial/no_out_of_border.h"
 #include "tutorial/no_shape_skip_script.h"
@@ -218,20 +217,14 @@ ReplayOutcome Replay(const RunJournal& j, const std::string& levelText, const Re
   if (std::none_of(parsed.levels.begin(), parsed.levels.end(), [&](const auto& l) { return l.LevelId == j.levelId; }))
     return Refused(ReplayOutcome::Error::Level, "the level file has no level " + std::to_string(j.levelId), j.levelId);
 
-  struct Restore {
-    std::unique_ptr<engine::Context> previous;
-    ~Restore() { engine::SetContext(std::move(previous)); }
-  } restore{engine::SetContext(std::make_unique<engine::Context>())};
-  engine::Context& ctx = engine::Ctx();
-  ctx.log.echoErrors = false;
-  auto clock = std::make_unique<engine::ManualWallClock>(j.startWallTicks);
-  engine::ManualWallClock* wall = clock.get();
-  ctx.wallClock = std::move(clock);
-  ctx.screen.width = j.screenWidth;
-  ctx.screen.height = j.screenHeight;
-  ctx.resources.AddText("levels", levelText);
-  RegisterPictureNames(ctx.resources);
-  sound::RegisterSounds(ctx.resources, false);
+  // The run draws from its own seeded source; the context's is left as made.
+  scenes::HeadlessGameSetup setup;
+  setup.seed = std::nullopt;
+  setup.screenWidth = j.screenWidth;
+  setup.screenHeight = j.screenHeight;
+  setup.wallStartTicks = j.startWallTicks;
+  const scenes::HeadlessGame game(levelText, setup);
+  engine::Context& ctx = game.ctx();
   Assets::Scripts::SettingsController::SetAutoRotation(j.Has(RunJournal::AutoRotation));
   Assets::Scripts::SettingsController::SetReducedMotion(j.Has(RunJournal::ReducedMotion));
   if (j.Has(RunJournal::NoSkipShown)) LevelProgressManager::OnNoSkipShown();
@@ -265,8 +258,7 @@ ReplayOutcome Replay(const RunJournal& j, const std::string& levelText, const Re
         break;
       }
       player.BeforeFrame();
-      engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / 60.0);
+      game.Frame();
       if (c.blocked()) {
         r.error = ReplayOutcome::Error::Failed;
         r.message = "the level could not start";

@@ -8,14 +8,12 @@
 
 #include "engine/context.h"
 #include "engine/engine.h"
-#include "engine/ui.h"
 #include "levels/level_provider.h"
 #include "play/autoplayer.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
-#include "presentation/picture_names.h"
-#include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "scenes/headless_game.h"
 #include "services/settings_controller.h"
 
 namespace journal_testing {
@@ -30,29 +28,14 @@ struct RecordedRun {
 
 enum class Player { Bot, DropOnly };
 
-inline bool ClickIfShown(engine::GameObject* popup) {
-  if (!popup || !popup->activeInHierarchy()) return false;
-  if (engine::GameObject* b = popup->Find("Panel/GotIt"))
-    if (auto* button = b->GetComponent<engine::UiButton>()) button->Click();
-  return true;
-}
-
 inline RecordedRun Record(const std::string& levelText, int levelId, uint64_t seed, int maxLandings,
                           Player who = Player::Bot, bool reducedMotion = false) {
-  auto previous = engine::SetContext(std::make_unique<engine::Context>());
-  engine::Context& ctx = engine::Ctx();
-  ctx.log.echoErrors = false;
-  ctx.random.Seed(seed);
-  auto clock = std::make_unique<engine::ManualWallClock>();
-  engine::ManualWallClock* wall = clock.get();
-  ctx.wallClock = std::move(clock);
-  ctx.screen.width = 1080;
-  ctx.screen.height = 1920;
+  scenes::HeadlessGameSetup setup;
+  setup.seed = seed;
+  const scenes::HeadlessGame game(levelText, setup);
+  engine::Context& ctx = game.ctx();
   // Some other frame than the first, as in a game that ran the menus first.
   ctx.clock.Advance(12345);
-  ctx.resources.AddText("levels", levelText);
-  RegisterPictureNames(ctx.resources);
-  sound::RegisterSounds(ctx.resources, false);
   if (reducedMotion) Assets::Scripts::SettingsController::SetReducedMotion(true);
   Assets::Scripts::Level::LevelProvider::SetActiveLevel(levelId);
   RecordedRun r;
@@ -66,14 +49,11 @@ inline RecordedRun Record(const std::string& levelText, int levelId, uint64_t se
     engine::Engine::RunFrame();
     for (long long f = 0; f < 60LL * 60 * 60 && !c.gameOver(); ++f) {
       if (static_cast<int>(r.landingHashes.size()) >= maxLandings && !c.Resolving()) break;
-      if (who == Player::Bot) {
+      if (who == Player::Bot)
         bot.Step();
-      } else if (!ClickIfShown(c.m_noSkipPopup) && !ClickIfShown(c.m_outOfBorderPopup) && c.m_activeShape &&
-                 !c.m_dropShape) {
-        c.DropDown();
-      }
-      engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / 60.0);
+      else
+        DropOnlyStep(c);
+      game.Frame();
     }
     c.SyncJournal();
     r.bytes = c.m_journal.Encode();
@@ -83,7 +63,6 @@ inline RecordedRun Record(const std::string& levelText, int levelId, uint64_t se
     r.ended = c.m_journal.ended;
     r.boardHash = c.JournalBoardHash();
   }
-  engine::SetContext(std::move(previous));
   return r;
 }
 

@@ -15,9 +15,8 @@
 #include "levels/level_provider.h"
 #include "play/autoplayer.h"
 #include "play/game_controller.h"
-#include "presentation/picture_names.h"
-#include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "scenes/headless_game.h"
 
 namespace {
 
@@ -27,32 +26,19 @@ constexpr int FramesPerLevel = 300;
 constexpr size_t LevelsPlayed = 2;
 
 void Play(const std::string& text, int levelId) {
-  auto previous = engine::SetContext(std::make_unique<engine::Context>());
-  engine::Context& ctx = engine::Ctx();
-  ctx.log.echoErrors = false;
-  ctx.random.Seed(1);
-  auto clock = std::make_unique<engine::ManualWallClock>();
-  engine::ManualWallClock* wall = clock.get();
-  ctx.wallClock = std::move(clock);
-  ctx.screen.width = 1080;
-  ctx.screen.height = 1920;
-  ctx.resources.AddText("levels", text);
-  RegisterPictureNames(ctx.resources);
-  sound::RegisterSounds(ctx.resources, false);
+  const scenes::HeadlessGame game(text);
   LevelProvider::SetActiveLevel(levelId);
   {
     scenes::GameSceneOptions options;
     options.guidedTutorials = false;
-    scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
+    scenes::GameSceneParts parts = scenes::BuildGameScene(*game.ctx().scenes.Current(), options);
     Autoplayer bot(*parts.controller, parts.bombs);
     engine::Engine::RunFrame();
     for (int f = 0; f < FramesPerLevel && !parts.controller->gameOver(); ++f) {
       bot.Step();
-      engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / 60.0);
+      game.Frame();
     }
   }
-  engine::SetContext(std::move(previous));
 }
 
 }  // namespace

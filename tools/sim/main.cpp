@@ -25,9 +25,8 @@
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
 #include "presentation/effects.h"
-#include "presentation/picture_names.h"
-#include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
+#include "scenes/headless_game.h"
 #include "report.h"
 
 namespace {
@@ -161,20 +160,12 @@ std::string CheckBoard(Board& board) {
 
 GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int maxLandings, bool check,
                    const std::string& skill, std::string* journal = nullptr) {
-  auto previous = engine::SetContext(std::make_unique<engine::Context>());
-  engine::Context& ctx = engine::Ctx();
   // Error lines go to stderr (the JSON lines to stdout), where the command-line tests look for them.
-  ctx.log.echoErrors = true;
-  ctx.random.Seed(seed);
-  // Wall-clock time follows the frames, so that timers on it (booms, play time) run as in a game.
-  auto clock = std::make_unique<engine::ManualWallClock>();
-  engine::ManualWallClock* wall = clock.get();
-  ctx.wallClock = std::move(clock);
-  ctx.screen.width = 1080;
-  ctx.screen.height = 1920;
-  ctx.resources.AddText("levels", levelText);
-  RegisterPictureNames(ctx.resources);
-  sound::RegisterSounds(ctx.resources, false);
+  scenes::HeadlessGameSetup setup;
+  setup.seed = seed;
+  setup.echoErrors = true;
+  const scenes::HeadlessGame game(levelText, setup);
+  engine::Context& ctx = game.ctx();
   LevelProvider::SetActiveLevel(levelId);
 
   GameResult r;
@@ -218,8 +209,7 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
         break;
       }
       bot.Step();
-      engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / 60.0);
+      game.Frame();
       if (check && landed && !c.Resolving()) {
         landed = false;
         const std::string broken = CheckBoard(*c.m_board);
@@ -253,7 +243,6 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
       *journal = c.m_journal.Encode();
     }
   }
-  engine::SetContext(std::move(previous));
   return r;
 }
 
