@@ -236,6 +236,9 @@ class GameController : public engine::Component {
   void PlaceOnScreen(ElementContainer* shape) const;
   void Move(const CellTransform& delta, GameStateSettings flag, ControllerEvent& event);
   void BuildModeStep();
+  // The authoring mode's start: coordinate labels, where the lines go, the board's extensions.
+  void StartBuildMode();
+  void NoteLevelCoordinates();
   // Flips the pause, except that a finished run stays paused whatever asks.
   void TogglePause();
   // Hands the ended run to the scene's level-end popup (won or lost, points, stars), if any.
