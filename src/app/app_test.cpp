@@ -288,3 +288,37 @@ TEST(AppRun, BuildModeClicksPrintTheirLinesAndAppendThemToTheDataFolder) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// The game readies its videos at start: one asked for on the map before any level has started
+// plays, and has one outcome (it used to report "Ad not ready" and then its completion).
+TEST(AppRun, AVideoOnTheMapBeforeAnyLevelPlaysWithOneOutcome) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.headless = true;
+  o.scene = "level_simple_select";
+  App app(o);
+  ASSERT_TRUE(app.Init());
+  ASSERT_TRUE(app.Frame());
+  auto recording = std::make_unique<engine::RecordingAnalytics>();
+  engine::RecordingAnalytics& events = *recording;
+  engine::Ctx().services.analytics = std::move(recording);
+  const float energyBefore = engine::Ctx().store->GetFloat("energyLeft", -1);
+  engine::Ctx().store->SetFloat("energyLeft", 4);
+  engine::GameObject* video = engine::Ctx().scenes.Current()->Find("Canvas/Frame/EnergyPanel/Panel/VideoButton");
+  ASSERT_NE(video, nullptr);
+  video->GetComponent<engine::UiButton>()->Click();
+  for (int i = 0; i < 6 * 60; ++i) ASSERT_TRUE(app.Frame());
+  std::vector<std::string> names;
+  for (const auto& r : events.records)
+    if (r.name.rfind("Ad", 0) == 0) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AdStart", "AdComplete"}));
+  EXPECT_FLOAT_EQ(engine::Ctx().store->GetFloat("energyLeft", -1), 14);
+  engine::Ctx().store->SetFloat("energyLeft", energyBefore);  // the next tests start where this one did
+  app.Shutdown();
+}
+
+}  // namespace
+}  // namespace app

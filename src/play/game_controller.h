@@ -155,7 +155,9 @@ class GameController : public engine::Component {
   std::string DisplayLevelCoordinates();
   // The speed-up of an infinite level after a collapse round; `sum` is the run's cleaned total.
   void IncreaseSpeed(int sum);
-  void InitAds();
+  // Readies the ads service once; the front end also calls it at start-up, so that a video asked
+  // for on the map before any level is ready to play.
+  static void InitAds();
 
   // Energy on the play screen (game_controller_energy.cpp).
   void RewardedVideoEnergy();
