@@ -21,6 +21,7 @@
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "play/super_tools.h"
+#include "presentation/animator.h"
 #include "presentation/effects.h"
 #include "play/level_complete_popup_logic.h"
 #include "presentation/rerurezed_irarov.h"
@@ -481,6 +482,8 @@ void GameController::InvalidateGhost() {
   m_ghostShape->plume = nullptr;
   m_ghostShape->m_X = m_activeShape->m_X;
   m_ghostShape->m_Y = m_activeShape->m_Y;
+  // The piece may still be coming in: the ghost shows where it lands, whole, at once.
+  for (Animator* a : copy->GetComponentsInChildren<Animator>(true)) a->Complete();
   for (Element* e : copy->GetComponentsInChildren<Element>(true)) {
     if (auto* sr = e->gameObject()->GetComponent<engine::SpriteRenderer>()) {
       sr->sprite = m_ghostSprite;
@@ -836,6 +839,7 @@ void GameController::NextSuperBomb() {
 
 void GameController::ApplySupertool() {
   if (!m_activeShape || !m_activeShape->IsSuperTool()) throw std::logic_error("Current shape is not a SuperTool !");
+  m_activeShape->DestroyPlume();  // it has come to rest
   DestroyGhost();
   TogglePause();
   engine::StartSequence(gameObject(), ApplySuperToolSequence());

@@ -133,6 +133,20 @@ engine::GameObject* Effects::CreateBoomTemplate(engine::Scene& scene) {
   return t;
 }
 
+// ---- ShapeAppearAnimation ----
+
+void ShapeAppearAnimation::PlayOwnAnimation(ElementContainer& container) {
+  const auto* controller = anim::ControllerLibrary::Load(
+      Assets::Scripts::SettingsController::ReducedMotion() ? CalmController : Controller);
+  // Listed first: an animator added while the elements are walked would move what the walk reads.
+  for (Element* e : container.Elements()) {
+    auto* animator = e->gameObject()->GetComponent<Animator>();
+    if (!animator) animator = e->gameObject()->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    animator->Play(Effects::EntryState);
+  }
+}
+
 // ---- DestroyAnimationAndUpdateSprite ----
 
 void DestroyAnimationAndUpdateSprite::DestroyAnimationAndInvalidate() {
