@@ -112,7 +112,8 @@ TEST_F(FallingPieceLook, ANewPieceComesInFromTheFrameItIsMadeAndItsGhostIsWholeA
     }
     Frames(20);  // a third of a second
     for (const Element* e : piece->Elements()) {
-      EXPECT_FALSE(e->gameObject()->GetComponent<Animator>()->IsPlaying());
+      // Whole, and with nothing left for the frame loop to visit once it lands.
+      EXPECT_EQ(e->gameObject()->GetComponent<Animator>(), nullptr);
       EXPECT_FLOAT_EQ(Alpha(*e), 1.0f);
       EXPECT_FLOAT_EQ(e->transform().localScale.x, 1.0f);
     }

@@ -96,6 +96,7 @@ AnimatorController ShapeAppear() {
   c.path = "Effects/VFX_Shape_Appear_Controller";
   State s;
   s.duration = 0.3f;
+  s.endMethod = "AppearEnded";
   s.tracks = {T(P::Scale, {{0, 0.4f}, {0.2f, 1.08f}, {0.3f, 1.0f}}), T(P::Alpha, {{0, 0}, {0.14f, 1}}),
               T(P::TintToWhite, {{0, 0.55f}, {0.26f, 0}})};
   s.layers = {{"Effects/flash", engine::Color::White().WithAlpha(0.35f),
@@ -110,6 +111,7 @@ AnimatorController CalmShapeAppear() {
   c.path = "Effects/VFX_Shape_Appear_Calm_Controller";
   State s;
   s.duration = 0.25f;
+  s.endMethod = "AppearEnded";
   s.tracks = {T(P::Alpha, {{0, 0}, {0.25f, 1}})};
   c.states["Entry"] = std::move(s);
   return c;

@@ -31,7 +31,9 @@ void ElementPlume::Update() {
   lastY_ = y;
   // A dropped piece steps every 0.06 s; the fastest level pace is 0.25 s.
   const bool dropping = lastStepAt_ >= 0 && stepInterval_ < 0.15 && now - lastStepAt_ < 0.2;
-  length_ += ((dropping ? DropLength : RestLength) - length_) * std::min(1.0f, dt * 10);
+  const float target = dropping ? DropLength : RestLength;
+  length_ += (target - length_) * std::min(1.0f, dt * 10);
+  if (std::fabs(target - length_) < 1e-3f) length_ = target;  // settled: the screen stops changing
   glow_ = std::max(0.0f, glow_ - dt * 2.5f);
 
   // The top of each column: the trail rises from there.
