@@ -19,6 +19,7 @@
 #include "scenes/game_scene.h"
 #include "scenes/headless_game.h"
 #include "services/settings_controller.h"
+#include "tutorial/level1_tutorial.h"
 #include "tutorial/no_out_of_border.h"
 #include "tutorial/no_shape_skip_script.h"
 
@@ -40,10 +41,18 @@ void JournalPlayer::Dispatch(const JournalEvent& e) {
     case JournalAction::TurnBoardCounterClockwise: c.TryRotateBoard(false); break;
     case JournalAction::Drop: c.DropDown(); break;
     case JournalAction::Bomb:
-      if (m_bombs)
+      if (m_bombs) {
+        // With no bomb left the run asked for the rewarded video: the journal says whether it
+        // was ready (the outcome follows the action at its frame).
+        const bool offered = m_next < m_journal.events.size() &&
+                             m_journal.events[m_next].action == JournalAction::RewardOffered &&
+                             m_journal.events[m_next].frame == e.frame;
+        m_bombs->ForcedAdReady = offered;
         m_bombs->UseBomb();
-      else
+        m_bombs->ForcedAdReady.reset();
+      } else {
         c.NewBomb();
+      }
       break;
     case JournalAction::Pause: c.SwitchPause(true); break;
     case JournalAction::NoSkipGotIt:
@@ -60,6 +69,12 @@ void JournalPlayer::Dispatch(const JournalEvent& e) {
         m_bombs->onRewardedVideoShown(e.action == JournalAction::VideoFinished ? engine::ShowResult::Finished
                                                                                : engine::ShowResult::Skipped);
       break;
+    case JournalAction::TutorialStart:
+      if (engine::Scene* scene = engine::Ctx().scenes.Current())
+        if (engine::GameObject* tutorial = scene->Find("Tutorial"))
+          if (auto* guide = tutorial->GetComponent<Assets::Scripts::Tutorial::Level1Tutorial>()) guide->StartTutorial();
+      break;
+    case JournalAction::RewardOffered:  // an outcome, taken with its bomb
     case JournalAction::Landing: break;  // a check, not an action
   }
 }
@@ -67,7 +82,7 @@ void JournalPlayer::Dispatch(const JournalEvent& e) {
 void JournalPlayer::BeforeFrame() {
   while (m_next < m_journal.events.size() && m_journal.events[m_next].frame <= m_frame) {
     const JournalEvent& e = m_journal.events[m_next++];
-    if (e.action != JournalAction::Landing) Dispatch(e);
+    if (e.action != JournalAction::Landing && e.action != JournalAction::RewardOffered) Dispatch(e);
   }
 }
 
@@ -115,6 +130,12 @@ bool JournalPlayer::Done() const {
 void JournalPlayer::Finish() {
   BeforeFrame();
   if (!m_divergence.empty()) return;
+  // Each landing of the replay was checked as it came; one the replay never made was not.
+  if (m_controller.m_journal.landings < m_journal.landings) {
+    m_divergence = "the replay landed " + std::to_string(m_controller.m_journal.landings) + " pieces, the journal " +
+                   std::to_string(m_journal.landings);
+    return;
+  }
   if (m_journal.ended != JournalEnd::No) {
     if (m_controller.m_journal.ended != m_journal.ended)
       m_divergence = std::string("the journal's run ended ") + JournalEndName(m_journal.ended) + ", the replay's " +
