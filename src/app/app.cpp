@@ -205,6 +205,11 @@ void App::AutoplayStep() {
     autoplayer_ = std::make_shared<Autoplayer>(*controller, bombs);
     autoplayerFor_ = controller->gameObject();
   }
+  // A continued run waits paused for its player: the bot takes the countdown as one would.
+  if (JournalSession::Get().TakeJustContinued())
+    if (auto* controller = autoplayerFor_ ? autoplayerFor_->GetComponent<GameController>() : nullptr;
+        controller && controller->m_pause)
+      controller->SwitchPause(true);
   autoplayer_->Step();
 }
 

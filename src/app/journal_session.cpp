@@ -203,6 +203,7 @@ void JournalSession::BeforeLogicFrame() {
     std::fprintf(stderr, "corefall: %s\n", line.c_str());
 #endif
     m_resume.reset();
+    m_justContinued = true;
     journal::RunStore::Save(*m_controller);
   }
   if (m_player && m_controllerObject && !m_lineDone) m_player->BeforeFrame();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/options.h"
 #include "engine/object.h"
@@ -39,6 +40,8 @@ class JournalSession {
   // the --replay journal.
   void OnGameScene(GameController& controller, BombsLeftToUse* bombs);
   void BeforeLogicFrame();
+  // True once after a continued run has caught up (the bot resumes it as a player would).
+  bool TakeJustContinued() { return std::exchange(m_justContinued, false); }
   void AfterLogicFrame();
   // The program quits: the line of a run still going is printed (and its journal written).
   void OnQuit();
@@ -63,6 +66,7 @@ class JournalSession {
   GameController* m_controller = nullptr;
   BombsLeftToUse* m_bombs = nullptr;
   bool m_lineDone = false;
+  bool m_justContinued = false;
 };
 
 // --replay with --headless: the whole replay at full speed; prints the line. Returns the status.
