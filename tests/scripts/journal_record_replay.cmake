@@ -10,6 +10,13 @@ cli_check(size GREATER 0 MESSAGE "--record wrote an empty journal")
 cli_run(PROGRAM ${COREFALL} EXIT 0 ARGS --headless --replay ${run} SAME "${recorded}")
 cli_run(PROGRAM ${COREFALL} EXIT 0 ARGS --replay ${run} --speed 200 --frames 90 SAME "${recorded}")
 
+# The guided levels, their guides played by the bot (the start button, the steps, the bomb).
+foreach(level 0 1)
+  cli_run(PROGRAM ${COREFALL} EXIT 0 ARGS --headless --level ${level} --autoplay --seed 5 --record ${work}/guided-${level}.cfj
+          OUTPUT "\"level\":${level},.*\"ended\":\"won\"" STDOUT guided)
+  cli_run(PROGRAM ${COREFALL} EXIT 0 ARGS --headless --replay ${work}/guided-${level}.cfj SAME "${guided}")
+endforeach()
+
 # The simulator's best and worst games replay to won runs.
 cli_run(PROGRAM ${COREFALL_SIM} EXIT 0 ARGS --level 9 --games 3 --seed 5 --journal-dir ${work}/sim)
 foreach(which best worst)
