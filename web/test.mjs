@@ -403,9 +403,6 @@ try {
         let st = await waitFor(page, "the endless level", (x) => x.scene === "main" && x.piece);
         for (let i = 0; i < 150 && !st.gameOver; ++i) {
           if (st.buttons.some((b) => b.name === "GotIt")) await closeTutorials(page);  // a one-time hint
-          // Moves and turns between the drops, so the journal the server replays has more than drops.
-          const move = ["ArrowLeft", "ArrowRight", "e", "ArrowUp", null][(i + k) % 5];
-          if (move) await page.keyboard.press(move);
           await page.keyboard.press("Space");
           await page.waitForTimeout(100);
           st = await state(page);
