@@ -17,10 +17,8 @@ namespace app {
 
 class TextCache {
  public:
-  // The fonts are compiled into desktop programs (engine/bundled_files.h); the browser build reads
-  // them from these paths in its embedded file system.
-  static constexpr const char* RegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  static constexpr const char* BoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // The regular and the bold face, as named among the bundled files (engine/bundled_files.h).
+  static constexpr std::string_view FontNames[2] = {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"};
   // Cap height of DejaVu Sans as a share of the font size: turns "letter height" into a size.
   static constexpr float CapHeight = 0.73f;
 
