@@ -71,7 +71,8 @@ web-deps: deps
 	@[ -f $(WEB_NPM)/node_modules/playwright-core/package.json ] || \
 		{ mkdir -p $(WEB_NPM) && cd $(WEB_NPM) && npm install --no-audit --no-fund --silent playwright-core@$(PLAYWRIGHT_VERSION); }
 
-# build/web/: index.html, corefall.js, corefall.wasm (the level file and the fonts are inside).
+# build/web/: index.html, corefall.js, corefall.wasm (the level file and the fonts are inside), and
+# for the installable offline app: manifest.webmanifest, sw.js and the icons.
 web: web-deps
 	@mkdir -p build && deps=$$(sh scripts/web-deps.sh | tail -n 1) && \
 	export NODE_PATH=/usr/share/nodejs && \
@@ -79,7 +80,12 @@ web: web-deps
 		-DCOREFALL_BUILD_TESTS=OFF -DCOREFALL_BUILD_BENCH=OFF >build/web-cmake.log 2>&1 || { tail -n 30 build/web-cmake.log; exit 1; }
 	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall -j $(JOBS)
 	mkdir -p build/web
-	cp web/index.html build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
+	cp web/index.html web/manifest.webmanifest build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
+	cmake --preset release >/dev/null && cmake --build --preset release --target corefall-icons -j $(JOBS)
+	./build/release/corefall-icons build/web
+	@# The service worker's cache is named after the build, so that a new build replaces it.
+	version=$$(cat build/web/index.html build/web/manifest.webmanifest build/web/corefall.js build/web/corefall.wasm \
+		web/sw.js | sha256sum | cut -c1-16) && sed "s/@BUILD_VERSION@/$$version/" web/sw.js >build/web/sw.js
 	@echo "Built build/web/ (serve it with: node web/serve.mjs build/web 8080)"
 
 web-test: web

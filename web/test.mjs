@@ -331,6 +331,44 @@ try {
   check(playedAfter >= played + 1, `the reloaded game counts on from the kept progress (plays ${played} -> ${playedAfter})`);
   await page.waitForTimeout(200);
   check(watch.lateRequests.length === 0, `no network request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
+
+  // Installable, and offline: the worker has this build cached, the page comes back with no network,
+  // and the game starts and keeps its progress ----------------------------------------------------------
+  step("installable offline app");
+  const worker = await page.evaluate(async () => {
+    const r = await navigator.serviceWorker.ready;
+    const keys = await caches.keys();
+    const files = keys.length ? (await (await caches.open(keys[0])).keys()).map((q) => new URL(q.url).pathname) : [];
+    return { state: r.active && r.active.state, controlled: !!navigator.serviceWorker.controller, keys, files };
+  });
+  check(worker.state === "activated" && worker.controlled, `the service worker is active and controls the page (${worker.state})`);
+  check(worker.keys.length === 1 && /^corefall-[0-9a-f]{16}$/.test(worker.keys[0]), `one cache, named after the build (${worker.keys.join(", ")})`);
+  check(["/", "/index.html", "/corefall.js", "/corefall.wasm", "/manifest.webmanifest"].every((f) => worker.files.includes(f)),
+        `the page, script, module and manifest are cached (${worker.files.join(" ")})`);
+  const installErrors = await cdp.send("Page.getInstallabilityErrors");
+  check(installErrors.installabilityErrors.length === 0,
+        `Chromium finds the app installable (${installErrors.installabilityErrors.map((e) => e.errorId).join(", ") || "no errors"})`);
+  const manifest = await cdp.send("Page.getAppManifest");
+  check(manifest.errors.length === 0, `the manifest parses without errors (${manifest.errors.map((e) => e.message).join("; ") || "none"})`);
+  const parsed = JSON.parse(manifest.data || "{}");
+  check(parsed.display === "standalone" && parsed.orientation === "portrait" &&
+        ["192x192", "512x512"].every((sz) => parsed.icons.some((i) => i.sizes === sz)) &&
+        parsed.icons.some((i) => i.purpose === "maskable"),
+        "the manifest asks for a standalone portrait app with 192 and 512 px icons and a maskable one");
+  const keptBeforeOffline = await stored();
+  await context.setOffline(true);
+  await load(page, origin, watch);
+  s = await waitFor(page, "the main screen with the network off", (st) => st.scene === "main_screen");
+  const offline = await stored();
+  check(Object.keys(keptBeforeOffline).every((k) => offline[k] === keptBeforeOffline[k]), "offline, the game has all its progress");
+  await tapButton(page, "PlayButton");
+  s = await waitFor(page, "the level list offline", (st) => st.scene === "level_simple_select");
+  await tapButton(page, "Level 2");
+  s = await waitFor(page, "level 2 offline", (st) => st.scene === "main");
+  const playedOffline = Number(((await stored())["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
+  check(playedOffline === playedAfter + 1, `offline, the game plays on from the kept progress (plays ${playedAfter} -> ${playedOffline})`);
+  await page.screenshot({ path: join(shotDir, "offline.png") });
+  await context.setOffline(false);
   reportErrors(watch);
   await context.close();
 
