@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev \
 	libpugixml-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev \
-	libbenchmark-dev fonts-dejavu-core xvfb xauth \
+	libbenchmark-dev libpng-dev fonts-dejavu-core xvfb xauth \
 	postgresql libpqxx-dev libcpp-httplib-dev libssl-dev
 ARGS ?=
 
@@ -83,9 +83,10 @@ web: web-deps
 	cp web/index.html web/manifest.webmanifest build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
 	cmake --preset release >/dev/null && cmake --build --preset release --target corefall-icons -j $(JOBS)
 	./build/release/corefall-icons build/web
-	@# The service worker's cache is named after the build, so that a new build replaces it.
+	@# The service worker's cache is named after a hash of every file it caches and of itself, so
+	@# that a new build installs a cache of its own and the old one is deleted.
 	version=$$(cat build/web/index.html build/web/manifest.webmanifest build/web/corefall.js build/web/corefall.wasm \
-		web/sw.js | sha256sum | cut -c1-16) && sed "s/@BUILD_VERSION@/$$version/" web/sw.js >build/web/sw.js
+		build/web/icon-*.png web/sw.js | sha256sum | cut -c1-16) && sed "s/@BUILD_VERSION@/$$version/" web/sw.js >build/web/sw.js
 	@echo "Built build/web/ (serve it with: node web/serve.mjs build/web 8080)"
 
 web-test: web
