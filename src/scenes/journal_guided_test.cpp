@@ -199,6 +199,42 @@ TEST(GuidedStart, TheWaitForTheStartButtonIsPartOfTheRun) {
   EXPECT_EQ(out.error, ReplayOutcome::Error::Diverged) << out.Json();
 }
 
+TEST(PageTutorial, OpenedFromThePauseMenuMidRunReplaysTheSame) {
+  // The bot plays; after a few landings the player pauses, opens "How to play", pages through to
+  // its end (play comes back through the countdown) and the bot plays on.
+  const MakePlayer player = [](scenes::GameSceneParts& parts) -> PlayStep {
+    GameController* c = parts.controller;
+    auto bot = std::make_shared<Autoplayer>(*c, parts.bombs);
+    auto stage = std::make_shared<int>(0);
+    auto last = std::make_shared<double>(0);
+    engine::GameObject* panel = parts.canvas->Find("TutorialPanel");
+    return [=] {
+      if (*stage == 0 && c->m_landedShapes >= 3 && !c->m_pause && c->m_activeShape) {
+        c->SwitchPause(true);
+        *stage = 1;
+        *last = Now();
+      } else if (*stage == 1 && Now() - *last >= 0.7) {
+        ASSERT_TRUE(Click(c->m_pausePopup, "HowToPlay"));
+        *stage = 2;
+        *last = Now();
+      } else if (*stage == 2) {
+        ASSERT_NE(panel, nullptr);
+        if (!panel->activeSelf()) {
+          *stage = 3;
+        } else if (Now() - *last >= 0.5 && Click(panel, "NextButton")) {
+          *last = Now();
+        }
+      } else if (*stage != 1 && *stage != 2) {
+        bot->Step();
+      }
+    };
+  };
+  const RecordedRun run = RecordPlayed(Levels(), 5, 3, 1000, player);
+  EXPECT_EQ(Count(run, JournalAction::TutorialEnded), 1) << "the pages were not played through";
+  EXPECT_EQ(run.ended, JournalEnd::Won);
+  ExpectReplayed(run);
+}
+
 // ---- a bomb through the rewarded video ----
 
 enum class Answer { Watch, WatchButSkip, NoThanks };
