@@ -432,6 +432,21 @@ try {
     }
   }
 
+  // An address that is not a web server's: refused with a line, the page stays on its own boards.
+  step("a bad score server address");
+  {
+    const refused = /score server javascript:alert\(1\) is not used/;
+    const { context, page, watch } = await openGame(browser, origin, { allowErrors: [refused] });
+    await load(page, origin, watch, `?server=${encodeURIComponent("javascript:alert(1)")}`);
+    await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+    await page.waitForTimeout(300);
+    check(watch.consoleLines.some((l) => refused.test(l)), "the page says the address is not used");
+    check(await page.evaluate(() => localStorage.getItem("corefall/server/url") === null), "no score server is set up");
+    check(watch.lateRequests.length === 0, `no request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
+    reportErrors(watch);
+    await context.close();
+  }
+
   // A phone with a notch and a home bar: the game keeps to the safe area ------------------------------
   step("safe area");
   {
