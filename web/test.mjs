@@ -408,7 +408,7 @@ try {
           st = await state(page);
         }
         st = await waitFor(page, "the endless run's end", (x) => x.gameOver, 20000);
-        st = await waitFor(page, "the server's lines in the popup",
+        st = await waitFor(page, "the server's lines in the level-end popup",
           (x) => x.leaderboard && x.leaderboard.split("\r\n").filter(Boolean).length === k + 1, 30000).catch(() => state(page));
         const shown = (st.leaderboard || "").split("\r\n").filter(Boolean);
         const board = await (await fetch(`${api}/v1/boards/${Board}?top=10`)).json();
