@@ -382,8 +382,9 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
     ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {800, 110}}, "One more bomb?", 76, theme::Core,
                       engine::TextAlign::Center, true);
     ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 40}, {800, 200}}, "Watch a short video\nto get a bomb.", 52);
-    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-200, 130}, {340, 150}}, "Watch", [bombs] { bombs->ShowAd(); });
-    ui_kit::MakeButton(panel, "NoThanks", {{0.5f, 0}, {200, 130}, {340, 150}}, "No thanks",
+    // Wide enough that "No thanks" stays on one line.
+    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-205, 130}, {390, 150}}, "Watch", [bombs] { bombs->ShowAd(); });
+    ui_kit::MakeButton(panel, "NoThanks", {{0.5f, 0}, {205, 130}, {390, 150}}, "No thanks",
                        [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary);
   }
   controller->m_rewardedVideoPopup = offer;
