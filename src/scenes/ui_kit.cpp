@@ -126,6 +126,10 @@ void PinToSafeEdges::Update() {
   const float safeTop = static_cast<float>(s.height) - s.safeTop, safeBottom = s.safeBottom;
   r->stretch = false;
   if (top && bottom) {
+    // As wide as the parent, as a stretched element is.
+    r->anchor.x = r->pivot.x = 0.5f;
+    r->offset.x = 0;
+    r->size.x = p.w / k;
     r->anchor.y = r->pivot.y = 0.5f;
     r->size.y = (safeTop - safeBottom) / k;
     r->offset.y = ((safeTop + safeBottom) / 2 - (p.y + p.h / 2)) / k;

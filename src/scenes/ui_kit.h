@@ -85,7 +85,7 @@ class PopupStack : public engine::Component {
 
 // Keeps an element against the safe screen edge(s) whatever the portrait frame's place: on a
 // screen taller than the frame, a bar at the top or bottom of the frame would float inwards. With
-// both edges the element spans the safe height.
+// both edges the element spans the safe height and its parent's width.
 class PinToSafeEdges : public engine::Component {
  public:
   ENGINE_COMPONENT(PinToSafeEdges)
