@@ -323,7 +323,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   // The pause menu: everything in one column inside its panel ("How to play" joins it with the page
   // tutorial, below "Levels").
   engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 1260});
-  engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 640});
+  engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 800});
   {
     engine::GameObject* panel = pause->Find("Panel");
     ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
@@ -344,8 +344,9 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
     engine::GameObject* ask = recolour->Find("Panel");
     ui_kit::MakeLabel(ask, "Body", {{0.5f, 1}, {0, -170}, {780, 200}}, "New colours restart this level.\nRestart?", 56, theme::Text,
                       engine::TextAlign::Center, true);
-    ui_kit::MakeButton(ask, "Restart", {{0.5f, 0}, {-200, 130}, {380, 150}}, "Restart", [controller] { controller->SwitchBackground(); });
-    ui_kit::MakeButton(ask, "KeepPlaying", {{0.5f, 0}, {200, 130}, {380, 150}}, "Keep playing",
+    // One above the other: "Keep playing" needs the panel's width to stay on one line.
+    ui_kit::MakeButton(ask, "Restart", {{0.5f, 0}, {0, 285}, {600, 150}}, "Restart", [controller] { controller->SwitchBackground(); });
+    ui_kit::MakeButton(ask, "KeepPlaying", {{0.5f, 0}, {0, 110}, {600, 150}}, "Keep playing",
                        [pause, recolour] {
                          recolour->SetActive(false);
                          pause->SetActive(true);

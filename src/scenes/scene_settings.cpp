@@ -24,7 +24,7 @@ engine::UiImage* MakeRow(engine::GameObject* list, int index, const std::string&
   engine::UiImage* image = MakeIcon(row, "Icon", {.anchor = {0, 0.5f}, .offset = {40, 0}, .size = {110, 110}, .pivot = {0, 0.5f}}, icon);
   MakeLabel(row, "Label", {.anchor = {0, 0.5f}, .offset = {180, 0}, .size = {380, 100}, .pivot = {0, 0.5f}}, caption,
             theme::BodySize, theme::Text, engine::TextAlign::Left, true);
-  Toggle toggle = MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-40, 0}, .size = {300, 110}, .pivot = {1, 0.5f}},
+  Toggle toggle = MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-40, 0}, .size = {300, 130}, .pivot = {1, 0.5f}},
                              std::move(isOn), std::move(onToggle));
   if (dimWhenOff) {
     toggle.view->icon = image->gameObject();
