@@ -322,7 +322,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   // Popups.
   // The pause menu: everything in one column inside its panel ("How to play" joins it with the page
   // tutorial, below "Levels").
-  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 1260});
+  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 1160});
   engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 800});
   {
     engine::GameObject* panel = pause->Find("Panel");
@@ -398,9 +398,11 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
                       engine::TextAlign::Center, true);
     ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 40}, {800, 200}}, "Watch a short video\nto get a bomb.", 52);
     // Wide enough that "No thanks" stays on one line.
-    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-205, 130}, {390, 150}}, "Watch", [bombs] { bombs->ShowAd(); });
+    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-205, 130}, {390, 150}}, "Watch", [bombs] { bombs->ShowAd(); })
+        .label->fontSize = 58;
     ui_kit::MakeButton(panel, "NoThanks", {{0.5f, 0}, {205, 130}, {390, 150}}, "No thanks",
-                       [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary);
+                       [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary)
+        .label->fontSize = 58;
   }
   controller->m_rewardedVideoPopup = offer;
   BuildPlayEnergyPopups(canvas, controller);
