@@ -5,7 +5,7 @@
 # flag (status 2) prints one line, or with USAGE that line and the usage text.
 #   corefall_cli_test(NAME n TARGET corefall [corefall-sim] SCRIPT file.cmake [TIMEOUT s])
 # runs the steps of a script (cli_run() per run, with the same checks), for runs that depend on
-# each other; it gets COREFALL, COREFALL_SIM, SOURCE_DIR and LEVELS.
+# each other; it gets COREFALL, COREFALL_SIM, SOURCE_DIR, BUILD_DIR and LEVELS.
 # Each test starts in an empty folder with an empty data folder; tests/scripts/run_cli.cmake checks it.
 function(corefall_cli_test)
   cmake_parse_arguments(T "ERRORS_OK;USAGE" "NAME;EXIT;OUTPUT;SAME;NAMES;INPUT;TIMEOUT;SCRIPT" "ARGS;TARGET" ${ARGN})
@@ -16,7 +16,7 @@ function(corefall_cli_test)
   endforeach()
   set(defs -DWORK=${CMAKE_BINARY_DIR}/cli-work/${T_NAME} -DLEVELS=${CMAKE_SOURCE_DIR}/data/levels.xml)
   if(T_SCRIPT)
-    list(APPEND defs -DSCRIPT=${T_SCRIPT} -DSOURCE_DIR=${CMAKE_SOURCE_DIR})
+    list(APPEND defs -DSCRIPT=${T_SCRIPT} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR})
     foreach(program corefall corefall-sim)
       if(TARGET ${program})
         string(TOUPPER "${program}" var)

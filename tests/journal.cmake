@@ -1,7 +1,8 @@
 # Record and replay through the programs (the harness is cmake/cli_test.cmake).
 
-# The checked-in journals (format 1, with the level file they were recorded with) replay to their
-# recorded lines, in every build. A new game version needs them recorded anew.
+# The checked-in journals, with the level file they were recorded with, replay to their recorded
+# lines in every build: bot runs of format 1 (which the game still reads) and the guided levels'
+# bot runs of format 2. A new game version needs them recorded anew.
 file(STRINGS ${CMAKE_SOURCE_DIR}/tests/journals/expected.txt _journal_lines)
 foreach(line IN LISTS _journal_lines)
   string(REGEX MATCH "^([^ ]+) (.*)$" _ "${line}")
