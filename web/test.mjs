@@ -1,9 +1,11 @@
 // The browser build's end-to-end test: the page in Chromium on a phone-sized touch screen, played
 // with fingers. `node web/test.mjs BUILD_DIR SHOT_DIR`; COREFALL_WEB_NPM names the folder that holds
 // node_modules/playwright-core. Fails on any page error, console error or late network request.
+import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { delimiter, join, resolve } from "node:path";
+import { delimiter, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
 import { serve } from "./serve.mjs";
 
@@ -41,8 +43,9 @@ function findChromium() {
   throw new Error("no chromium on PATH");
 }
 
-// One browser page of the game with its error and network watch.
-async function openGame(browser, origin, { allowErrors = [], beforeLoad } = {}) {
+// One browser page of the game with its error and network watch; `server`: the score server's
+// address, the one other place the page may ask.
+async function openGame(browser, origin, { allowErrors = [], beforeLoad, server } = {}) {
   const context = await browser.newContext(Phone);
   const page = await context.newPage();
   const watch = { errors: [], lateRequests: [], loaded: false, consoleLines: [] };
@@ -52,16 +55,17 @@ async function openGame(browser, origin, { allowErrors = [], beforeLoad } = {}) 
     if (m.type() === "error" && !allowErrors.some((re) => re.test(m.text()))) watch.errors.push(`console error: ${m.text()}`);
   });
   page.on("request", (r) => {
-    if (!r.url().startsWith(origin) && !r.url().startsWith("data:")) watch.errors.push(`request off the page's server: ${r.url()}`);
+    if (!r.url().startsWith(origin) && !r.url().startsWith("data:") && !(server && r.url().startsWith(server + "/")))
+      watch.errors.push(`request off the page's server: ${r.url()}`);
     if (watch.loaded) watch.lateRequests.push(r.url());
   });
   if (beforeLoad) await page.addInitScript(beforeLoad.fn, beforeLoad.arg);
   return { context, page, watch };
 }
 
-async function load(page, origin, watch) {
+async function load(page, origin, watch, query = "") {
   watch.loaded = false;
-  await page.goto(origin + "/", { waitUntil: "load" });
+  await page.goto(origin + "/" + query, { waitUntil: "load" });
   await page.waitForFunction(() => window.corefallReadyAt !== undefined, null, { timeout: 15000 });
   watch.loaded = true;
   return page.evaluate(() => window.corefallReadyAt);
@@ -149,6 +153,42 @@ const ReachedLevel2 = {
     localStorage.setItem("corefall/completedLevels", "s:" + JSON.stringify({ Items: [done(0), done(1)] }));
   },
 };
+
+// A real score server on a throwaway PostgreSQL cluster (server/with_postgres.sh), built by the
+// desktop build in build/release (or COREFALL_SERVER_BIN_DIR), letting the page's origin through
+// CORS. { url, stop } or { skipped: why }.
+async function startScoreServer(pageOrigin) {
+  const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+  const bin = resolve(process.env.COREFALL_SERVER_BIN_DIR || join(root, "build/release"));
+  const program = join(bin, "corefall-server"), replayer = join(bin, "corefall-replay");
+  if (!existsSync(program) || !existsSync(replayer)) return { skipped: `${program} is not built (make build-release)` };
+  const child = spawn(join(root, "server/with_postgres.sh"),
+    ["sh", "-c", 'exec "$0" --database "$COREFALL_TEST_DATABASE" "$@"', program, "--levels", join(root, "data/levels.xml"),
+     "--replayer", replayer, "--replay-workers", "2", "--allow-origin", pageOrigin],
+    { detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const exited = new Promise((done) => child.on("exit", (code) => done(code)));
+  const listening = new Promise((done) => {
+    const read = (chunk) => {
+      output += chunk;
+      const m = /listening on ([\d.]+):(\d+)/.exec(output);
+      if (m) done(`http://${m[1]}:${m[2]}`);
+    };
+    child.stdout.on("data", read);
+    child.stderr.on("data", read);
+  });
+  const first = await Promise.race([listening, exited.then((code) => ({ code })),
+    new Promise((done) => setTimeout(() => done({ code: "timeout" }), 30000))]);
+  // The whole group: the script, the server under it (the cluster is stopped by the script's trap).
+  const stop = async () => {
+    try { process.kill(-child.pid, "SIGTERM"); } catch {}
+    await Promise.race([exited, new Promise((done) => setTimeout(done, 20000))]);
+  };
+  if (typeof first === "string") return { url: first, stop };
+  await stop();
+  if (first.code === 77) return { skipped: output.trim() };
+  throw new Error(`the score server did not start (${first.code}): ${output}`);
+}
 
 // ------------------------------------------------------------------------------------------------------
 const server = await serve(buildDir);
@@ -333,6 +373,64 @@ try {
   check(watch.lateRequests.length === 0, `no network request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
   reportErrors(watch);
   await context.close();
+
+  // The score server: the page registers, posts an endless run's journal and shows the ten best ---------
+  step("score server");
+  const scores = await startScoreServer(origin);
+  if (scores.skipped) {
+    console.log(`note: the score server part is skipped: ${scores.skipped}`);
+  } else {
+    try {
+      const api = scores.url;
+      const Board = "corefall.endless.tide";
+      console.log(`score server at ${api}`);
+      // Two players one after the other, each in a tab of their own: the second one's popup shows
+      // both runs, which only the server's board can hold.
+      for (let k = 0; k < 2; ++k) {
+        const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2, server: api });
+        const answers = [];
+        page.on("response", (r) => {
+          if (r.url().startsWith(api + "/")) answers.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
+        });
+        await load(page, origin, watch, `?server=${encodeURIComponent(api)}`);
+        const token = await page.waitForFunction(() => (localStorage.getItem("corefall/server/token") || "").length > 10, null,
+          { timeout: 10000 }).then(() => true, () => false);
+        check(token, `player ${k + 1}: the page registered with the server and keeps its token`);
+        await tapButton(page, "PlayButton");
+        await waitFor(page, "the level list", (st) => st.scene === "level_simple_select");
+        await tapButton(page, "EndlessButton");
+        await tapButton(page, "Level 26");
+        let st = await waitFor(page, "the endless level", (x) => x.scene === "main" && x.piece);
+        for (let i = 0; i < 150 && !st.gameOver; ++i) {
+          if (st.buttons.some((b) => b.name === "GotIt")) await closeTutorials(page);  // a one-time hint
+          await page.keyboard.press("Space");
+          await page.waitForTimeout(100);
+          st = await state(page);
+        }
+        st = await waitFor(page, "the endless run's end", (x) => x.gameOver, 20000);
+        st = await waitFor(page, "the server's lines in the popup",
+          (x) => x.leaderboard && x.leaderboard.split("\r\n").filter(Boolean).length === k + 1, 30000).catch(() => state(page));
+        const shown = (st.leaderboard || "").split("\r\n").filter(Boolean);
+        const board = await (await fetch(`${api}/v1/boards/${Board}?top=10`)).json();
+        check(board.top.length === k + 1 && board.top.some((l) => l.score === st.score),
+          `player ${k + 1}: the run is on the server with the points the page showed (${st.score}; server ${JSON.stringify(board.top)})`);
+        check(shown.length === board.top.length &&
+              board.top.every((l, i) => shown[i].startsWith(`${l.rank}. ${l.name}`) && shown[i].endsWith(String(l.score))),
+          `player ${k + 1}: the popup shows the server's ${board.top.length} lines (${JSON.stringify(shown)})`);
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: join(shotDir, `endless-server-${k + 1}.png`) });
+        // The analytics events go out in a batch within a few seconds.
+        const end = Date.now() + 12000;
+        while (!answers.includes("POST /v1/events 202") && Date.now() < end) await page.waitForTimeout(200);
+        for (const want of ["POST /v1/players 201", "POST /v1/runs 201", `GET /v1/boards/${Board} 200`, "POST /v1/events 202"])
+          check(answers.includes(want), `player ${k + 1}: ${want}`);
+        reportErrors(watch);
+        await context.close();
+      }
+    } finally {
+      await scores.stop();
+    }
+  }
 
   // A phone with a notch and a home bar: the game keeps to the safe area ------------------------------
   step("safe area");

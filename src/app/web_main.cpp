@@ -121,6 +121,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* corefall_state_json() {
     s["paused"] = c->m_pause;
     s["gameOver"] = c->gameOver();
     s["boardAngle"] = c->m_board ? c->m_board->Angle() : 0;
+    // The level-end popup's leaderboard lines, as shown.
+    s["leaderboard"] = GameController::leaderboardText;
     if (c->m_activeShape)
       s["piece"] = {{"x", c->m_activeShape->Coords().X}, {"y", c->m_activeShape->Coords().Y}};
     else
