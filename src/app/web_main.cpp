@@ -147,6 +147,9 @@ int main() {
   // and follows it on every resize and turn of the phone.
   options.width = 3;
   options.height = 5;
+  // The desktop's hidden tester's aid (--debug-state) from the page's address, "?debug-state=won":
+  // the browser test ends runs through the game's own end of a run with it.
+  options.debugState = emscripten_run_script_string("new URLSearchParams(location.search).get('debug-state') || ''");
   game = new app::App(options);
   if (!game->Init()) {
     EM_ASM({
