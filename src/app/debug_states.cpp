@@ -16,7 +16,8 @@ namespace app {
 namespace {
 
 const std::vector<std::string>& Names() {
-  static const std::vector<std::string> names{"boom", "combo", "won", "lost", "busy", "paused", "offer", "endless"};
+  static const std::vector<std::string> names{"boom",  "combo", "won",   "lost",   "busy",
+                                              "paused", "video", "plume", "offer", "endless"};
   return names;
 }
 
@@ -102,6 +103,14 @@ class DebugStateDriver : public engine::Component {
       Fill(1, std::min(zone, 3), 4);
       if (controller->m_rewardedVideoPopup) controller->m_rewardedVideoPopup->SetActive(true);
       controller->m_pause = true;
+    } else if (state == "plume") {
+      // The first piece dropped: a screenshot some 15 frames on catches it mid-fall, trail and all.
+      Fill(1, std::min(zone, 3), 4);
+      controller->DropDown();
+    } else if (state == "video") {
+      // The energy offer's video, as the play screen's energy popup starts it.
+      Fill(1, std::min(zone, 3), 4);
+      controller->RewardedVideoEnergy();
     }
   }
 

@@ -1,6 +1,6 @@
 // A tester's aid behind the hidden --debug-state flag: stages a state of the game scene for
-// screenshots and timing ("boom", "combo", "won", "lost", "busy", "paused", "offer"), or of the
-// level map ("endless": its endless levels' popup open).
+// screenshots and timing ("boom", "combo", "won", "lost", "busy", "paused", "video", "plume",
+// "offer"), or of the level map ("endless": its endless levels' popup open).
 #pragma once
 #include <string>
 
