@@ -59,12 +59,16 @@ class Display:
                 break
             time.sleep(0.02)
         time.sleep(0.2)
-        self.env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
+        # The game saves into a folder of its own for the session: a copy of the game the
+        # developer has open would otherwise share the player's saves and show its notice.
+        self.data = tempfile.mkdtemp(prefix="corefall-measure-")
+        self.env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy", COREFALL_DATA_DIR=self.data)
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def close(self):
         self.proc.terminate()
         self.proc.wait()
+        shutil.rmtree(self.data, ignore_errors=True)
 
     def windows(self):
         """Top-level windows: id -> (width, height)."""
