@@ -27,6 +27,7 @@
 #include "presentation/art_catalog.h"
 #include "presentation/settings_logic.h"
 #include "presentation/picture_names.h"
+#include "presentation/sound_catalog.h"
 
 namespace app {
 
@@ -146,6 +147,12 @@ bool App::Frame() {
   if (DrawIfChanged(last) && options_.frameStats && stats_.frames > 1 && !(last && !options_.screenshot.empty()))
     stats_.drawnMs.push_back(
         static_cast<float>(1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - now) / SDL_GetPerformanceFrequency()));
+  if (!soundsMade_ && stats_.drawn > 0) {
+    // The effects are synthesised after the first frame is on screen, where the player sees the
+    // game instead of an empty window (an effect of the very first frame is not heard).
+    sound::RegisterSounds(engine::Ctx().resources, true);
+    soundsMade_ = true;
+  }
   WaitForNextFrame();
   if (last) quit_ = true;
   return !quit_;

@@ -110,6 +110,7 @@ class App {
   std::shared_ptr<Autoplayer> autoplayer_;
   engine::Ref<engine::GameObject> autoplayerFor_;
   uint64_t lastSignature_ = 0;
+  bool soundsMade_ = false;
   bool forceRedraw_ = true;
   int framesSinceDraw_ = 0;
   bool idleWaited_ = false;  // the last frame ended in a sleep on input
