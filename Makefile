@@ -1,10 +1,10 @@
 # The two commands a player or a developer needs: `make play` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev \
+PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev \
 	libpugixml-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev fonts-dejavu-core xvfb xauth \
-	postgresql libpqxx-dev libcpp-httplib-dev libssl-dev
+	postgresql libpqxx-dev libcpp-httplib-dev libssl-dev dpkg-dev
 ARGS ?=
 
 # The browser build: Debian's Emscripten and Chromium, libraries built once into the user's cache.
@@ -15,7 +15,7 @@ PLAYWRIGHT_VERSION := 1.57.0
 # Can this machine get the web toolchain (for `make test`)? Installed, or in the package lists.
 WEB_INSTALLABLE := $(shell { command -v npm || apt-cache show npm; } >/dev/null 2>&1 && apt-cache show emscripten chromium >/dev/null 2>&1 && echo yes)
 
-.PHONY: play test deps build-release build-debug bench balance clean web web-deps web-test measure
+.PHONY: play test deps build-release build-debug bench balance clean web web-deps web-test measure deb
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -45,6 +45,12 @@ else
 endif
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset debug -j $(JOBS)
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --preset release -j $(JOBS)
+
+# The Debian package of the game and the simulator: build/release/package/corefall_<version>_<arch>.deb
+# (install it with: apt install ./build/release/package/corefall_*.deb).
+deb: build-release
+	cd build/release && cpack -G DEB
+	@ls build/release/package/*.deb
 
 bench: build-release
 	./build/release/corefall-bench

@@ -1,11 +1,16 @@
 // The run journal's costs: what a landing adds (the board's hash and the journal encoded for the
 // store), an action journalled, and the catch-up of a resumed 500-landing run (its replay at full
-// speed through the real scene).
+// speed through the real scene, and the same in a window's slices).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "levels/shipped_levels_testing.h"
 #include "play/run_journal.h"
 #include "scenes/journal_replay.h"
+#include "scenes/game_scene.h"
+#include "scenes/headless_game.h"
 #include "scenes/journal_testing.h"
 
 namespace {
@@ -63,5 +68,41 @@ void BM_JournalCatchUp500Landings(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_JournalCatchUp500Landings)->Unit(benchmark::kMillisecond);
+
+// The same catch-up as a window runs it when a run is continued: in the live scene, in slices of
+// about 12 ms, one a shown frame (between them the window draws its plate). Counts the slices.
+void BM_JournalCatchUpSliced500Landings(benchmark::State& state) {
+  const JournalReadResult read = DecodeJournal(LongRun().bytes);
+  if (!read.Ok()) state.SkipWithError(read.message.c_str());
+  int slices = 0;
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      scenes::HeadlessGameSetup setup;
+      setup.seed = 1;
+      const scenes::HeadlessGame game(Levels(), setup);
+      Assets::Scripts::Level::LevelProvider::SetActiveLevel(read.journal.levelId);
+      scenes::GameSceneParts parts = scenes::BuildGameScene(*game.ctx().scenes.Current());
+      journal::PrepareResume(*parts.controller, read.journal);
+      state.ResumeTiming();
+      journal::CatchUpRun run(*parts.controller, parts.bombs, read.journal);
+      for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool over = run.Step(0.012);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (over) break;
+      }
+      if (!run.Divergence().empty()) state.SkipWithError(run.Divergence().c_str());
+      slices = run.Slices();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["slices"] = slices;
+  state.counters["longest_slice_ms"] = longest * 1000;
+  state.counters["landings"] = static_cast<double>(read.journal.landings);
+}
+BENCHMARK(BM_JournalCatchUpSliced500Landings)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,19 +1,40 @@
 # The one harness for command-line tests of the programs (tests/*.cmake):
 #   corefall_cli_test(NAME n TARGET corefall|corefall-sim EXIT status ARGS ...
-#                     [OUTPUT regex] [NAMES text] [INPUT kind] [ERRORS_OK] [USAGE] [TIMEOUT s])
-# A refused flag (status 2) prints one line, or with USAGE that line and the usage text.
-# Each run starts in an empty folder with an empty data folder; tests/scripts/run_cli.cmake checks it.
+#                     [OUTPUT regex] [SAME text] [NAMES text] [INPUT kind] [ERRORS_OK] [USAGE] [TIMEOUT s])
+# runs the program once; OUTPUT matches its output, SAME is its whole standard output. A refused
+# flag (status 2) prints one line, or with USAGE that line and the usage text.
+#   corefall_cli_test(NAME n TARGET corefall [corefall-sim] SCRIPT file.cmake [TIMEOUT s])
+# runs the steps of a script (cli_run() per run, with the same checks), for runs that depend on
+# each other; it gets COREFALL, COREFALL_SIM, SOURCE_DIR, BUILD_DIR and LEVELS.
+# Each test starts in an empty folder with an empty data folder; tests/scripts/run_cli.cmake checks it.
 function(corefall_cli_test)
-  cmake_parse_arguments(T "ERRORS_OK;USAGE" "NAME;TARGET;EXIT;OUTPUT;NAMES;INPUT;TIMEOUT" "ARGS" ${ARGN})
-  if(NOT TARGET ${T_TARGET})
-    return()
+  cmake_parse_arguments(T "ERRORS_OK;USAGE" "NAME;EXIT;OUTPUT;SAME;NAMES;INPUT;TIMEOUT;SCRIPT" "ARGS;TARGET" ${ARGN})
+  foreach(target IN LISTS T_TARGET)
+    if(NOT TARGET ${target})
+      return()
+    endif()
+  endforeach()
+  set(defs -DWORK=${CMAKE_BINARY_DIR}/cli-work/${T_NAME} -DLEVELS=${CMAKE_SOURCE_DIR}/data/levels.xml)
+  if(T_SCRIPT)
+    list(APPEND defs -DSCRIPT=${T_SCRIPT} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR})
+    foreach(program corefall corefall-sim)
+      if(TARGET ${program})
+        string(TOUPPER "${program}" var)
+        string(REPLACE "-" "_" var "${var}")
+        list(APPEND defs -D${var}=$<TARGET_FILE:${program}>)
+      endif()
+    endforeach()
+  else()
+    # ctest would split a list at its semicolons into separate arguments.
+    string(REPLACE ";" "|" args "${T_ARGS}")
+    list(GET T_TARGET 0 program)
+    list(APPEND defs -DPROGRAM=$<TARGET_FILE:${program}> -DEXPECTED=${T_EXIT} "-DARGS=${args}")
   endif()
-  # ctest would split a list at its semicolons into separate arguments.
-  string(REPLACE ";" "|" args "${T_ARGS}")
-  set(defs -DPROGRAM=$<TARGET_FILE:${T_TARGET}> -DEXPECTED=${T_EXIT} "-DARGS=${args}"
-      -DWORK=${CMAKE_BINARY_DIR}/cli-work/${T_NAME} -DLEVELS=${CMAKE_SOURCE_DIR}/data/levels.xml)
   if(DEFINED T_OUTPUT)
     list(APPEND defs "-DOUTPUT=${T_OUTPUT}")
+  endif()
+  if(DEFINED T_SAME)
+    list(APPEND defs "-DSAME=${T_SAME}")
   endif()
   if(T_NAMES)
     list(APPEND defs "-DNAMES=${T_NAMES}")

@@ -28,6 +28,7 @@
 #include "presentation/settings_logic.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
+#include "scenes/ui_kit.h"
 
 namespace app {
 
@@ -77,6 +78,8 @@ bool App::Init() {
     return false;
   }
   JournalSession& journal = JournalSession::Get();
+  // In a window a continued run catches up a slice a shown frame, with its plate; headless at once.
+  journal.SetCatchUpBudget(options_.headless ? 0 : CatchUpSliceSeconds);
   if (!journal.Begin(options_, &error)) {
     std::fprintf(stderr, "corefall: %s\n", error.c_str());
     exitCode_ = 1;
@@ -181,7 +184,11 @@ int App::RunDueLogicFrames(uint64_t now) {
                                            idleWaited_ ? MaxFramesAfterIdle : MaxFramesPerRender);
   if (JournalSession::Get().Replaying()) due *= options_.speed;
   lastCounter_ = now;
-  for (int i = 0; i < due; ++i) RunLogicFrame();
+  for (int i = 0; i < due; ++i) {
+    RunLogicFrame();
+    // One slice of a catch-up a shown frame, so that its plate moves.
+    if (JournalSession::Get().CatchingUp()) break;
+  }
   return due;
 }
 
@@ -189,8 +196,10 @@ void App::RunLogicFrame() {
   JournalSession& journal = JournalSession::Get();
   // A replay takes its actions from the journal alone.
   if (!journal.Replaying()) input_.Apply(engine::Ctx().input);
-  if (options_.autoplay) AutoplayStep();
+  if (options_.autoplay && !journal.CatchingUp()) AutoplayStep();
   journal.BeforeLogicFrame();
+  // A continued run catching up over several shown frames takes whole frames until it is back.
+  if (journal.CatchingUp()) return;
   if (crashAtFrame_ > 0 && logicFrames_ == crashAtFrame_) {
     if (crashThrows_) throw std::runtime_error("a crash asked for by COREFALL_CRASH_AT_FRAME");
     std::raise(SIGSEGV);
@@ -215,6 +224,11 @@ void App::AutoplayStep() {
     autoplayer_ = std::make_shared<Autoplayer>(*controller, bombs);
     autoplayerFor_ = controller->gameObject();
   }
+  // A continued run waits paused for its player: the bot takes the countdown as one would.
+  if (JournalSession::Get().TakeJustContinued())
+    if (auto* controller = autoplayerFor_ ? autoplayerFor_->GetComponent<GameController>() : nullptr;
+        controller && controller->m_pause)
+      controller->SwitchPause(true);
   autoplayer_->Step();
 }
 
@@ -226,6 +240,23 @@ bool App::HiddenFrame() {
   return !quit_;
 }
 
+engine::Scene* App::CatchUpPlate(double progress) {
+  namespace theme = ui_kit::theme;
+  if (!catchUpPlate_) {
+    // A scene of its own, never run: only drawn, and only while a continued run catches up.
+    catchUpPlate_ = std::make_unique<engine::Scene>("CatchUpPlate");
+    engine::GameObject* canvas = ui_kit::MakeCanvas(*catchUpPlate_, "CatchUpCanvas", false);
+    auto* dim = canvas->AddComponent<engine::UiImage>();
+    dim->color = theme::Background.WithAlpha(0.6f);
+    dim->raycastTarget = false;
+    engine::GameObject* panel = ui_kit::MakePanel(canvas, "Plate", {{0.5f, 0.5f}, {0, 0}, {760, 260}});
+    catchUpText_ = ui_kit::MakeLabel(panel, "Text", {{0.5f, 0.5f}, {0, 0}, {700, 120}}, "", 64, theme::Text,
+                                     engine::TextAlign::Center, true);
+  }
+  catchUpText_->text = "Catching up\u2026 " + std::to_string(static_cast<int>(progress * 100)) + "%";
+  return catchUpPlate_.get();
+}
+
 bool App::IsLastFrame() const {
   return quit_ || (options_.frames > 0 && stats_.frames >= options_.frames) ||
          (engine::Ctx().services.platform && engine::Ctx().services.platform->QuitRequested());
@@ -234,7 +265,9 @@ bool App::IsLastFrame() const {
 bool App::DrawIfChanged(bool last) {
   // An unchanged screen (a paused game, an idle menu) is not drawn again: the window keeps
   // what it shows (the system asks for a redraw when it lost it), and a phone keeps its battery.
-  const auto scenes = engine::Engine::LiveScenes();
+  auto scenes = engine::Engine::LiveScenes();
+  // The catch-up's plate goes over everything (the first scene's canvas is drawn last).
+  if (JournalSession::Get().CatchingUp()) scenes.insert(scenes.begin(), CatchUpPlate(JournalSession::Get().CatchUpProgress()));
   const uint64_t signature = Renderer::Signature(scenes);
   if (signature == lastSignature_ && !forceRedraw_ && !last) {
     ++framesSinceDraw_;

@@ -12,6 +12,8 @@
 #include "app/input_mapper.h"
 #include "app/options.h"
 #include "engine/object.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
 
 class Autoplayer;
 
@@ -66,6 +68,8 @@ class App {
   static constexpr int IdleAfterFrames = 10;
   static constexpr int MaxIdleWaitMs = 250;
   static constexpr int MaxFramesAfterIdle = MaxIdleWaitMs * 60 / 1000 + 2;
+  // Real time a continued run's catch-up may take of one shown frame in a window.
+  static constexpr double CatchUpSliceSeconds = 0.012;
 
  private:
   // The window side (app_window.cpp).
@@ -117,6 +121,10 @@ class App {
   FrameStats stats_;
   int64_t crashAtFrame_ = 0;  // COREFALL_CRASH_AT_FRAME
   bool crashThrows_ = false;
+  // The "Catching up… N%" plate over a continued run's catch-up.
+  engine::Scene* CatchUpPlate(double progress);
+  std::unique_ptr<engine::Scene> catchUpPlate_;
+  engine::UiText* catchUpText_ = nullptr;
 };
 
 // The program: parses the command line (without the program's name), then prints the help or

@@ -10,13 +10,18 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <unistd.h>
 #include <set>
 
+#include "app/journal_session.h"
 #include "app/level_text.h"
 #include "dev_scenes.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "play/game_controller.h"
+#include "play/run_store.h"
 
 namespace app {
 namespace {
@@ -225,6 +230,72 @@ TEST(AppRun, AClickOnTheWindowPressesACanvasButton) {
   for (int i = 0; i < 20 && app.logicFrames() < before + 2; ++i) app.Frame();
   EXPECT_EQ(button->Find("Label")->GetComponent<engine::UiText>()->text, "Resume");
   app.Shutdown();
+}
+
+TEST(AppRun, AContinuedRunCatchesUpOverShownFramesAndComesBackExactly) {
+  // A run kept by a headless game stopped midway, in a data folder of this test's own.
+  const std::string data = testing::TempDir() + "corefall-continue-" + std::to_string(getpid());
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  const char* before = std::getenv("COREFALL_DATA_DIR");
+  const std::string previous = before ? before : "";
+  setenv("COREFALL_DATA_DIR", data.c_str(), 1);
+  std::optional<RunJournal> kept;
+  {
+    engine::ScopedTestContext ctx;
+    Options o;
+    o.headless = true;
+    o.level = 26;
+    o.autoplay = true;
+    o.seed = 4;
+    o.frames = 9000;
+    App app(o);
+    ASSERT_EQ(app.Run(), 0);
+  }
+  {
+    engine::ScopedTestContext ctx;
+    Options o;
+    o.width = 270;
+    o.height = 480;
+    o.software = true;
+    o.continueRun = true;
+    App app(o);
+    ASSERT_TRUE(app.Init());
+    kept = journal::RunStore::Pending();
+    ASSERT_TRUE(kept);
+    ASSERT_GT(kept->landings, 20);
+    JournalSession& session = JournalSession::Get();
+    int shownWhileCatchingUp = 0;
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_TRUE(app.Frame());
+      if (!session.CatchingUp()) {
+        if (shownWhileCatchingUp > 0) break;
+        continue;
+      }
+      ++shownWhileCatchingUp;
+      // The window loses focus midway (a call, the home button): the catch-up goes on unchanged.
+      app.onFocusLost();
+      app.onFocusGained();
+    }
+    EXPECT_GE(shownWhileCatchingUp, 2) << "the catch-up was not spread over frames";
+    GameController* c = nullptr;
+    for (const auto& root : engine::Ctx().scenes.Current()->roots())
+      if (!c) c = root->GetComponentInChildren<GameController>();
+    ASSERT_NE(c, nullptr);
+    // Back where the run was kept (a divergence would have logged an error), and paused for the
+    // player.
+    c->SyncJournal();
+    EXPECT_EQ(c->m_journal.landings, kept->landings);
+    EXPECT_EQ(c->JournalBoardHash(), [&] {
+      for (auto it = kept->events.rbegin(); it != kept->events.rend(); ++it)
+        if (it->action == JournalAction::Landing) return it->boardHash;
+      return 0u;
+    }());
+    EXPECT_TRUE(c->m_pause);
+    app.Shutdown();
+  }
+  setenv("COREFALL_DATA_DIR", previous.c_str(), 1);
+  std::filesystem::remove_all(data);
 }
 
 TEST(AppRun, AnUnwritableScreenshotFailsTheRun) {

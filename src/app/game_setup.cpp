@@ -157,6 +157,9 @@ void ResumeAfterBackground() { BackgroundAudioListPlayer::SetSuspended(false); }
 
 void PauseGameForBackground() {
   BackgroundAudioListPlayer::SetSuspended(true);
+  // A continued run still catching up is not the player's yet: it ends paused by itself, and a
+  // pause now would be an action its journal never had.
+  if (JournalSession::Get().CatchingUp()) return;
   engine::Scene* scene = engine::Ctx().scenes.Current();
   if (!scene) return;
   for (const auto& root : scene->roots())

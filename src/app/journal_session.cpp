@@ -60,6 +60,7 @@ bool JournalSession::Begin(const Options& options, std::string* error) {
   m_player.reset();
   m_resume.reset();
   m_catchUp = m_catchingUp = m_closed = false;
+  m_catchUpRun.reset();
   m_controller = nullptr;
   m_controllerObject = nullptr;
   m_lineDone = false;
@@ -185,16 +186,30 @@ void JournalSession::BeforeLogicFrame() {
   if (m_catchUp && m_controllerObject && m_resume) {
     m_catchUp = false;
     m_catchingUp = true;
-    const auto start = std::chrono::steady_clock::now();
-    const std::string divergence = journal::CatchUp(*m_controller, m_bombs, *m_resume);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_catchUpStart = std::chrono::steady_clock::now();
+    m_catchUpRun = std::make_unique<journal::CatchUpRun>(*m_controller, m_bombs, *m_resume);
+  }
+  if (m_catchUpRun) {
+    // The scene went (the program is closing, say): what is kept stays as it was.
+    if (!m_controllerObject) {
+      m_catchUpRun.reset();
+      m_catchingUp = false;
+      m_resume.reset();
+      return;
+    }
+    if (!m_catchUpRun->Step(m_catchUpBudget)) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_catchUpStart).count();
     m_catchingUp = false;
+    const std::string divergence = m_catchUpRun->Divergence();
+    const int slices = m_catchUpRun->Slices();
+    m_catchUpRun.reset();
     if (!divergence.empty())
       engine::Ctx().log.Error("The continued run did not come back exactly: " + divergence);
     const std::string line = "continued the run of level " + std::to_string(m_resume->levelId) + ": " +
                              std::to_string(m_resume->landings) + " landings, " +
                              std::to_string(m_controller->m_journal.frames) + " frames caught up in " +
-                             std::to_string(static_cast<int>(seconds * 1000)) + " ms";
+                             std::to_string(static_cast<int>(seconds * 1000)) + " ms over " +
+                             std::to_string(slices) + (slices == 1 ? " frame" : " frames shown");
     engine::Ctx().log.Info(line);
 #ifdef __EMSCRIPTEN__
     // The page counts its console's error lines as faults; this is news, not an error.
@@ -203,10 +218,13 @@ void JournalSession::BeforeLogicFrame() {
     std::fprintf(stderr, "corefall: %s\n", line.c_str());
 #endif
     m_resume.reset();
+    m_justContinued = true;
     journal::RunStore::Save(*m_controller);
   }
   if (m_player && m_controllerObject && !m_lineDone) m_player->BeforeFrame();
 }
+
+double JournalSession::CatchUpProgress() const { return m_catchUpRun ? m_catchUpRun->Progress() : 1; }
 
 void JournalSession::RefreshCrashSnapshot() {
   std::string journal;

@@ -2,9 +2,11 @@
 // quit), --replay in a window (the journal's actions handed to the live scene), and one JSON line
 // with the run's outcome for both.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/options.h"
 #include "engine/object.h"
@@ -14,6 +16,7 @@ class GameController;
 class BombsLeftToUse;
 namespace journal {
 class JournalPlayer;
+class CatchUpRun;
 }
 
 namespace app {
@@ -38,7 +41,15 @@ class JournalSession {
   // A game scene was built: its controller journals into the store, the --record file, or plays
   // the --replay journal.
   void OnGameScene(GameController& controller, BombsLeftToUse* bombs);
+  // Before each logic frame; while a continued run catches up, a slice of the catch-up runs here
+  // instead, and the caller must not run the frame (CatchingUp()).
   void BeforeLogicFrame();
+  bool CatchingUp() const { return m_catchUpRun != nullptr; }
+  double CatchUpProgress() const;
+  // Real time a catch-up slice may take (0: the whole catch-up at once, as headless).
+  void SetCatchUpBudget(double seconds) { m_catchUpBudget = seconds; }
+  // True once after a continued run has caught up (the bot resumes it as a player would).
+  bool TakeJustContinued() { return std::exchange(m_justContinued, false); }
   void AfterLogicFrame();
   // The program quits: the line of a run still going is printed (and its journal written).
   void OnQuit();
@@ -56,6 +67,9 @@ class JournalSession {
   std::optional<RunJournal> m_resume;  // the run being continued, until its catch-up
   bool m_catchUp = false;
   bool m_catchingUp = false;
+  std::unique_ptr<journal::CatchUpRun> m_catchUpRun;
+  double m_catchUpBudget = 0;
+  std::chrono::steady_clock::time_point m_catchUpStart;
   bool m_closed = false;
   std::optional<RunJournal> m_replay;
   std::unique_ptr<journal::JournalPlayer> m_player;
@@ -63,6 +77,7 @@ class JournalSession {
   GameController* m_controller = nullptr;
   BombsLeftToUse* m_bombs = nullptr;
   bool m_lineDone = false;
+  bool m_justContinued = false;
 };
 
 // --replay with --headless: the whole replay at full speed; prints the line. Returns the status.

@@ -1,22 +1,25 @@
 // Reading the level file into the resources.
 #include "app/level_text.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/bundled_files.h"
 #include "engine/context.h"
 
 namespace app {
 
 bool LoadLevelText(const Options& options, std::string* error) {
-  std::string path = options.levelsFile;
+  const std::string& path = options.levelsFile;
   if (path.empty()) {
-    // The shipped level file, when the game runs from its build tree.
-    const std::string shipped = std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(shipped, ec)) return true;
-    path = shipped;
+    // The shipped level file, compiled into the program.
+    const std::string_view shipped = engine::BundledFile("levels.xml");
+    if (shipped.empty()) {
+      if (error) *error = "this build holds no level file: name one with --levels FILE";
+      return false;
+    }
+    engine::Ctx().resources.AddText("levels", std::string(shipped));
+    return true;
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/bundled_files.h"
 #include "engine/context.h"
 
 namespace app {
@@ -25,10 +26,17 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
     }
     ownsTtf_ = true;
   }
-  const char* paths[2] = {RegularFont, BoldFont};
   for (int i = 0; i < 2; ++i) {
-    std::ifstream in(paths[i], std::ios::binary);
-    fontData_[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    fontData_[i] = engine::BundledFile(FontNames[i]);
+#ifdef __EMSCRIPTEN__
+    // The page's fonts sit in its embedded file system, at the system's paths (cmake/web.cmake).
+    if (fontData_[i].empty()) {
+      const std::string path = "/usr/share/fonts/truetype/dejavu/" + std::string(FontNames[i].substr(6));
+      std::ifstream in(path, std::ios::binary);
+      fontFile_[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      fontData_[i] = std::string_view(fontFile_[i].data(), fontFile_[i].size());
+    }
+#endif
   }
 }
 
@@ -44,9 +52,9 @@ TTF_Font* TextCache::Font(bool bold, int pixelSize) {
   const int i = bold ? 1 : 0;
   if (!fonts_[i]) {
     // The bold face falls back to the regular one.
-    const std::vector<char>& data = !fontData_[i].empty() ? fontData_[i] : fontData_[0];
+    const std::string_view data = !fontData_[i].empty() ? fontData_[i] : fontData_[0];
     if (data.empty() || !TTF_WasInit()) {
-      if (!warned_) engine::Ctx().log.Error(std::string("Font not found: ") + RegularFont);
+      if (!warned_) engine::Ctx().log.Error("Font not found: " + std::string(FontNames[0]));
       warned_ = true;
       return nullptr;
     }

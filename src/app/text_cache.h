@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -16,8 +17,8 @@ namespace app {
 
 class TextCache {
  public:
-  static constexpr const char* RegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  static constexpr const char* BoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // The regular and the bold face, as named among the bundled files (engine/bundled_files.h).
+  static constexpr std::string_view FontNames[2] = {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"};
   // Cap height of DejaVu Sans as a share of the font size: turns "letter height" into a size.
   static constexpr float CapHeight = 0.73f;
 
@@ -45,7 +46,8 @@ class TextCache {
   using Key = std::tuple<std::string, int, bool, int, int>;
   SDL_Renderer* renderer_;
   std::map<Key, Entry> entries_;
-  std::vector<char> fontData_[2];
+  std::string_view fontData_[2];  // the bundled bytes, or fontFile_'s
+  std::vector<char> fontFile_[2];
   TTF_Font* fonts_[2] = {nullptr, nullptr};
   int fontSize_[2] = {0, 0};
   bool ownsTtf_ = false;

@@ -41,6 +41,8 @@ void BombsLeftToUse::UseBomb() {
     if (dynamic_cast<SuperToolBomb*>(m_controller->m_activeShape)) progressInfo->UseBomb();
     AdjustUI();
   } else if (!alreadyViewedAd && RewardedAdReady()) {
+    // Whether the video was ready comes from outside the run: the journal keeps it.
+    m_controller->JournalOutcome(JournalAction::RewardOffered);
     m_controller->SwitchPause(false);
     ShowRewardedVideoOfferPopup();
   }
@@ -61,7 +63,10 @@ void BombsLeftToUse::AdjustUI() {
   if (m_rewardedVideoIcon) m_rewardedVideoIcon->gameObject()->SetActive(false);
 }
 
-bool BombsLeftToUse::RewardedAdReady() const { return engine::Ctx().services.ads->IsReady(Placement); }
+bool BombsLeftToUse::RewardedAdReady() const {
+  if (ForcedAdReady) return *ForcedAdReady;
+  return engine::Ctx().services.ads->IsReady(Placement);
+}
 
 void BombsLeftToUse::ShowRewardedVideoOfferPopup() {
   if (m_controller && m_controller->m_rewardedVideoPopup) m_controller->m_rewardedVideoPopup->SetActive(true);

@@ -2,6 +2,7 @@
 // offers one more bomb for watching a rewarded video.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "engine/object.h"
 #include "engine/services.h"
@@ -21,6 +22,8 @@ class BombsLeftToUse : public engine::Component {
   engine::UiImage* m_rewardedVideoIcon = nullptr;
   bool inited = false;
   bool alreadyViewedAd = false;
+  // A replay: whether the rewarded video was ready when the run asked, as the journal says.
+  std::optional<bool> ForcedAdReady;
 
   void Start() override;
   void Update() override;

@@ -179,6 +179,10 @@ GameController::ActionScope::ActionScope(GameController* c, JournalAction a) : m
   if (m_c->m_actionDepth++ == 0 && m_c->JournalOpen()) m_c->m_journal.events.push_back({m_c->JournalFrame(), a, 0});
 }
 
+void GameController::JournalOutcome(JournalAction a) {
+  if (JournalOpen()) m_journal.events.push_back({JournalFrame(), a, 0});
+}
+
 GameController::ActionScope::~ActionScope() {
   if (m_c) --m_c->m_actionDepth;
 }

@@ -131,6 +131,9 @@ class GameController : public engine::Component {
    private:
     GameController* m_c;
   };
+  // Journals what an action led to where that depended on the world outside the run (the
+  // rewarded video being ready), whatever action it came in; a replay takes it from there.
+  void JournalOutcome(JournalAction a);
   // Brings frames and score up to date (frozen once the run has ended).
   void SyncJournal();
   // The board hash at the run's end; while it runs, the board's after the last landing.

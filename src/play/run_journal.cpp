@@ -13,6 +13,11 @@ namespace {
 constexpr char Magic[4] = {'C', 'F', 'J', 'N'};
 // Far more than any run has; a count over it is a broken file, not a reason to allocate.
 constexpr uint64_t MaxEvents = 50'000'000;
+// Bits of an event's varint that hold its action, by format version.
+int CodeBits(uint64_t version) { return version == 1 ? 4 : 5; }
+constexpr JournalAction LastAction = JournalAction::RewardOffered;
+// Format 1 knew the actions up to the landing mark.
+JournalAction LastActionOf(uint64_t version) { return version == 1 ? JournalAction::Landing : LastAction; }
 
 class Writer {
  public:
@@ -90,6 +95,8 @@ const char* JournalActionName(JournalAction a) {
     case JournalAction::VideoFinished: return "video_finished";
     case JournalAction::VideoSkipped: return "video_skipped";
     case JournalAction::Landing: return "landing";
+    case JournalAction::TutorialStart: return "tutorial_start";
+    case JournalAction::RewardOffered: return "reward_offered";
   }
   return "unknown";
 }
@@ -167,7 +174,7 @@ std::string RunJournal::Encode() const {
   for (const JournalEvent& e : events) {
     const uint64_t delta = static_cast<uint64_t>(std::max<int64_t>(e.frame - previous, 0));
     previous = std::max(previous, e.frame);
-    w.Var(delta << 4 | static_cast<uint8_t>(e.action));
+    w.Var(delta << CodeBits(formatVersion) | static_cast<uint8_t>(e.action));
     if (e.action == JournalAction::Landing) w.Fixed(e.boardHash, 4);
   }
   w.Fixed(Crc32(w.out), 4);
@@ -189,8 +196,9 @@ JournalReadResult DecodeJournal(std::string_view bytes) {
   uint64_t version = 0;
   if (!head.Fixed(version, 2)) return fail(E::Truncated, "the journal is truncated");
   // The version comes before the checksum: a newer format may check itself differently.
-  if (version != RunJournal::FormatVersion)
+  if (version < RunJournal::OldestReadableVersion || version > RunJournal::FormatVersion)
     return fail(E::Version, "journal format version " + std::to_string(version) + " is not supported (this game reads " +
+                                std::to_string(RunJournal::OldestReadableVersion) + " to " +
                                 std::to_string(RunJournal::FormatVersion) + ")");
   if (bytes.size() < sizeof Magic + 2 + 4) return fail(E::Truncated, "the journal is truncated");
   const std::string_view body = bytes.substr(0, bytes.size() - 4);
@@ -232,10 +240,11 @@ JournalReadResult DecodeJournal(std::string_view bytes) {
   for (uint64_t i = 0; i < count; ++i) {
     uint64_t v = 0;
     if (!in.Var(v, overlong) || overlong) return fail(E::Malformed, "the journal's events are cut short");
-    const uint8_t code = static_cast<uint8_t>(v & 15);
-    if (code < 1 || code > static_cast<uint8_t>(JournalAction::Landing))
+    const int bits = CodeBits(version);
+    const uint8_t code = static_cast<uint8_t>(v & ((1u << bits) - 1));
+    if (code < 1 || code > static_cast<uint8_t>(LastActionOf(version)))
       return fail(E::Malformed, "the journal holds an unknown action " + std::to_string(code));
-    const uint64_t delta = v >> 4;
+    const uint64_t delta = v >> bits;
     if (delta > (1ULL << 40) || frame + static_cast<int64_t>(delta) > j.frames + 1)
       return fail(E::Malformed, "the journal's event frames run past its end");
     frame += static_cast<int64_t>(delta);

@@ -7,7 +7,8 @@
 //   "CFJN"  u16 format version  u8+bytes game version  i32 level id  u64 level file hash
 //   u64 run seed  i64 start frame  i64 start wall ticks  u16 screen width  u16 screen height
 //   u8 flags  varint frames  u8 ended  varint landings  varint score  varint event count
-//   events: varint (frame delta << 4 | code); a landing mark is followed by a u32 board hash
+//   events: varint (frame delta << 5 | code); a landing mark is followed by a u32 board hash
+//   (format 1, still read, had 4 bits of code: it knew the actions up to Landing)
 //   u32 CRC-32 of every byte before it
 #pragma once
 #include <cstdint>
@@ -35,6 +36,8 @@ enum class JournalAction : uint8_t {
   VideoFinished = 12,  // a rewarded video for a bomb was watched to the end
   VideoSkipped = 13,   // ... or skipped or failed
   Landing = 14,
+  TutorialStart = 15,   // the guided first level's "Let's go" button
+  RewardOffered = 16,   // a bomb asked for with none left found the rewarded video ready: the offer opened
 };
 const char* JournalActionName(JournalAction a);
 
@@ -49,7 +52,8 @@ struct JournalEvent {
 };
 
 struct RunJournal {
-  static constexpr uint16_t FormatVersion = 1;
+  static constexpr uint16_t FormatVersion = 2;
+  static constexpr uint16_t OldestReadableVersion = 1;
   enum Flags : uint8_t {
     AutoRotation = 1,     // the setting was on when the run started
     GuidedTutorials = 2,  // the guided levels ran their guides

@@ -19,6 +19,7 @@
 #include "scenes/game_scene.h"
 #include "scenes/headless_game.h"
 #include "services/settings_controller.h"
+#include "tutorial/level1_tutorial.h"
 #include "tutorial/no_out_of_border.h"
 #include "tutorial/no_shape_skip_script.h"
 
@@ -40,10 +41,18 @@ void JournalPlayer::Dispatch(const JournalEvent& e) {
     case JournalAction::TurnBoardCounterClockwise: c.TryRotateBoard(false); break;
     case JournalAction::Drop: c.DropDown(); break;
     case JournalAction::Bomb:
-      if (m_bombs)
+      if (m_bombs) {
+        // With no bomb left the run asked for the rewarded video: the journal says whether it
+        // was ready (the outcome follows the action at its frame).
+        const bool offered = m_next < m_journal.events.size() &&
+                             m_journal.events[m_next].action == JournalAction::RewardOffered &&
+                             m_journal.events[m_next].frame == e.frame;
+        m_bombs->ForcedAdReady = offered;
         m_bombs->UseBomb();
-      else
+        m_bombs->ForcedAdReady.reset();
+      } else {
         c.NewBomb();
+      }
       break;
     case JournalAction::Pause: c.SwitchPause(true); break;
     case JournalAction::NoSkipGotIt:
@@ -60,6 +69,12 @@ void JournalPlayer::Dispatch(const JournalEvent& e) {
         m_bombs->onRewardedVideoShown(e.action == JournalAction::VideoFinished ? engine::ShowResult::Finished
                                                                                : engine::ShowResult::Skipped);
       break;
+    case JournalAction::TutorialStart:
+      if (engine::Scene* scene = engine::Ctx().scenes.Current())
+        if (engine::GameObject* tutorial = scene->Find("Tutorial"))
+          if (auto* guide = tutorial->GetComponent<Assets::Scripts::Tutorial::Level1Tutorial>()) guide->StartTutorial();
+      break;
+    case JournalAction::RewardOffered:  // an outcome, taken with its bomb
     case JournalAction::Landing: break;  // a check, not an action
   }
 }
@@ -67,7 +82,7 @@ void JournalPlayer::Dispatch(const JournalEvent& e) {
 void JournalPlayer::BeforeFrame() {
   while (m_next < m_journal.events.size() && m_journal.events[m_next].frame <= m_frame) {
     const JournalEvent& e = m_journal.events[m_next++];
-    if (e.action != JournalAction::Landing) Dispatch(e);
+    if (e.action != JournalAction::Landing && e.action != JournalAction::RewardOffered) Dispatch(e);
   }
 }
 
@@ -115,6 +130,12 @@ bool JournalPlayer::Done() const {
 void JournalPlayer::Finish() {
   BeforeFrame();
   if (!m_divergence.empty()) return;
+  // Each landing of the replay was checked as it came; one the replay never made was not.
+  if (m_controller.m_journal.landings < m_journal.landings) {
+    m_divergence = "the replay landed " + std::to_string(m_controller.m_journal.landings) + " pieces, the journal " +
+                   std::to_string(m_journal.landings);
+    return;
+  }
   if (m_journal.ended != JournalEnd::No) {
     if (m_controller.m_journal.ended != m_journal.ended)
       m_divergence = std::string("the journal's run ended ") + JournalEndName(m_journal.ended) + ", the replay's " +
@@ -134,41 +155,80 @@ void PrepareResume(GameController& c, const RunJournal& j) {
   ctx.clock.Advance(std::max<int64_t>(j.startFrame - 1, 0));
 }
 
-std::string CatchUp(GameController& c, BombsLeftToUse* bombs, const RunJournal& j) {
-  engine::Context& ctx = engine::Ctx();
-  engine::Input input = std::move(ctx.input);
-  ctx.input = engine::Input{};
-  engine::AudioBackend* sound = ctx.audio.backend();
-  ctx.audio.SetBackend(nullptr);
-  std::unique_ptr<engine::AnalyticsSink> analytics = std::move(ctx.services.analytics);
-  ctx.services.analytics = std::make_unique<engine::RecordingAnalytics>();
+struct CatchUpWorld {
+  engine::Input input;
+  std::unique_ptr<engine::AnalyticsSink> analytics = std::make_unique<engine::RecordingAnalytics>();
+  std::unique_ptr<engine::WallClock> wallClock;
+  engine::ManualWallClock* wall = nullptr;
+  engine::AudioBackend* sound = nullptr;
+
+  // Trades the live context's input, analytics, wall clock and sound for the catch-up's, and back.
+  void Swap() {
+    engine::Context& ctx = engine::Ctx();
+    std::swap(ctx.input, input);
+    std::swap(ctx.services.analytics, analytics);
+    std::swap(ctx.wallClock, wallClock);
+    engine::AudioBackend* live = ctx.audio.backend();
+    ctx.audio.SetBackend(sound);
+    sound = live;
+  }
+};
+
+CatchUpRun::CatchUpRun(GameController& c, BombsLeftToUse* bombs, RunJournal j)
+    : m_controller(c), m_journalFrames(j.frames), m_world(std::make_unique<CatchUpWorld>()) {
   // Wall time follows the frames, ending now: what times itself on it (the explosions' pieces,
   // the run's start) runs as it did in play instead of piling up in one instant.
-  std::unique_ptr<engine::WallClock> realClock = std::move(ctx.wallClock);
   auto frameClock = std::make_unique<engine::ManualWallClock>(
-      realClock->NowTicks() - j.frames * engine::ticks::PerSecond / engine::FrameClock::FramesPerSecond);
-  engine::ManualWallClock* wall = frameClock.get();
-  ctx.wallClock = std::move(frameClock);
-  std::string divergence;
+      engine::Ctx().wallClock->NowTicks() - j.frames * engine::ticks::PerSecond / engine::FrameClock::FramesPerSecond);
+  m_world->wall = frameClock.get();
+  m_world->wallClock = std::move(frameClock);
+  m_player = std::make_unique<JournalPlayer>(std::move(j), c, bombs);
+}
+
+CatchUpRun::~CatchUpRun() = default;
+
+double CatchUpRun::Progress() const {
+  if (m_over || m_journalFrames <= 0) return 1;
+  return std::clamp(static_cast<double>(m_player->FramesRun()) / static_cast<double>(m_journalFrames), 0.0, 1.0);
+}
+
+bool CatchUpRun::Step(double budgetSeconds) {
+  if (m_over) return true;
+  ++m_slices;
+  const auto start = std::chrono::steady_clock::now();
+  m_world->Swap();
   try {
-    JournalPlayer player(j, c, bombs);
-    while (!player.Done()) {
-      player.BeforeFrame();
+    bool held = true;
+    do {
+      if (m_player->Done()) break;
+      m_player->BeforeFrame();
       engine::Engine::RunFrame();
-      wall->AdvanceSeconds(1.0 / engine::FrameClock::FramesPerSecond);
-      if (!player.AfterFrame()) break;
+      m_world->wall->AdvanceSeconds(1.0 / engine::FrameClock::FramesPerSecond);
+      held = m_player->AfterFrame();
+    } while (held && (budgetSeconds <= 0 ||
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budgetSeconds));
+    if (!held || m_player->Done()) {
+      if (held) m_player->Finish();
+      m_divergence = m_player->Divergence();
+      m_over = true;
     }
-    if (player.Divergence().empty()) player.Finish();
-    divergence = player.Divergence();
   } catch (const std::exception& e) {
-    divergence = std::string("the catch-up failed: ") + e.what();
+    m_divergence = std::string("the catch-up failed: ") + e.what();
+    m_over = true;
   }
-  ctx.wallClock = std::move(realClock);
-  ctx.services.analytics = std::move(analytics);
-  ctx.audio.SetBackend(sound);
-  ctx.input = std::move(input);
-  if (!c.m_pause && !c.gameOver() && !c.blocked()) c.SwitchPause(true);
-  return divergence;
+  m_world->Swap();
+  if (m_over) {
+    GameController& c = m_controller;
+    if (!c.m_pause && !c.gameOver() && !c.blocked()) c.SwitchPause(true);
+  }
+  return m_over;
+}
+
+std::string CatchUp(GameController& c, BombsLeftToUse* bombs, const RunJournal& j) {
+  CatchUpRun run(c, bombs, j);
+  while (!run.Step(0)) {
+  }
+  return run.Divergence();
 }
 
 std::string ReplayOutcome::Json() const {

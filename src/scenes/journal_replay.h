@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +51,39 @@ class JournalPlayer {
 // scene is built, before its first frame.
 void PrepareResume(GameController& controller, const RunJournal& journal);
 // The resumed run's catch-up: runs the live scene through the journal at full speed, silent, with
-// no input and no analytics, then pauses it (the player resumes through the countdown). Returns
-// why the run did not come back where the journal left it, or nothing when it did.
+// no input and no analytics, then pauses it (the player resumes through the countdown). It may
+// run in slices, one a shown frame, so that the screen can say how far it is; between slices the
+// live scene must not run. The slices together run exactly the frames of one whole catch-up.
+class CatchUpRun {
+ public:
+  CatchUpRun(GameController& controller, BombsLeftToUse* bombs, RunJournal journal);
+  ~CatchUpRun();
+  CatchUpRun(const CatchUpRun&) = delete;
+  CatchUpRun& operator=(const CatchUpRun&) = delete;
+
+  // Runs frames of the catch-up for about `budgetSeconds` of real time (at least one frame; 0:
+  // to the end). True once the catch-up is over; the run is paused then.
+  bool Step(double budgetSeconds);
+  bool Over() const { return m_over; }
+  // The share of the journal's frames run, 0 to 1.
+  double Progress() const;
+  int Slices() const { return m_slices; }
+  // Why the run did not come back where the journal left it, or nothing when it did.
+  const std::string& Divergence() const { return m_divergence; }
+
+ private:
+  GameController& m_controller;
+  int64_t m_journalFrames;
+  std::unique_ptr<JournalPlayer> m_player;
+  // What the live context has instead while a slice runs: no input, analytics that go nowhere,
+  // a wall clock that follows the frames (ending at the catch-up's start), and no sound.
+  std::unique_ptr<struct CatchUpWorld> m_world;
+  bool m_over = false;
+  int m_slices = 0;
+  std::string m_divergence;
+};
+
+// The whole catch-up at once; returns CatchUpRun::Divergence().
 std::string CatchUp(GameController& controller, BombsLeftToUse* bombs, const RunJournal& journal);
 
 struct ReplayLimits {

@@ -182,6 +182,17 @@ TEST(JournalFormat, EncodesAndDecodesEveryField) {
   const JournalReadResult r = DecodeJournal(j.Encode());
   ASSERT_TRUE(r.Ok()) << r.message;
   EXPECT_EQ(r.journal, j);
+  // The actions format 1 did not know; and format 1 itself, which the checked-in journals use.
+  j.events.insert(j.events.begin() + 2, {{2, JournalAction::TutorialStart, 0}, {3, JournalAction::Bomb, 0},
+                                         {3, JournalAction::RewardOffered, 0}});
+  const JournalReadResult latest = DecodeJournal(j.Encode());
+  ASSERT_TRUE(latest.Ok()) << latest.message;
+  EXPECT_EQ(latest.journal, j);
+  RunJournal old = r.journal;
+  old.formatVersion = 1;
+  const JournalReadResult first = DecodeJournal(old.Encode());
+  ASSERT_TRUE(first.Ok()) << first.message;
+  EXPECT_EQ(first.journal, old);
 }
 
 }  // namespace

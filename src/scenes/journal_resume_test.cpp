@@ -119,7 +119,7 @@ fs::path FreshFolder() {
 TEST(RunResume, AKilledRunContinuesExactlyWhereItWasKept) {
   const fs::path dir = FreshFolder();
   std::mt19937 random(5);
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
     const std::string db = (dir / ("round" + std::to_string(round) + ".db")).string();
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -147,14 +147,26 @@ TEST(RunResume, AKilledRunContinuesExactlyWhereItWasKept) {
       scenes::GameSceneParts parts = scenes::BuildGameScene(*engine::Ctx().scenes.Current());
       journal::PrepareResume(*parts.controller, *kept);
       const auto start = std::chrono::steady_clock::now();
-      const std::string divergence = journal::CatchUp(*parts.controller, parts.bombs, *kept);
+      // Every other round in slices of a few frames, as a window shows its plate between them.
+      journal::CatchUpRun catchUp(*parts.controller, parts.bombs, *kept);
+      const bool sliced = round % 2 == 1;
+      while (!catchUp.Step(sliced ? 0.0002 : 0)) {
+        EXPECT_FALSE(parts.controller->m_pause) << "paused midway";
+      }
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_EQ(divergence, "") << "round " << round;
+      EXPECT_EQ(catchUp.Divergence(), "") << "round " << round;
+      EXPECT_EQ(catchUp.Progress(), 1.0);
+      if (sliced) {
+        EXPECT_GT(catchUp.Slices(), 5) << "round " << round;
+      } else {
+        EXPECT_EQ(catchUp.Slices(), 1);
+      }
       resumed = StateOf(*parts.controller);
       EXPECT_TRUE(parts.controller->m_pause) << "the continued run waits for the player";
       EXPECT_EQ(Assets::Scripts::Energy::EnergyManager::EnergyLeft(), energyBefore) << "energy charged again";
-      std::printf("round %d: caught up %lld landings (%lld frames) in %.3f s\n", round,
-                  static_cast<long long>(kept->landings), static_cast<long long>(kept->frames), seconds);
+      std::printf("round %d: caught up %lld landings (%lld frames) in %.3f s over %d slices\n", round,
+                  static_cast<long long>(kept->landings), static_cast<long long>(kept->frames), seconds,
+                  catchUp.Slices());
     }
     engine::SetContext(std::move(previous));
 

@@ -92,6 +92,8 @@ engine::Sequence Level1Tutorial::ShowHint(const char* name) {
 }
 
 void Level1Tutorial::StartTutorial() {
+  // The player's tap that starts the guide: it decides when the first shape may fall.
+  GameController::ActionScope scope(m_gameController, JournalAction::TutorialStart);
   if (m_tutorialStartPopup) m_tutorialStartPopup->SetActive(false);
   actionCounter = 0;
   expectedActionCount = DefaultExpectedActionCount;

@@ -17,6 +17,7 @@
 
 #include "board/board.h"
 #include "board/element.h"
+#include "engine/bundled_files.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "levels/level_file.h"
@@ -333,16 +334,21 @@ int main(int argc, char** argv) {
 #ifndef NDEBUG
   args.check = true;  // debug builds check the board after every landing
 #endif
-  const std::string path =
-      args.levelsFile.empty() ? std::string(COREFALL_DATA_SOURCE_DIR) + "/levels.xml" : args.levelsFile;
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << "corefall-sim: cannot read level file " << path << "\n";
-    return 1;
+  // The shipped level file is compiled in; --levels reads another.
+  const std::string path = args.levelsFile.empty() ? "levels.xml" : args.levelsFile;
+  std::string levelText;
+  if (args.levelsFile.empty()) {
+    levelText = engine::BundledFile("levels.xml");
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+      std::cerr << "corefall-sim: cannot read level file " << path << "\n";
+      return 1;
+    }
+    levelText = text.str();
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string levelText = text.str();
   const auto parsed = Assets::Scripts::Level::ParseLevelFile(levelText);
   if (!parsed.Ok()) {
     std::cerr << "corefall-sim: " << path << ": " << parsed.error << "\n";
