@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -115,13 +117,17 @@ int main(int argc, char** argv) {
       std::cerr << "corefall-server: cannot listen on " << config.host << ":" << config.port << "\n";
       return 1;
     }
+    std::atomic<bool> ran{false};
     std::thread stopper([&] {
       int signal = 0;
       sigwait(&stopSignals, &signal);
-      http.Stop();
+      // A stop asked for before Run() listens would be lost (the server would then never stop):
+      // it is asked again until Run() listens, or has ended.
+      while (!ran && !http.Stop()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     std::cout << "corefall-server listening on " << config.host << ":" << port << std::endl;
     http.Run();
+    ran = true;
     // Run() also returns when listening fails: wake the waiting thread either way.
     kill(getpid(), SIGTERM);
     stopper.join();

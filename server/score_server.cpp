@@ -69,7 +69,11 @@ int ScoreServer::Bind() {
 
 void ScoreServer::Run() { http_->listen_after_bind(); }
 
-void ScoreServer::Stop() { http_->stop(); }
+bool ScoreServer::Stop() {
+  if (!http_->is_running()) return false;
+  http_->stop();
+  return true;
+}
 
 void ScoreServer::Routes() {
   httplib::Server& s = *http_;

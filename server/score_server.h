@@ -37,7 +37,8 @@ class ScoreServer {
   int Bind();
   // Serves until Stop().
   void Run();
-  void Stop();
+  // Ends Run(); false (and nothing done) while Run() is not listening.
+  bool Stop();
 
  private:
   void Routes();
