@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev \
 	libpugixml-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev \
-	libbenchmark-dev fonts-dejavu-core xvfb xauth \
+	libbenchmark-dev libpng-dev fonts-dejavu-core xvfb xauth \
 	postgresql libpqxx-dev libcpp-httplib-dev libssl-dev dpkg-dev
 ARGS ?=
 
@@ -77,7 +77,8 @@ web-deps: deps
 	@[ -f $(WEB_NPM)/node_modules/playwright-core/package.json ] || \
 		{ mkdir -p $(WEB_NPM) && cd $(WEB_NPM) && npm install --no-audit --no-fund --silent playwright-core@$(PLAYWRIGHT_VERSION); }
 
-# build/web/: index.html, corefall.js, corefall.wasm (the level file and the fonts are inside).
+# build/web/: index.html, corefall.js, corefall.wasm (the level file and the fonts are inside), and
+# for the installable offline app: manifest.webmanifest, sw.js and the icons.
 # Built for size (-Os): the page's download is what a player waits for first.
 web: web-deps
 	@mkdir -p build && deps=$$(sh scripts/web-deps.sh | tail -n 1) && \
@@ -86,7 +87,13 @@ web: web-deps
 		-DCOREFALL_BUILD_TESTS=OFF -DCOREFALL_BUILD_BENCH=OFF >build/web-cmake.log 2>&1 || { tail -n 30 build/web-cmake.log; exit 1; }
 	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall -j $(JOBS)
 	mkdir -p build/web
-	cp web/index.html build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
+	cp web/index.html web/manifest.webmanifest build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
+	cmake --preset release >/dev/null && cmake --build --preset release --target corefall-icons -j $(JOBS)
+	./build/release/corefall-icons build/web
+	@# The service worker's cache is named after a hash of every file it caches and of itself, so
+	@# that a new build installs a cache of its own and the old one is deleted.
+	version=$$(cat build/web/index.html build/web/manifest.webmanifest build/web/corefall.js build/web/corefall.wasm \
+		build/web/icon-*.png web/sw.js | sha256sum | cut -c1-16) && sed "s/@BUILD_VERSION@/$$version/" web/sw.js >build/web/sw.js
 	@echo "Built build/web/ (serve it with: node web/serve.mjs build/web 8080)"
 
 web-test: web

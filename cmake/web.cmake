@@ -52,7 +52,7 @@ function(corefall_web_executable target)
   set(cut ${CMAKE_BINARY_DIR}/fonts)
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web -sMIN_WEBGL_VERSION=1
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_corefall_state_json
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_corefall_state_json,_corefall_http_done
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
     "--js-library=${CMAKE_SOURCE_DIR}/web/library_corefall.js"
     "--embed-file=${CMAKE_SOURCE_DIR}/data/levels.xml@/data/levels.xml"

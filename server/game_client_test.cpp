@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
 #include <sstream>
 
 #include "app/http_transport.h"
@@ -44,9 +45,13 @@ class GameClientTest : public ServerTest {
     RunHooks hooks;
     hooks.prepare = [this, url](engine::Context& ctx) {
       ctx.store = std::make_unique<engine::SqliteStore>(StorePath());
-      ctx.services.gameServices = std::make_unique<engine::ServerGameServices>(
+      auto services = std::make_unique<engine::ServerGameServices>(
           url, "Night Owl", std::make_unique<app::ThreadHttpTransport>(url),
           std::make_unique<engine::LocalGameServices>("", "Night Owl"));
+      // Batches closer together than a player's, so the test need not wait for them.
+      services->SetEventInterval(std::chrono::milliseconds(100));
+      ctx.services.analytics = std::make_unique<engine::ServerAnalyticsSink>(std::move(ctx.services.analytics), services->Outbox());
+      ctx.services.gameServices = std::move(services);
       Assets::Scripts::SocialWrapper::Init();
     };
     hooks.afterEnd = std::move(afterEnd);
@@ -69,7 +74,7 @@ class GameClientTest : public ServerTest {
   }
 };
 
-TEST_F(GameClientTest, AnEndlessRunPostsAndThePopupShowsTheServersTenBest) {
+TEST_F(GameClientTest, AnEndlessRunPostsAndThePopupShowsTheServersTenBestAndItsEventsArrive) {
   const std::string levels = Levels();
   // Eleven other players first, so that the ten best are the server's and not this device's.
   for (int i = 0; i < 11; ++i) {
@@ -84,7 +89,8 @@ TEST_F(GameClientTest, AnEndlessRunPostsAndThePopupShowsTheServersTenBest) {
   std::string shown;
   const RecordedRun mine = RecordRun(levels, Level, 77, 40, -1, Hooks(url, [&](GameController& c) {
     shown = PopupText(c);
-    return Client().PendingPosts() == 0 && !shown.empty() && shown == GameController::leaderboardText;
+    return Client().PendingPosts() == 0 && Client().PendingEvents() == 0 && !shown.empty() &&
+           shown == GameController::leaderboardText;
   }));
   ASSERT_TRUE(mine.ended);
   const std::vector<engine::LeaderboardScore> top = ServerTop();
@@ -97,6 +103,29 @@ TEST_F(GameClientTest, AnEndlessRunPostsAndThePopupShowsTheServersTenBest) {
   for (const auto& l : page["top"])
     if (l["name"] == "Night Owl") found = l["score"] == mine.score;
   EXPECT_TRUE(found) << "the run is on the server with its replayed points " << page.dump() << " mine " << mine.score;
+
+  // The run's analytics events, sent off the frame by the game, are in today's partition.
+  const std::string playerId = engine::SqliteStore(StorePath()).GetString(engine::ServerGameServices::PlayerIdKey);
+  ASSERT_FALSE(playerId.empty());
+  pqxx::connection db(Database());
+  pqxx::read_transaction w(db);
+  const auto rows = w.exec_params(
+      "SELECT name, tableoid::regclass::text, day = (now() AT TIME ZONE 'UTC')::date, fields->>'LevelId' FROM events"
+      " WHERE player_id = $1 ORDER BY client_time",
+      playerId);
+  std::vector<std::string> names;
+  for (const auto& row : rows) {
+    names.push_back(row[0].as<std::string>());
+    EXPECT_EQ(row[1].as<std::string>().rfind("events_", 0), 0u) << "in a day's partition, not " << row[1].as<std::string>();
+    EXPECT_TRUE(row[2].as<bool>()) << "today's";
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "LevelStart"), names.end());
+  ASSERT_NE(std::find(names.begin(), names.end(), "LevelFail"), names.end());
+  for (const auto& row : rows) {
+    if (row[0].as<std::string>() == "LevelFail") {
+      EXPECT_EQ(row[3].as<std::string>(), std::to_string(Level));
+    }
+  }
 }
 
 TEST_F(GameClientTest, OfflineThePostWaitsInTheStoreAndTheLocalBoardShows) {

@@ -21,6 +21,7 @@ const char* const Usage =
     "  --port N               port (default 0: any free one, printed at start)\n"
     "  --database CONNINFO    PostgreSQL connection string (or COREFALL_DATABASE)\n"
     "  --levels FILE          a level file runs may name (repeatable)\n"
+    "  --allow-origin ORIGIN  a web page's origin (\"https://host[:port]\") that may call from a browser (repeatable)\n"
     "  --replayer PATH        the replay program (default: corefall-replay beside this one)\n"
     "  --replay-workers N     replays at once (default: the number of cores)\n"
     "  --replay-queue N       runs waiting for a replay before posts are refused (default 8 per worker)\n"
@@ -30,7 +31,8 @@ const char* const Usage =
     "  --db-connections N     PostgreSQL connections (default 16)\n"
     "  --address-rate R --address-burst B   requests per second per address\n"
     "  --player-rate R --player-burst B     authenticated requests per second per player\n"
-    "  --register-rate R --register-burst B registrations per second per address\n";
+    "  --register-rate R --register-burst B registrations per second per address\n"
+    "Rate limits are kept in this process: behind a load balancer each process counts on its own.\n";
 
 bool Number(const char* text, double* out) {
   char* end = nullptr;
@@ -64,6 +66,15 @@ int main(int argc, char** argv) {
     else if (a == "--database") database = v;
     else if (a == "--levels") levels.push_back(v);
     else if (a == "--replayer") replayer = v;
+    else if (a == "--allow-origin") {
+      const std::string origin = v;
+      if ((origin.rfind("http://", 0) != 0 && origin.rfind("https://", 0) != 0) || origin.back() == '/' ||
+          origin.find('/', origin.find("//") + 2) != std::string::npos) {
+        std::cerr << "corefall-server: --allow-origin takes scheme://host[:port], not " << origin << "\n";
+        return 2;
+      }
+      config.allowedOrigins.push_back(origin);
+    }
     else if (!number) {
       std::cerr << "corefall-server: bad value for " << a << ": " << v << "\n";
       return 2;

@@ -93,6 +93,43 @@ TEST_F(ServerTest, AnOversizedBodyIsRefusedBeforeItIsRead) {
   EXPECT_EQ(json::parse(res->body)["error"], "too_large");
 }
 
+TEST_F(ServerTest, OnlyTheConfiguredPageOriginGetsCorsHeaders) {
+  httplib::Client c = Client();
+  const httplib::Headers preflight = {{"Access-Control-Request-Method", "POST"},
+                                      {"Access-Control-Request-Headers", "authorization, content-type"}};
+  httplib::Headers allowed = preflight;
+  allowed.emplace("Origin", AllowedOrigin);
+  const auto ok = c.Options("/v1/runs", allowed);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 204);
+  EXPECT_EQ(ok->get_header_value("Access-Control-Allow-Origin"), AllowedOrigin);
+  EXPECT_NE(ok->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  EXPECT_NE(ok->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+  EXPECT_EQ(ok->get_header_value("Access-Control-Allow-Credentials"), "") << "the token is a header, never a cookie";
+
+  // An answer, a refusal too, names the page's origin, so the page can read it.
+  const auto answer = c.Get("/v1/boards/corefall.endless.night", {{"Origin", AllowedOrigin}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), AllowedOrigin);
+  const auto refused = c.Post("/v1/runs", {{"Origin", AllowedOrigin}}, "{}", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), AllowedOrigin);
+
+  for (const char* other : {"https://evil.example", "https://play.corefall.test.evil.example", "null"}) {
+    httplib::Headers foreign = preflight;
+    foreign.emplace("Origin", other);
+    const auto no = c.Options("/v1/runs", foreign);
+    ASSERT_TRUE(no);
+    EXPECT_EQ(no->status, 403) << other;
+    EXPECT_FALSE(no->has_header("Access-Control-Allow-Origin")) << other;
+    const auto read = c.Get("/v1/health", {{"Origin", other}});
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->has_header("Access-Control-Allow-Origin")) << other;
+  }
+}
+
 TEST_F(ServerTest, AnalyticsBatchesLandInTodaysPartition) {
   const Player p = Register("Counter");
   httplib::Client c = Client();

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <regex>
@@ -87,9 +88,31 @@ void ScoreServer::Routes() {
   s.set_write_timeout(10, 0);
 
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // Pages of the allowed origins may call from the browser; the token travels in a header, never
+    // in a cookie, so no credentials are allowed.
+    const std::string origin = req.get_header_value("Origin");
+    const bool allowed = !origin.empty() && std::find(config_.allowedOrigins.begin(), config_.allowedOrigins.end(),
+                                                      origin) != config_.allowedOrigins.end();
+    if (allowed) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Access-Control-Expose-Headers", "Retry-After");
+    }
+    if (!origin.empty()) res.set_header("Vary", "Origin");
     double wait = 0;
     if (!byAddress_.Allow(req.remote_addr, &wait)) {
       RefuseRate(res, wait);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.method == "OPTIONS") {
+      // A browser's preflight: answered here for the allowed origins, refused for others.
+      if (!allowed) {
+        Refuse(res, 403, "origin_not_allowed", "this origin may not call the API from a browser");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      res.status = 204;
+      res.set_header("Access-Control-Allow-Methods", "GET, POST");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+      res.set_header("Access-Control-Max-Age", "600");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database.h"
 #include "rate_limiter.h"
@@ -27,6 +28,9 @@ struct ServerConfig {
   double playerRate = 5, playerBurst = 20;
   int maxTop = 100;
   size_t maxEventsPerBatch = 200;
+  // Browser pages allowed to call the API from another origin ("https://game.example"); no others
+  // get CORS headers, so a browser keeps any other site's script from reading the answers.
+  std::vector<std::string> allowedOrigins;
 };
 
 class ScoreServer {

@@ -26,6 +26,8 @@ struct Player {
 
 class ServerTest : public ::testing::Test {
  public:
+  // The one web page origin the suite's server lets call from a browser.
+  static constexpr const char* AllowedOrigin = "https://play.corefall.test";
   static std::string Database() { return Env("COREFALL_TEST_DATABASE"); }
   static std::string ServerProgram() { return COREFALL_SERVER_PROGRAM; }
   static std::vector<std::string> WithLevels(std::vector<std::string> args) {
@@ -38,7 +40,8 @@ class ServerTest : public ::testing::Test {
     server_ = std::make_unique<ServerProcess>(ServerProgram(), Database(),
                                               WithLevels({"--address-rate", "1000", "--address-burst", "2000",
                                                           "--player-rate", "1000", "--player-burst", "2000",
-                                                          "--register-rate", "1000", "--register-burst", "2000"}));
+                                                          "--register-rate", "1000", "--register-burst", "2000",
+                                                          "--allow-origin", AllowedOrigin}));
   }
   static void TearDownTestSuite() { server_.reset(); }
 

@@ -7,6 +7,7 @@ import { extname, join, normalize, resolve, sep } from "node:path";
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".mjs": "text/javascript",
   ".wasm": "application/wasm", ".data": "application/octet-stream", ".png": "image/png", ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
 };
 
 export function serve(folder, port = 0) {

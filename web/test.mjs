@@ -1,9 +1,12 @@
 // The browser build's end-to-end test: the page in Chromium on a phone-sized touch screen, played
 // with fingers. `node web/test.mjs BUILD_DIR SHOT_DIR`; COREFALL_WEB_NPM names the folder that holds
 // node_modules/playwright-core. Fails on any page error, console error or late network request.
+import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { delimiter, join, resolve } from "node:path";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { delimiter, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
 import { serve } from "./serve.mjs";
 
@@ -41,10 +44,13 @@ function findChromium() {
   throw new Error("no chromium on PATH");
 }
 
-// One browser page of the game with its error and network watch.
-async function openGame(browser, origin, { allowErrors = [], beforeLoad } = {}) {
-  const context = await browser.newContext(Phone);
-  const page = await context.newPage();
+// The browser's own fetches for its install and tab UI (the manifest, the icons, the worker's
+// update check): not the game's, so not "late" requests.
+const BrowserOwn = /\/(manifest\.webmanifest|icon-[a-z0-9-]+\.png|sw\.js)$/;
+
+// The error and network watch over one page of the game; `server`: the score server's address,
+// the one other place the page may ask.
+async function watchPage(page, origin, { allowErrors = [], beforeLoad, server } = {}) {
   const watch = { errors: [], lateRequests: [], loaded: false, consoleLines: [] };
   page.on("pageerror", (e) => watch.errors.push(`page error: ${e.message}`));
   page.on("console", (m) => {
@@ -52,16 +58,24 @@ async function openGame(browser, origin, { allowErrors = [], beforeLoad } = {}) 
     if (m.type() === "error" && !allowErrors.some((re) => re.test(m.text()))) watch.errors.push(`console error: ${m.text()}`);
   });
   page.on("request", (r) => {
-    if (!r.url().startsWith(origin) && !r.url().startsWith("data:")) watch.errors.push(`request off the page's server: ${r.url()}`);
-    if (watch.loaded) watch.lateRequests.push(r.url());
+    if (!r.url().startsWith(origin) && !r.url().startsWith("data:") && !(server && r.url().startsWith(server + "/")))
+      watch.errors.push(`request off the page's server: ${r.url()}`);
+    if (watch.loaded && !BrowserOwn.test(new URL(r.url()).pathname)) watch.lateRequests.push(r.url());
   });
   if (beforeLoad) await page.addInitScript(beforeLoad.fn, beforeLoad.arg);
-  return { context, page, watch };
+  return watch;
 }
 
-async function load(page, origin, watch) {
+// One browser page of the game in a context of its own.
+async function openGame(browser, origin, options = {}) {
+  const context = await browser.newContext(Phone);
+  const page = await context.newPage();
+  return { context, page, watch: await watchPage(page, origin, options) };
+}
+
+async function load(page, origin, watch, query = "") {
   watch.loaded = false;
-  await page.goto(origin + "/", { waitUntil: "load" });
+  await page.goto(origin + "/" + query, { waitUntil: "load" });
   await page.waitForFunction(() => window.corefallReadyAt !== undefined, null, { timeout: 15000 });
   watch.loaded = true;
   return page.evaluate(() => window.corefallReadyAt);
@@ -89,10 +103,12 @@ async function toPage(page, s, x, y) {
   return { x: box.left + (x * box.width) / s.width, y: box.top + (y * box.height) / s.height };
 }
 
-async function tapButton(page, name, { mouse = false } = {}) {
+// `at` is where down the button to tap, as a fraction of its height: the map's tall entries reach
+// under the buttons at the foot of the screen.
+async function tapButton(page, name, { mouse = false, at = 0.5 } = {}) {
   const s = await waitFor(page, `button ${name}`, (st) => st.buttons.some((b) => b.name === name));
   const b = s.buttons.find((x) => x.name === name);
-  const p = await toPage(page, s, b.x + b.w / 2, b.y + b.h / 2);
+  const p = await toPage(page, s, b.x + b.w / 2, b.y + b.h * at);
   if (mouse)
     await page.mouse.click(p.x, p.y, { delay: 30 });
   else
@@ -150,6 +166,87 @@ const ReachedLevel2 = {
   },
 };
 
+// What the game keeps in localStorage, and its level results by level id.
+const storedOf = (page) => page.evaluate(() => Object.fromEntries(Object.entries(localStorage).filter(([k]) => k.startsWith("corefall/"))));
+async function resultsOf(page) {
+  const raw = await page.evaluate(() => localStorage.getItem("corefall/completedLevels"));
+  return Object.fromEntries((raw ? JSON.parse(raw.slice(2)).Items || [] : []).map((r) => [r.LevelId, r]));
+}
+const completedOf = (results) => Object.values(results).filter((r) => r.Completed).map((r) => r.LevelId).sort((a, b) => a - b);
+const playsOf = async (page) => Number(((await storedOf(page))["corefall/ProfilePlayedTimes"] || "i:0").slice(2));
+
+// The levels the map offers (it opens the level after each completed one), read off the map.
+async function mapLevels(page) {
+  await tapButton(page, "PlayButton");
+  const s = await waitFor(page, "the level list", (st) => st.scene === "level_simple_select" && st.buttons.some((b) => b.name.startsWith("Level ")));
+  return s.buttons.filter((b) => b.name.startsWith("Level ")).map((b) => Number(b.name.slice(6))).sort((a, b) => a - b);
+}
+
+// In a page opened at "?debug-state=won" (the tester's aid), a level opened from the map ends won at
+// once, through the game's own end of a run: the result is stored as a player's win is.
+async function winLevel(page, id) {
+  await tapButton(page, `Level ${id}`, { at: 0.2 });
+  await waitFor(page, `level ${id} won`, (st) => st.scene === "main" && st.gameOver, 10000);
+  const end = Date.now() + 5000;
+  while (Date.now() < end && !((await resultsOf(page))[id] || {}).Completed) await page.waitForTimeout(50);
+}
+
+// Back from a level's end to the map, through its popup.
+async function toMap(page) {
+  // The end of a run plays out for several seconds before its popup opens.
+  await waitFor(page, "the level's end popup", (st) => st.buttons.some((b) => b.name === "MapButton"), 25000);
+  await tapButton(page, "MapButton");
+  await waitFor(page, "the level list", (st) => st.scene === "level_simple_select");
+}
+
+// The service worker's view of the page: active, in control, and what its caches hold.
+const workerOf = (page) => page.evaluate(async () => {
+  const r = await Promise.race([navigator.serviceWorker.ready, new Promise((ok) => setTimeout(ok, 10000))]);
+  if (!navigator.serviceWorker.controller)
+    await Promise.race([new Promise((ok) => navigator.serviceWorker.addEventListener("controllerchange", ok, { once: true })),
+                        new Promise((ok) => setTimeout(ok, 10000))]);
+  const keys = await caches.keys();
+  const files = {};
+  for (const k of keys) files[k] = (await (await caches.open(k)).keys()).map((q) => new URL(q.url).pathname);
+  return { state: r && r.active && r.active.state, controlled: !!navigator.serviceWorker.controller, keys, files };
+});
+
+// A real score server on a throwaway PostgreSQL cluster (server/with_postgres.sh), built by the
+// desktop build in build/release (or COREFALL_SERVER_BIN_DIR), letting the page's origin through
+// CORS. { url, stop } or { skipped: why }.
+async function startScoreServer(pageOrigin) {
+  const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+  const bin = resolve(process.env.COREFALL_SERVER_BIN_DIR || join(root, "build/release"));
+  const program = join(bin, "corefall-server"), replayer = join(bin, "corefall-replay");
+  if (!existsSync(program) || !existsSync(replayer)) return { skipped: `${program} is not built (make build-release)` };
+  const child = spawn(join(root, "server/with_postgres.sh"),
+    ["sh", "-c", 'exec "$0" --database "$COREFALL_TEST_DATABASE" "$@"', program, "--levels", join(root, "data/levels.xml"),
+     "--replayer", replayer, "--replay-workers", "2", "--allow-origin", pageOrigin],
+    { detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const exited = new Promise((done) => child.on("exit", (code) => done(code)));
+  const listening = new Promise((done) => {
+    const read = (chunk) => {
+      output += chunk;
+      const m = /listening on ([\d.]+):(\d+)/.exec(output);
+      if (m) done(`http://${m[1]}:${m[2]}`);
+    };
+    child.stdout.on("data", read);
+    child.stderr.on("data", read);
+  });
+  const first = await Promise.race([listening, exited.then((code) => ({ code })),
+    new Promise((done) => setTimeout(() => done({ code: "timeout" }), 30000))]);
+  // The whole group: the script, the server under it (the cluster is stopped by the script's trap).
+  const stop = async () => {
+    try { process.kill(-child.pid, "SIGTERM"); } catch {}
+    await Promise.race([exited, new Promise((done) => setTimeout(done, 20000))]);
+  };
+  if (typeof first === "string") return { url: first, stop };
+  await stop();
+  if (first.code === 77) return { skipped: output.trim() };
+  throw new Error(`the score server did not start (${first.code}): ${output}`);
+}
+
 // ------------------------------------------------------------------------------------------------------
 const server = await serve(buildDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
@@ -171,6 +268,14 @@ try {
     console.log(`size ${f}: ${(raw / 1024).toFixed(0)} KiB, ${(gz / 1024).toFixed(0)} KiB gzipped`);
   }
   check(total <= SizeBudget, `everything the page loads is ${(total / MiB).toFixed(2)} MiB gzipped (at most 3 MiB)`);
+  // The offline copy: the page's files and what the browser fetches to install the app.
+  let offlineCopy = total;
+  for (const f of ["manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]) {
+    const gz = gzipSync(readFileSync(join(buildDir, f)), { level: 9 }).length;
+    offlineCopy += gz;
+    console.log(`size ${f}: ${(statSync(join(buildDir, f)).size / 1024).toFixed(1)} KiB, ${(gz / 1024).toFixed(1)} KiB gzipped`);
+  }
+  check(offlineCopy <= SizeBudget, `the installed app with its icons is ${(offlineCopy / MiB).toFixed(2)} MiB gzipped (at most 3 MiB)`);
 
   // A blank page from the same server, before and after the game's first visit: what any page costs
   // this browser on this machine right now, to set the game's first frame beside.
@@ -331,8 +436,220 @@ try {
   check(playedAfter >= played + 1, `the reloaded game counts on from the kept progress (plays ${played} -> ${playedAfter})`);
   await page.waitForTimeout(200);
   check(watch.lateRequests.length === 0, `no network request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
+
   reportErrors(watch);
   await context.close();
+
+  // The score server: the page registers, posts an endless run's journal and shows the ten best ---------
+  step("score server");
+  const scores = await startScoreServer(origin);
+  if (scores.skipped) {
+    console.log(`note: the score server part is skipped: ${scores.skipped}`);
+  } else {
+    try {
+      const api = scores.url;
+      const Board = "corefall.endless.tide";
+      console.log(`score server at ${api}`);
+      // Two players one after the other, each in a tab of their own: the second one's popup shows
+      // both runs, which only the server's board can hold.
+      for (let k = 0; k < 2; ++k) {
+        const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2, server: api });
+        const answers = [];
+        page.on("response", (r) => {
+          if (r.url().startsWith(api + "/")) answers.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
+        });
+        await load(page, origin, watch, `?server=${encodeURIComponent(api)}`);
+        const token = await page.waitForFunction(() => (localStorage.getItem("corefall/server/token") || "").length > 10, null,
+          { timeout: 10000 }).then(() => true, () => false);
+        check(token, `player ${k + 1}: the page registered with the server and keeps its token`);
+        await tapButton(page, "PlayButton");
+        await waitFor(page, "the level list", (st) => st.scene === "level_simple_select");
+        await tapButton(page, "EndlessButton");
+        await tapButton(page, "Level 26");
+        let st = await waitFor(page, "the endless level", (x) => x.scene === "main" && x.piece);
+        for (let i = 0; i < 150 && !st.gameOver; ++i) {
+          if (st.buttons.some((b) => b.name === "GotIt")) await closeTutorials(page);  // a one-time hint
+          await page.keyboard.press("Space");
+          await page.waitForTimeout(100);
+          st = await state(page);
+        }
+        st = await waitFor(page, "the endless run's end", (x) => x.gameOver, 20000);
+        st = await waitFor(page, "the server's lines in the popup",
+          (x) => x.leaderboard && x.leaderboard.split("\r\n").filter(Boolean).length === k + 1, 30000).catch(() => state(page));
+        const shown = (st.leaderboard || "").split("\r\n").filter(Boolean);
+        const board = await (await fetch(`${api}/v1/boards/${Board}?top=10`)).json();
+        check(board.top.length === k + 1 && board.top.some((l) => l.score === st.score),
+          `player ${k + 1}: the run is on the server with the points the page showed (${st.score}; server ${JSON.stringify(board.top)})`);
+        check(shown.length === board.top.length &&
+              board.top.every((l, i) => shown[i].startsWith(`${l.rank}. ${l.name}`) && shown[i].endsWith(String(l.score))),
+          `player ${k + 1}: the popup shows the server's ${board.top.length} lines (${JSON.stringify(shown)})`);
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: join(shotDir, `endless-server-${k + 1}.png`) });
+        // The analytics events go out in a batch within a few seconds.
+        const end = Date.now() + 12000;
+        while (!answers.includes("POST /v1/events 202") && Date.now() < end) await page.waitForTimeout(200);
+        for (const want of ["POST /v1/players 201", "POST /v1/runs 201", `GET /v1/boards/${Board} 200`, "POST /v1/events 202"])
+          check(answers.includes(want), `player ${k + 1}: ${want}`);
+        reportErrors(watch);
+        await context.close();
+      }
+    } finally {
+      await scores.stop();
+    }
+  }
+
+  // Installable, and offline: a browser profile of its own (installing needs one that is not
+  // incognito), the build served from a copy that a "new build" can then replace -------------------
+  step("installable offline app");
+  {
+    const siteDir = join(shotDir, "site");
+    rmSync(siteDir, { recursive: true, force: true });
+    cpSync(buildDir, siteDir, { recursive: true });
+    const siteServer = await serve(siteDir);
+    const site = `http://127.0.0.1:${siteServer.address().port}`;
+    const profile = mkdtempSync(join(tmpdir(), "corefall-app-"));
+    const app = await chromium.launchPersistentContext(profile, {
+      executablePath: findChromium(), headless: true, args, ignoreDefaultArgs: ["--autoplay-policy=no-user-gesture-required"], ...Phone,
+    });
+    try {
+      const page = app.pages()[0] || (await app.newPage());
+      const watch = await watchPage(page, site, { beforeLoad: ReachedLevel2 });
+      const cdp = await app.newCDPSession(page);
+      await load(page, site, watch);
+      const build = readFileSync(join(buildDir, "sw.js"), "utf8").match(/const Build = "([0-9a-f]{16})"/);
+      check(build !== null, `the service worker carries the build's version (${build && build[1]})`);
+      const cacheName = `corefall-${build && build[1]}`;
+      let worker = await workerOf(page);
+      check(worker.state === "activated" && worker.controlled, `the service worker installs, activates and controls the page (${worker.state})`);
+      check(worker.keys.length === 1 && worker.keys[0] === cacheName, `one cache, named after this build (${worker.keys.join(", ")})`);
+      const cached = worker.files[cacheName] || [];
+      check(["/", "/index.html", "/corefall.js", "/corefall.wasm", "/manifest.webmanifest", "/icon-192.png", "/icon-512.png",
+             "/icon-maskable-512.png"].every((f) => cached.includes(f)),
+            `the page, script, module, manifest and icons are cached at install (${cached.join(" ")})`);
+
+      const installErrors = await cdp.send("Page.getInstallabilityErrors");
+      check(installErrors.installabilityErrors.length === 0,
+            `Chromium finds the app installable (${installErrors.installabilityErrors.map((e) => e.errorId).join(", ") || "no errors"})`);
+      const manifest = await cdp.send("Page.getAppManifest");
+      check(manifest.errors.length === 0, `the manifest parses without errors (${manifest.errors.map((e) => e.message).join("; ") || "none"})`);
+      const parsed = JSON.parse(manifest.data || "{}");
+      check(parsed.name && parsed.short_name && parsed.display === "standalone" && parsed.orientation === "portrait" &&
+            parsed.theme_color && parsed.background_color,
+            `the manifest asks for a standalone portrait app with its names and colours (${parsed.display}, ${parsed.orientation})`);
+      // Every icon is the picture its entry says: a PNG of the declared size.
+      const icons = await page.evaluate(async (list) => Promise.all(list.map(async (i) => {
+        const b = await createImageBitmap(await (await fetch(i.src)).blob());
+        return { sizes: i.sizes, purpose: i.purpose || "any", real: `${b.width}x${b.height}` };
+      })), parsed.icons || []);
+      check(["192x192", "512x512"].every((sz) => icons.some((i) => i.sizes === sz && i.real === sz && i.purpose === "any")) &&
+            icons.some((i) => i.purpose === "maskable" && i.real === i.sizes) && icons.every((i) => i.real === i.sizes),
+            `the icons are 192 and 512 px, and one is maskable (${icons.map((i) => `${i.real} ${i.purpose}`).join(", ")})`);
+
+      // Progress made online, through the game's own end of a run: level 2 won opens level 3.
+      await load(page, site, watch, "?debug-state=won");
+      await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+      await mapLevels(page);
+      await winLevel(page, 2);
+      check(completedOf(await resultsOf(page)).includes(2), "a level won online is stored");
+      const plays = await playsOf(page);
+
+      await app.setOffline(true);
+      // The request the worker has not cached fails, and its console line is the probe's own.
+      const quiet = watch.errors.length;
+      const offlineFetch = await page.evaluate(() => fetch("/blank-page-for-timing").then(() => "answered", () => "failed"));
+      watch.errors.splice(quiet);
+      check(offlineFetch === "failed", `the network is off (a request the worker has not cached: ${offlineFetch})`);
+      await load(page, site, watch);
+      await waitFor(page, "the main screen with the network off", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+      const offlineMap = await mapLevels(page);
+      check(offlineMap.includes(3), `offline, the game starts and its map has the won level's next one open (levels ${offlineMap.join(" ")})`);
+      await tapButton(page, "Level 3", { at: 0.2 });
+      await waitFor(page, "level 3 offline", (st) => st.scene === "main");
+      const playsOffline = await playsOf(page);
+      check(playsOffline === plays + 1, `offline, the game plays on from the kept progress (plays ${plays} -> ${playsOffline})`);
+      await page.screenshot({ path: join(shotDir, "offline.png") });
+      await load(page, site, watch);
+      await waitFor(page, "the main screen, offline again", (st) => st.scene === "main_screen");
+      check((await playsOf(page)) === playsOffline && completedOf(await resultsOf(page)).includes(2),
+            "what the game stored offline is still there after another offline reload");
+
+      // A new build: its worker installs a cache of its own, takes over, and the old cache is gone.
+      await app.setOffline(false);
+      const next = "0123456789abcdef" === build[1] ? "fedcba9876543210" : "0123456789abcdef";
+      writeFileSync(join(siteDir, "sw.js"), readFileSync(join(buildDir, "sw.js"), "utf8").replace(build[1], next));
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+      const end = Date.now() + 15000;
+      do {
+        worker = await workerOf(page);
+        if (worker.keys.length === 1 && worker.keys[0] === `corefall-${next}`) break;
+        await page.waitForTimeout(100);
+      } while (Date.now() < end);
+      check(worker.keys.length === 1 && worker.keys[0] === `corefall-${next}`,
+            `a new build's worker replaces the old cache (caches: ${worker.keys.join(", ")})`);
+      await app.setOffline(true);
+      await load(page, site, watch);
+      await waitFor(page, "the main screen from the new build's cache, offline", (st) => st.scene === "main_screen");
+      check(true, "offline, the page starts from the new build's cache");
+      await app.setOffline(false);
+      reportErrors(watch);
+    } finally {
+      await app.close();
+      siteServer.close();
+      rmSync(profile, { recursive: true, force: true });
+    }
+  }
+
+  // Two tabs of the page on one localStorage: each wins a level the other does not know of, and
+  // neither win is lost when the other tab writes ---------------------------------------------------
+  step("two tabs");
+  {
+    const context = await browser.newContext(Phone);
+    // Levels 0 and 1 won, level 2 played far enough to open level 3: both 2 and 3 can be won.
+    await context.addInitScript(() => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      if (localStorage.getItem("corefall/completedLevels")) return;
+      localStorage.setItem("corefall/MaxOpenedLevel", "i:2");
+      const result = (id, completed, hexes) => ({ LevelId: id, PointsCollected: 100, HexesCleaned: hexes, Completed: completed });
+      localStorage.setItem("corefall/completedLevels", "s:" + JSON.stringify({ Items: [result(0, true, 50), result(1, true, 50), result(2, false, 100000)] }));
+    });
+    const tabs = [];
+    for (let i = 0; i < 2; ++i) {
+      const page = await context.newPage();
+      const watch = await watchPage(page, origin);
+      await load(page, origin, watch, "?debug-state=won");
+      await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+      await mapLevels(page);
+      tabs.push({ page, watch });
+    }
+    const [a, b] = tabs;
+    // Both tabs read the store before either writes: each holds levels 0 and 1 as its own.
+    await a.page.bringToFront();
+    await winLevel(a.page, 2);
+    check(completedOf(await resultsOf(a.page)).join() === "0,1,2", `the first tab's win is stored (${completedOf(await resultsOf(a.page))})`);
+    await b.page.bringToFront();
+    await winLevel(b.page, 3);
+    let done = completedOf(await resultsOf(b.page));
+    check(done.includes(2) && done.includes(3), `the second tab's win is merged with the first's, not written over it (completed ${done})`);
+    // The first tab writes again, still holding what it read before the second tab's win.
+    await a.page.bringToFront();
+    await toMap(a.page);
+    await winLevel(a.page, 1);
+    const results = await resultsOf(a.page);
+    done = completedOf(results);
+    check(done.join() === "0,1,2,3", `the first tab's next write keeps the second tab's win (completed ${done})`);
+    check(results[2].HexesCleaned === 100000, "each best is kept: the stored level's most hexes survive a win with fewer");
+    // After a reload each tab reads both wins back: its map opens level 4.
+    for (const [n, t] of tabs.entries()) {
+      await t.page.bringToFront();
+      await load(t.page, origin, t.watch);
+      await waitFor(t.page, "the main screen after reload", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+      const levels = await mapLevels(t.page);
+      check(levels.includes(4), `after a reload, tab ${n + 1}'s map has both wins (levels ${levels.join(" ")})`);
+      reportErrors(t.watch);
+    }
+    await context.close();
+  }
 
   // A phone with a notch and a home bar: the game keeps to the safe area ------------------------------
   step("safe area");

@@ -8,7 +8,9 @@
 #include "app/debug_states.h"
 #include "app/journal_session.h"
 #include "engine/context.h"
+#include "engine/server_game_services.h"
 #ifdef __EMSCRIPTEN__
+#include "app/web_http_transport.h"
 #include "app/web_platform.h"
 #include "engine/web_store.h"
 #else
@@ -38,6 +40,31 @@
 #include "services/settings_controller.h"
 
 namespace app {
+
+namespace {
+
+// The score server to use: `url` once checked, without a trailing "/"; "" (and a line saying why)
+// for an address that is not used.
+std::string CheckedServerUrl(std::string url) {
+  if (url.empty()) return "";
+  if (const std::string problem = engine::ServerUrlProblem(url); !problem.empty()) {
+    engine::Ctx().log.Error("score server " + url + " is not used (" + problem + "); the boards stay on this device");
+    return "";
+  }
+  if (url.back() == '/') url.pop_back();
+  return url;
+}
+
+// The boards and the analytics through the score server: the device's own board stays the
+// fallback, the device's own analytics sink keeps every event as before.
+[[maybe_unused]] void UseServer(engine::Context& ctx, const std::string& url, const std::string& name,
+               std::unique_ptr<engine::HttpTransport> transport, std::unique_ptr<engine::GameServices> local) {
+  auto server = std::make_unique<engine::ServerGameServices>(url, name, std::move(transport), std::move(local));
+  ctx.services.analytics = std::make_unique<engine::ServerAnalyticsSink>(std::move(ctx.services.analytics), server->Outbox());
+  ctx.services.gameServices = std::move(server);
+}
+
+}  // namespace
 
 SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes) {
   using Assets::Scripts::Level::LevelProvider;
@@ -70,8 +97,18 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   // In a browser page everything the game keeps lives in the page's local storage.
   ctx.store = std::make_unique<engine::WebStore>();
   ctx.services.analytics = std::make_unique<engine::WebAnalyticsSink>(corefall::GameVersion());
-  ctx.services.gameServices =
-      std::make_unique<engine::WebGameServices>(Assets::Scripts::GameSettings::Current().playerName);
+  {
+    const auto& settings = Assets::Scripts::GameSettings::Current();
+    auto local = std::make_unique<engine::WebGameServices>(settings.playerName);
+    const std::string fromPage = PageServerUrl();
+    const std::string server = CheckedServerUrl(fromPage.empty() ? settings.serverUrl : fromPage);
+    if (!server.empty()) {
+      const std::string name = local->LocalUserName();
+      UseServer(ctx, server, name, std::make_unique<WebHttpTransport>(server), std::move(local));
+    } else {
+      ctx.services.gameServices = std::move(local);
+    }
+  }
   ctx.services.platform = std::make_unique<WebPlatform>();
   ctx.services.haptics = std::make_unique<WebHaptics>();
   Assets::Scripts::SettingsController::SetSystemPrefersReducedMotion(BrowserPrefersReducedMotion());
@@ -87,12 +124,11 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
     auto local = std::make_unique<engine::LocalGameServices>(engine::LocalGameServices::DefaultDatabasePath(),
                                                               settings.playerName);
     const char* fromEnvironment = std::getenv("COREFALL_SERVER");
-    const std::string server = fromEnvironment && *fromEnvironment ? fromEnvironment : settings.serverUrl;
+    const std::string server = CheckedServerUrl(fromEnvironment && *fromEnvironment ? fromEnvironment : settings.serverUrl);
 #ifdef COREFALL_SERVER_CLIENT
     if (!server.empty()) {
       const std::string name = settings.playerName.empty() ? engine::LocalGameServices::SystemUserName() : settings.playerName;
-      ctx.services.gameServices = std::make_unique<engine::ServerGameServices>(
-          server, name, std::make_unique<ThreadHttpTransport>(server), std::move(local));
+      UseServer(ctx, server, name, std::make_unique<ThreadHttpTransport>(server), std::move(local));
     } else {
       ctx.services.gameServices = std::move(local);
     }

@@ -121,6 +121,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* corefall_state_json() {
     s["paused"] = c->m_pause;
     s["gameOver"] = c->gameOver();
     s["boardAngle"] = c->m_board ? c->m_board->Angle() : 0;
+    // The level-end popup's leaderboard lines, as shown.
+    s["leaderboard"] = GameController::leaderboardText;
     if (c->m_activeShape)
       s["piece"] = {{"x", c->m_activeShape->Coords().X}, {"y", c->m_activeShape->Coords().Y}};
     else
@@ -145,6 +147,9 @@ int main() {
   // and follows it on every resize and turn of the phone.
   options.width = 3;
   options.height = 5;
+  // The desktop's hidden tester's aid (--debug-state) from the page's address, "?debug-state=won":
+  // the browser test ends runs through the game's own end of a run with it.
+  options.debugState = emscripten_run_script_string("new URLSearchParams(location.search).get('debug-state') || ''");
   game = new app::App(options);
   if (!game->Init()) {
     EM_ASM({

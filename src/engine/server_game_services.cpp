@@ -1,9 +1,12 @@
 #include "engine/server_game_services.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "engine/base64.h"
 #include "engine/context.h"
+#include "engine/time.h"
 
 namespace engine {
 
@@ -28,22 +31,105 @@ void WritePending(const json& pending) {
 
 bool Retryable(int status) { return status == 0 || status == 429 || status >= 500; }
 
+bool HostChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
 }  // namespace
+
+std::string ServerUrlProblem(const std::string& url) {
+  std::string rest;
+  if (url.rfind("http://", 0) == 0)
+    rest = url.substr(7);
+  else if (url.rfind("https://", 0) == 0)
+    rest = url.substr(8);
+  else
+    return "only http:// and https:// addresses are used";
+  if (!rest.empty() && rest.back() == '/') rest.pop_back();
+  if (rest.empty()) return "the address has no host";
+  size_t hostEnd = rest.size();
+  if (rest.front() == '[') {
+    // An IPv6 literal: hex digits and colons between the brackets.
+    hostEnd = rest.find(']');
+    if (hostEnd == std::string::npos || hostEnd == 1) return "the address has a broken IPv6 host";
+    for (size_t i = 1; i < hostEnd; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(rest[i])) && rest[i] != ':') return "the address has a broken IPv6 host";
+    ++hostEnd;
+  } else {
+    hostEnd = rest.find(':');
+    if (hostEnd == std::string::npos) hostEnd = rest.size();
+    if (hostEnd == 0) return "the address has no host";
+    for (size_t i = 0; i < hostEnd; ++i)
+      if (!HostChar(rest[i])) return "the address may hold only a host and a port";
+  }
+  if (hostEnd == rest.size()) return "";
+  if (rest[hostEnd] != ':') return "the address may hold only a host and a port";
+  const std::string port = rest.substr(hostEnd + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(port) < 1 || std::stoi(port) > 65535)
+    return "the address has a bad port";
+  return "";
+}
+
+void EventOutbox::Add(std::string event) {
+  events.push_back(std::move(event));
+  while (events.size() > MaxEvents && events.size() > inFlight)
+    events.erase(events.begin() + static_cast<std::ptrdiff_t>(inFlight));
+  dirty = true;
+}
+
+void ServerAnalyticsSink::Event(const std::string& name, const std::vector<std::pair<std::string, std::string>>& values) {
+  if (local_) local_->Event(name, values);
+  json v = json::object();
+  for (const auto& [key, value] : values) v[key] = value;
+  const json event = {{"name", name}, {"time", ticks::ToIsoText(Ctx().wallClock->NowTicks())}, {"values", std::move(v)}};
+  // Invalid UTF-8 in a value must not throw out of the game: it is replaced.
+  outbox_->Add(event.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 ServerGameServices::ServerGameServices(std::string serverUrl, std::string playerName,
                                        std::unique_ptr<HttpTransport> transport, std::unique_ptr<GameServices> local)
-    : url_(std::move(serverUrl)), name_(ShownName(playerName)), local_(std::move(local)), transport_(std::move(transport)) {
+    : url_(std::move(serverUrl)),
+      name_(ShownName(playerName)),
+      local_(std::move(local)),
+      store_(Ctx().store.get()),
+      transport_(std::move(transport)) {
   // A token from another server means nothing here.
-  KeyValueStore& store = *Ctx().store;
+  KeyValueStore& store = *store_;
   if (store.GetString(ServerKey) != url_) {
     store.DeleteKey(TokenKey);
     store.DeleteKey(PlayerIdKey);
     store.SetString(ServerKey, url_);
     store.Save();
   }
+  // Events of earlier sessions that never reached the server.
+  const json kept = json::parse(store.GetString(EventsKey, "[]"), nullptr, false);
+  if (!kept.is_array()) {
+    Ctx().log.Info("score server: the waiting analytics events did not read back; they are dropped");
+  } else {
+    for (const auto& e : kept)
+      if (e.is_object()) outbox_->events.push_back(e.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
 }
 
-ServerGameServices::~ServerGameServices() { transport_.reset(); }
+ServerGameServices::~ServerGameServices() {
+  transport_.reset();
+  // A batch cut off on its way is sent again next time: the server may then keep it twice, which
+  // analytics can bear better than a gap.
+  outbox_->inFlight = 0;
+  KeepEvents();
+}
+
+void ServerGameServices::KeepEvents() {
+  if (!outbox_->dirty) return;
+  std::string text = "[";
+  for (size_t i = 0; i < outbox_->events.size(); ++i) text += (i ? "," : "") + outbox_->events[i];
+  text += "]";
+  store_->SetString(EventsKey, text);
+  store_->Save();
+  outbox_->dirty = false;
+  eventsKeptAt_ = std::chrono::steady_clock::now();
+}
 
 std::string ServerGameServices::ShownName(const std::string& wanted) {
   std::string name;
@@ -79,6 +165,51 @@ void ServerGameServices::Poll() {
   taken.swap(toTake_);
   for (auto& t : taken) Queue(t.board, t.score, t.journal(), std::move(t.done));
   if (!flushing_ && !registering_ && std::chrono::steady_clock::now() >= retryAt_ && !ReadPending().empty()) Flush();
+  SendEvents();
+  // Kept in the store now and then rather than at every event: one write per event would be a
+  // database transaction on the frame each time.
+  if (outbox_->dirty && std::chrono::steady_clock::now() >= eventsKeptAt_ + eventInterval_) KeepEvents();
+}
+
+void ServerGameServices::SendEvents() {
+  EventOutbox& box = *outbox_;
+  const auto now = std::chrono::steady_clock::now();
+  if (box.inFlight > 0 || box.events.empty() || registering_ || !Registered() || now < eventsAt_) return;
+  const size_t count = std::min(EventBatch, box.events.size());
+  std::string body = "{\"events\":[";
+  for (size_t i = 0; i < count; ++i) body += (i ? "," : "") + box.events[i];
+  body += "]}";
+  box.inFlight = count;
+  eventsAt_ = now + eventInterval_;
+  transport_->Send({"POST", "/v1/events", std::move(body), Ctx().store->GetString(TokenKey)}, [this, count](HttpResponse r) {
+    Deliver([this, count, r = std::move(r)] {
+      EventOutbox& box = *outbox_;
+      box.inFlight = 0;
+      if (r.status == 401) {
+        Forget();
+        return;
+      }
+      if (Retryable(r.status)) {
+        eventsAt_ = std::chrono::steady_clock::now() + eventsDelay_;
+        eventsDelay_ = std::min<std::chrono::milliseconds>(eventsDelay_ * 2, std::chrono::minutes(5));
+        return;
+      }
+      // Taken, or refused as it stands (it would be refused again): the batch leaves the outbox.
+      if (r.status != 202) Ctx().log.Info("score server: a batch of analytics events was refused (status " +
+                                          std::to_string(r.status) + "): " + r.body.substr(0, 200));
+      box.events.erase(box.events.begin(), box.events.begin() + static_cast<std::ptrdiff_t>(std::min(count, box.events.size())));
+      box.dirty = true;
+      eventsDelay_ = eventInterval_;
+      KeepEvents();
+    });
+  });
+}
+
+void ServerGameServices::Forget() {
+  // The server no longer knows this install: register again; what waits, waits.
+  Ctx().store->DeleteKey(TokenKey);
+  Ctx().store->Save();
+  Register();
 }
 
 void ServerGameServices::Later() {
@@ -178,10 +309,7 @@ void ServerGameServices::Flush() {
       const json body = json::parse(r.body, nullptr, false);
       const std::string error = body.is_object() ? body.value("error", "") : "";
       if (r.status == 401) {
-        // The server no longer knows this install: register again, the post waits.
-        Ctx().store->DeleteKey(TokenKey);
-        Ctx().store->Save();
-        Register();
+        Forget();
         return;
       }
       if (Retryable(r.status)) {

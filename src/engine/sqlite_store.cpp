@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "engine/context.h"
 
@@ -90,8 +91,9 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
   HoldLock();
   // SQLite replays any write-ahead log it finds beside the file, even one of another database,
   // and would then write that database over this one. A log that leaves this file without its
-  // table is not this file's: it goes aside before the file is opened for writing.
-  if (ForeignJournal() && MoveJournalAside())
+  // table is not this file's: it goes aside before the file is opened for writing. Not while
+  // another copy runs on the file: the log is that copy's, seen halfway through a write.
+  if (!shared_ && ForeignJournal() && MoveJournalAside())
     Ctx().log.Error("Store: the write-ahead log beside " + path_ + " belongs to another database; " + path_ +
                     " itself is sound and kept, the log was moved to " + path_ + "-wal" + SetAsideSuffix);
   std::string error;
@@ -172,11 +174,22 @@ SqliteStore::OpenResult SqliteStore::Open(std::string& error) {
   if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "open");
 
   // journal_mode answers with the mode it ended up in: anything but WAL means it did not take.
+  // Another copy opening the same new file at this moment holds it while it switches, and the
+  // switch then answers "locked" (or the old mode) without waiting: it is tried again within the
+  // busy timeout.
   sqlite3_stmt* st = nullptr;
-  rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(st);
-  std::string mode = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
-  sqlite3_finalize(st);
+  std::string mode;
+  const auto modeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs_);
+  for (bool first = true;; first = false) {
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    mode = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+    sqlite3_finalize(st);
+    st = nullptr;
+    const bool again = IsBusy(rc) || (rc == SQLITE_ROW && mode != "wal");
+    if (!again || std::chrono::steady_clock::now() >= modeDeadline) break;
+  }
   if (rc != SQLITE_ROW) return fail(rc, "journal mode");
   if (mode != "wal") return fail(SQLITE_CANTOPEN, "journal mode is " + mode);
 
