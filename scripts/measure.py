@@ -291,6 +291,8 @@ def main():
     files = [os.path.join(page, f) for f in ("index.html", "corefall.js", "corefall.wasm")]
     size = None
     if all(os.path.exists(f) for f in files):
+        # Every file of the page, the offline app's manifest, worker and icons too.
+        files = [os.path.join(page, f) for f in sorted(os.listdir(page)) if os.path.isfile(os.path.join(page, f))]
         size = sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in files) / (1 << 20)
     rows.append(("browser page, gzip", size, "-", None, "MiB", "under 1 MiB"))
     first = os.path.join(ROOT, "build", "web-test", "first-frame.json")
