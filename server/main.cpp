@@ -132,9 +132,12 @@ int main(int argc, char** argv) {
     std::thread stopper([&] {
       int signal = 0;
       sigwait(&stopSignals, &signal);
-      // A stop asked for before Run() listens would be lost (the server would then never stop):
-      // it is asked again until Run() listens, or has ended.
-      while (!ran && !http.Stop()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A stop that comes before Run() has begun to listen does nothing, and the server would then
+      // listen for ever: ask again until Run() has returned.
+      while (!ran) {
+        http.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     });
     std::cout << "corefall-server listening on " << config.host << ":" << port << std::endl;
     http.Run();

@@ -70,11 +70,7 @@ int ScoreServer::Bind() {
 
 void ScoreServer::Run() { http_->listen_after_bind(); }
 
-bool ScoreServer::Stop() {
-  if (!http_->is_running()) return false;
-  http_->stop();
-  return true;
-}
+void ScoreServer::Stop() { http_->stop(); }
 
 void ScoreServer::Routes() {
   httplib::Server& s = *http_;

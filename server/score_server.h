@@ -41,8 +41,7 @@ class ScoreServer {
   int Bind();
   // Serves until Stop().
   void Run();
-  // Ends Run(); false (and nothing done) while Run() is not listening.
-  bool Stop();
+  void Stop();
 
  private:
   void Routes();
