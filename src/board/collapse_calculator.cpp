@@ -15,11 +15,14 @@
 
 namespace Assets::Scripts::Collapse_Algorithm {
 
+// The slot helpers are forced inline: the worst search calls them hundreds of thousands of times.
 class CollapseCalculator::DensePlan {
  public:
   // `radius` (ring of every cell) turns on the running score; `track` the record of reads.
   DensePlan(int gridSize, const std::array<int, 6>& delta, const int16_t* radius, size_t rings)
-      : slots_(static_cast<size_t>(gridSize)), delta_(delta), radius_(radius), ringCount_(rings, 0) {}
+      : slots_(static_cast<size_t>(gridSize)), delta_(delta), radius_(radius), ringCount_(rings, 0) {
+    dirty_.reserve(static_cast<size_t>(gridSize));
+  }
 
   bool Has(int cell) const { return slots_[static_cast<size_t>(cell)].has; }
   int Dir(int cell) const { return slots_[static_cast<size_t>(cell)].dir; }
@@ -30,8 +33,8 @@ class CollapseCalculator::DensePlan {
   // The flood code calls these before it looks at a cell's entry (Has, Priority, Dir) or at
   // the moves into it (Incoming): the first flood (by index) that looked is kept per cell until
   // that flood is undone.
-  void TouchEntry(int cell) { Touch(cell, &Slot::entryReadBy); }
-  void TouchIncoming(int cell) { Touch(cell, &Slot::incomingReadBy); }
+  [[gnu::always_inline]] void TouchEntry(int cell) { Touch(cell, &Slot::entryReadBy); }
+  [[gnu::always_inline]] void TouchIncoming(int cell) { Touch(cell, &Slot::incomingReadBy); }
   int EntryReadBy(int cell) const { return slots_[static_cast<size_t>(cell)].entryReadBy; }
   int IncomingReadBy(int cell) const { return slots_[static_cast<size_t>(cell)].incomingReadBy; }
   void SetFlood(int index) { flood_ = index; }
@@ -45,8 +48,9 @@ class CollapseCalculator::DensePlan {
   }
 
   // Insert-or-replace, recorded for undo; a replaced key keeps its place in the order.
-  void Set(int cell, int dir, int priority) {
+  [[gnu::always_inline]] void Set(int cell, int dir, int priority) {
     Slot& s = slots_[static_cast<size_t>(cell)];
+    Dirty(s, cell);
     log_.push_back({cell, s.has, s.has ? s.dir : int8_t{-1}, s.has ? s.priority : 0});
     if (s.has) {
       Leave(cell, s.dir);
@@ -59,8 +63,9 @@ class CollapseCalculator::DensePlan {
     Enter(cell, dir);
   }
   // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
-  void Put(int cell, int dir, int priority) {
+  [[gnu::always_inline]] void Put(int cell, int dir, int priority) {
     Slot& s = slots_[static_cast<size_t>(cell)];
+    Dirty(s, cell);
     if (s.has) Leave(cell, s.dir);
     s.has = true;
     s.dir = static_cast<int8_t>(dir);
@@ -75,7 +80,9 @@ class CollapseCalculator::DensePlan {
     s.dir = -1;
   }
   void Clear() {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    // Only the slots changed since the last clear can differ from a fresh one.
+    for (int cell : dirty_) slots_[static_cast<size_t>(cell)] = Slot{};
+    dirty_.clear();
     order_.clear();
     log_.clear();
     reads_.clear();
@@ -116,15 +123,23 @@ class CollapseCalculator::DensePlan {
     int16_t incomingReadBy = kUnread;
     int8_t dir = -1;
     bool has = false;
+    bool dirty = false;  // listed in dirty_
   };
+  [[gnu::always_inline]] void Dirty(Slot& s, int cell) {
+    if (s.dirty) return;
+    s.dirty = true;
+    dirty_.push_back(cell);
+  }
   struct Read {
     int cell;
     int16_t Slot::*field;
   };
-  void Touch(int cell, int16_t Slot::*field) {
+  [[gnu::always_inline]] void Touch(int cell, int16_t Slot::*field) {
     if (flood_ < 0) return;
-    int16_t& r = slots_[static_cast<size_t>(cell)].*field;
+    Slot& s = slots_[static_cast<size_t>(cell)];
+    int16_t& r = s.*field;
     if (r == kUnread) {
+      Dirty(s, cell);
       r = static_cast<int16_t>(flood_);
       reads_.push_back({cell, field});
     }
@@ -136,18 +151,20 @@ class CollapseCalculator::DensePlan {
     int priority;
   };
   // An entry of `cell` with shift `dir` arrives in the plan, or leaves it.
-  void Enter(int cell, int dir) {
+  [[gnu::always_inline]] void Enter(int cell, int dir) {
     int dest = cell;
     if (dir >= 0) {
       dest = cell + delta_[static_cast<size_t>(dir)];
-      ++slots_[static_cast<size_t>(dest)].incoming;
+      Slot& d = slots_[static_cast<size_t>(dest)];
+      Dirty(d, dest);
+      ++d.incoming;
     }
     if (radius_) {
       score_ += radius_[cell] - radius_[dest];
       ++ringCount_[static_cast<size_t>(radius_[dest])];
     }
   }
-  void Leave(int cell, int dir) {
+  [[gnu::always_inline]] void Leave(int cell, int dir) {
     int dest = cell;
     if (dir >= 0) {
       dest = cell + delta_[static_cast<size_t>(dir)];
@@ -162,6 +179,7 @@ class CollapseCalculator::DensePlan {
   std::vector<int> order_;
   std::vector<Undo> log_;
   std::vector<Read> reads_;
+  std::vector<int> dirty_;
   std::array<int, 6> delta_;
   const int16_t* radius_;
   std::vector<int> ringCount_;
