@@ -456,8 +456,11 @@ try {
       for (let k = 0; k < 2; ++k) {
         const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2, server: api });
         const answers = [];
+        let fromWorker = 0;
         page.on("response", (r) => {
-          if (r.url().startsWith(api + "/")) answers.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
+          if (!r.url().startsWith(api + "/")) return;
+          answers.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
+          if (r.fromServiceWorker()) ++fromWorker;
         });
         await load(page, origin, watch, `?server=${encodeURIComponent(api)}`);
         const token = await page.waitForFunction(() => (localStorage.getItem("corefall/server/token") || "").length > 10, null,
@@ -475,7 +478,7 @@ try {
           st = await state(page);
         }
         st = await waitFor(page, "the endless run's end", (x) => x.gameOver, 20000);
-        st = await waitFor(page, "the server's lines in the popup",
+        st = await waitFor(page, "the server's lines in the level-end popup",
           (x) => x.leaderboard && x.leaderboard.split("\r\n").filter(Boolean).length === k + 1, 30000).catch(() => state(page));
         const shown = (st.leaderboard || "").split("\r\n").filter(Boolean);
         const board = await (await fetch(`${api}/v1/boards/${Board}?top=10`)).json();
@@ -491,12 +494,36 @@ try {
         while (!answers.includes("POST /v1/events 202") && Date.now() < end) await page.waitForTimeout(200);
         for (const want of ["POST /v1/players 201", "POST /v1/runs 201", `GET /v1/boards/${Board} 200`, "POST /v1/events 202"])
           check(answers.includes(want), `player ${k + 1}: ${want}`);
+        // The page's service worker never answers for the score server, nor keeps its answers.
+        const cachedApi = await page.evaluate(async () => {
+          let n = 0;
+          for (const key of await caches.keys())
+            for (const r of await (await caches.open(key)).keys()) if (new URL(r.url).pathname.startsWith("/v1/")) ++n;
+          return n;
+        });
+        check(fromWorker === 0 && cachedApi === 0,
+          `player ${k + 1}: no score server answer from the service worker or in its cache (${fromWorker}, ${cachedApi})`);
         reportErrors(watch);
         await context.close();
       }
     } finally {
       await scores.stop();
     }
+  }
+
+  // An address that is not a web server's: refused with a line, the page stays on its own boards.
+  step("a bad score server address");
+  {
+    const refused = /score server javascript:alert\(1\) is not used/;
+    const { context, page, watch } = await openGame(browser, origin, { allowErrors: [refused] });
+    await load(page, origin, watch, `?server=${encodeURIComponent("javascript:alert(1)")}`);
+    await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+    await page.waitForTimeout(300);
+    check(watch.consoleLines.some((l) => refused.test(l)), "the page says the address is not used");
+    check(await page.evaluate(() => localStorage.getItem("corefall/server/url") === null), "no score server is set up");
+    check(watch.lateRequests.length === 0, `no request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
+    reportErrors(watch);
+    await context.close();
   }
 
   // Installable, and offline: a browser profile of its own (installing needs one that is not
