@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -126,13 +128,18 @@ int main(int argc, char** argv) {
       std::cerr << "corefall-server: cannot listen on " << config.host << ":" << config.port << "\n";
       return 1;
     }
+    std::atomic<bool> ran{false};
     std::thread stopper([&] {
       int signal = 0;
       sigwait(&stopSignals, &signal);
-      http.Stop();
+      // A signal that comes between the line below and the listener starting would be a stop the
+      // listener never sees (and a server that never ends): wait until it listens, or has ended.
+      while (!ran && !http.Listening()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!ran) http.Stop();
     });
     std::cout << "corefall-server listening on " << config.host << ":" << port << std::endl;
     http.Run();
+    ran = true;
     // Run() also returns when listening fails: wake the waiting thread either way.
     kill(getpid(), SIGTERM);
     stopper.join();
