@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 const std::vector<std::string>& Names() {
-  static const std::vector<std::string> names{"boom", "combo", "won", "lost", "busy", "paused"};
+  static const std::vector<std::string> names{"boom", "combo", "won", "lost", "busy", "paused", "video", "plume"};
   return names;
 }
 
@@ -97,6 +97,14 @@ class DebugStateDriver : public engine::Component {
     } else if (state == "paused") {
       Fill(1, std::min(zone, 3), 4);
       controller->SwitchPause(true);
+    } else if (state == "plume") {
+      // The first piece dropped: a screenshot some 15 frames on catches it mid-fall, trail and all.
+      Fill(1, std::min(zone, 3), 4);
+      controller->DropDown();
+    } else if (state == "video") {
+      // The energy offer's video, as the play screen's energy popup starts it.
+      Fill(1, std::min(zone, 3), 4);
+      controller->RewardedVideoEnergy();
     }
   }
 

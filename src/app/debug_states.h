@@ -1,5 +1,5 @@
 // A tester's aid behind the hidden --debug-state flag: stages a state of the game scene for
-// screenshots and timing ("boom", "combo", "won", "lost", "busy", "paused").
+// screenshots and timing ("boom", "combo", "won", "lost", "busy", "paused", "video", "plume").
 #pragma once
 #include <string>
 

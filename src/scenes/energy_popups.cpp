@@ -39,9 +39,9 @@ void EnergyReadout(engine::GameObject* parent, float y, float size) {
 engine::GameObject* MakeNoVideoPopup(engine::GameObject* canvas, std::function<void()> onOk) {
   engine::GameObject* popup = ui_kit::MakePopup(canvas, "NoAdPopup", {820, 560});
   engine::GameObject* panel = popup->Find("Panel");
-  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {760, 100}}, "No video right now", 66, theme::Text,
+  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {760, 100}}, "No energy added", 66, theme::Text,
                     engine::TextAlign::Center, true);
-  ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 20}, {760, 120}}, "The video did not play to the end,\nso no energy was added.",
+  ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 20}, {760, 120}}, "The video was not played to the end,\nso no energy was added.",
                     44, theme::TextDim);
   ui_kit::MakeButton(panel, "OkButton", {{0.5f, 0}, {0, 120}, {420, 140}}, "OK", std::move(onOk), ButtonStyle::Secondary);
   return popup;

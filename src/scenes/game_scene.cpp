@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "scenes/authoring_band.h"
 #include "scenes/board_templates.h"
 #include "engine/context.h"
 #include "levels/level_provider.h"
@@ -280,6 +281,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   BuildHudTop(canvas, controller);
   BuildResultPanel(canvas, controller);
   // ---- end HUD ----
+  if (options.levelBuildMode) BuildAuthoringBand(canvas);
   ui_kit::MakeButton(top, "Pause", {{1, 0.5f}, {-110, 0}, {140, 140}}, "II", [controller] { controller->SwitchPause(true); },
                      ButtonStyle::Secondary);
 
