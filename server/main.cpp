@@ -132,10 +132,12 @@ int main(int argc, char** argv) {
     std::thread stopper([&] {
       int signal = 0;
       sigwait(&stopSignals, &signal);
-      // A signal that comes between the line below and the listener starting would be a stop the
-      // listener never sees (and a server that never ends): wait until it listens, or has ended.
-      while (!ran && !http.Listening()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (!ran) http.Stop();
+      // A stop that comes before Run() has begun to listen does nothing, and the server would then
+      // listen for ever: ask again until Run() has returned.
+      while (!ran) {
+        http.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     });
     std::cout << "corefall-server listening on " << config.host << ":" << port << std::endl;
     http.Run();

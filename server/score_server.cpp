@@ -72,8 +72,6 @@ void ScoreServer::Run() { http_->listen_after_bind(); }
 
 void ScoreServer::Stop() { http_->stop(); }
 
-bool ScoreServer::Listening() const { return http_->is_running(); }
-
 void ScoreServer::Routes() {
   httplib::Server& s = *http_;
   const int threads = config_.httpThreads;

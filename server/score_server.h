@@ -42,8 +42,6 @@ class ScoreServer {
   // Serves until Stop().
   void Run();
   void Stop();
-  // True once Run() listens (a Stop() before that is not seen by it).
-  bool Listening() const;
 
  private:
   void Routes();

@@ -181,7 +181,11 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
     scenes::DefaultGameSceneOptions().guidedTutorials = j->Has(RunJournal::GuidedTutorials);
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
-  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
+  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [debugState = options.debugState](engine::Scene& s) {
+    scenes::BuildLevelMapScene(s);
+    if (debugState == "endless")
+      if (engine::GameObject* popup = s.Find("Canvas/Frame/EndlessPopup")) popup->SetActive(true);
+  });
   if (!options.debugState.empty() && !IsDebugState(options.debugState)) {
     return {"unknown debug state " + options.debugState, 2};
   }

@@ -75,7 +75,7 @@ EnergyPanel BuildEnergyPanel(engine::GameObject* canvas, engine::GameObject* bar
   out.opener = opener;
 
   // The indicator: tap it for the panel. Hidden while energy is off.
-  auto indicator = ui_kit::MakeButton(bar, "EnergyIndicator", {{0.5f, 0.5f}, {0, 0}, {300, 120}}, "",
+  auto indicator = ui_kit::MakeButton(bar, "EnergyIndicator", {{0.5f, 0.5f}, {0, 0}, {300, 132}}, "",
                                       [opener] { opener->ShowEnergy(); }, ButtonStyle::Secondary);
   ui_kit::MakeIcon(indicator.object, "Icon", {{0, 0.5f}, {20, 0}, {90, 90}, {0, 0.5f}}, EnergyIcon());
   auto* value = ui_kit::MakeLabel(indicator.object, "Value", {{0, 0.5f}, {112, 16}, {90, 70}, {0, 0.5f}}, "", 56, theme::Core,
