@@ -11,6 +11,7 @@ corefall_cli_test(NAME cli.dummy_window_run TARGET corefall EXIT 0 ARGS --frames
 corefall_cli_test(NAME cli.unknown_flag TARGET corefall EXIT 2 ARGS --bogus)
 corefall_cli_test(NAME cli.bad_level TARGET corefall EXIT 2 ARGS --level x)
 corefall_cli_test(NAME cli.bad_size TARGET corefall EXIT 2 ARGS --windowed 12)
+corefall_cli_test(NAME cli.window_too_large TARGET corefall EXIT 2 ARGS --windowed 16384x16384 OUTPUT "each side 64 to 8192")
 corefall_cli_test(NAME cli.level_not_in_file TARGET corefall EXIT 2 ARGS --headless --frames 5 --level 9999)
 
 # Level files that cannot be read or parsed: status 1, an error naming the file, no crash.

@@ -70,6 +70,7 @@ class App {
  private:
   // The window side (app_window.cpp).
   bool InitWindow();
+  WindowSize WindowSizeForDisplay() const;
   void SetWindowIcon();
   void UpdateScreen();
   void PollEvents();

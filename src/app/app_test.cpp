@@ -2,6 +2,7 @@
 #include "app/app.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -130,33 +131,30 @@ TEST(AppRun, TheLevelFileIsLoadedAsText) {
   std::remove(path.c_str());
 }
 
-// Decodes the PNG files this program writes (stored deflate blocks only).
-std::vector<uint8_t> ReadStoredPng(const std::string& path, int& w, int& h) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto be32 = [&](size_t p) { return (uint32_t(d[p]) << 24) | (uint32_t(d[p + 1]) << 16) | (uint32_t(d[p + 2]) << 8) | d[p + 3]; };
-  std::vector<uint8_t> z;
-  for (size_t pos = 8; pos + 12 <= d.size();) {
-    const uint32_t n = be32(pos);
-    const std::string type(d.begin() + pos + 4, d.begin() + pos + 8);
-    if (type == "IHDR") {
-      w = static_cast<int>(be32(pos + 8));
-      h = static_cast<int>(be32(pos + 12));
-    }
-    if (type == "IDAT") z.insert(z.end(), d.begin() + pos + 8, d.begin() + pos + 8 + n);
-    pos += 12 + n;
-  }
-  std::vector<uint8_t> raw;
-  for (size_t p = 2; p + 5 <= z.size();) {
-    const bool last = z[p] & 1;
-    const size_t len = z[p + 1] | (z[p + 2] << 8);
-    raw.insert(raw.end(), z.begin() + p + 5, z.begin() + p + 5 + len);
-    p += 5 + len;
-    if (last) break;
-  }
+// A screenshot read back through SDL2_image: its size, its pixels as RGBA and its bytes on disk.
+struct Screenshot {
+  int w = 0, h = 0;
   std::vector<uint8_t> rgba;
-  for (int y = 0; y < h; ++y) rgba.insert(rgba.end(), raw.begin() + y * (w * 4 + 1) + 1, raw.begin() + (y + 1) * (w * 4 + 1));
-  return rgba;
+  std::string file;
+};
+
+Screenshot ReadScreenshot(const std::string& path) {
+  Screenshot shot;
+  std::ifstream in(path, std::ios::binary);
+  shot.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return shot;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return shot;
+  shot.w = rgba->w;
+  shot.h = rgba->h;
+  for (int y = 0; y < rgba->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+    shot.rgba.insert(shot.rgba.end(), row, row + static_cast<size_t>(rgba->w) * 4);
+  }
+  SDL_FreeSurface(rgba);
+  return shot;
 }
 
 TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
@@ -175,11 +173,15 @@ TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
   EXPECT_EQ(app.renderFrames(), 4);
   EXPECT_GE(app.logicFrames(), 1);
   EXPECT_FALSE(engine::Ctx().headless);
-  int w = 0, h = 0;
-  const std::vector<uint8_t> px = ReadStoredPng(shot, w, h);
-  ASSERT_EQ(w, 270);
+  const Screenshot read = ReadScreenshot(shot);
+  ASSERT_EQ(read.file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const int w = read.w, h = read.h;
+  ASSERT_EQ(w, 270) << IMG_GetError();
   ASSERT_EQ(h, 480);
+  const std::vector<uint8_t>& px = read.rgba;
   ASSERT_EQ(px.size(), size_t(w) * h * 4);
+  // Compressed: far below the three bytes a pixel that the raw picture holds.
+  EXPECT_LT(read.file.size(), size_t(w) * h * 3 / 4);
   // The demo board sits in the middle: many colours there, not one background.
   std::set<uint32_t> colours;
   for (int y = h / 3; y < 2 * h / 3; y += 3)

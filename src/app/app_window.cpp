@@ -2,14 +2,18 @@
 // presenting and screenshots.
 #include <SDL.h>
 
+#ifndef __EMSCRIPTEN__
+#include <SDL_image.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/art_raster.h"
-#include "app/png_writer.h"
 #include "app/renderer.h"
 #include "app/sdl_audio.h"
 #include "app/system_allocations.h"
@@ -27,7 +31,8 @@ bool App::InitWindow() {
     return false;
   }
   sdlVideo_ = true;
-  window_ = SDL_CreateWindow("corefall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
+  const WindowSize size = WindowSizeForDisplay();
+  window_ = SDL_CreateWindow("corefall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     std::fprintf(stderr, "corefall: cannot open a window: %s\n", SDL_GetError());
@@ -53,6 +58,21 @@ bool App::InitWindow() {
   UpdateScreen();
   lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
   return true;
+}
+
+WindowSize App::WindowSizeForDisplay() const {
+  const WindowSize asked{options_.width, options_.height};
+  // SDL's dummy and offscreen drivers have no screen: their windows may be of any size.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) return asked;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return asked;
+  if (!options_.windowedSet) return FitWindowToDisplay(asked, {usable.w, usable.h});
+  // A size asked for is kept (a screenshot at that size, a display the window manager fits).
+  if (asked.width > usable.w || asked.height > usable.h)
+    std::fprintf(stderr, "corefall: warning: the window %dx%d is larger than the display's usable %dx%d\n",
+                 asked.width, asked.height, usable.w, usable.h);
+  return asked;
 }
 
 void App::SetWindowIcon() {
@@ -124,20 +144,24 @@ bool App::TakeScreenshot() {
     exitCode_ = 1;
     return false;
   }
-  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
-  if (SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) != 0) {
-    std::fprintf(stderr, "corefall: screenshot failed: %s\n", SDL_GetError());
-    exitCode_ = 1;
-    return false;
+  // Red, green and blue only: the screen has no transparency to keep.
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+  bool ok = shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
+#ifdef __EMSCRIPTEN__
+  // The page is given no --screenshot: its test shoots the browser's own page.
+  if (ok) {
+    SDL_SetError("the page saves no screenshots");
+    ok = false;
   }
-  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  std::string error;
-  if (!WritePng(options_.screenshot, w, h, pixels, &error)) {
-    std::fprintf(stderr, "corefall: screenshot failed: %s\n", error.c_str());
+#else
+  if (ok) ok = IMG_SavePNG(shot, options_.screenshot.c_str()) == 0;  // zlib-compressed through libpng
+#endif
+  if (!ok) {
+    std::fprintf(stderr, "corefall: screenshot %s failed: %s\n", options_.screenshot.c_str(), SDL_GetError());
     exitCode_ = 1;
-    return false;
   }
-  return true;
+  if (shot) SDL_FreeSurface(shot);
+  return ok;
 }
 
 void App::CloseWindow() {

@@ -1,6 +1,7 @@
 // Command-line option parsing for the game program.
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -21,13 +22,24 @@ bool ParseSize(const std::string& text, int& w, int& h) {
   const auto x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
   long long a = 0, b = 0;
-  if (!ParseInt(text.substr(0, x), 64, 16384, a) || !ParseInt(text.substr(x + 1), 64, 16384, b)) return false;
+  if (!ParseInt(text.substr(0, x), MinWindowSide, MaxWindowSide, a) ||
+      !ParseInt(text.substr(x + 1), MinWindowSide, MaxWindowSide, b))
+    return false;
   w = static_cast<int>(a);
   h = static_cast<int>(b);
   return true;
 }
 
 }  // namespace
+
+WindowSize FitWindowToDisplay(WindowSize window, WindowSize usable) {
+  if (usable.width <= 0 || usable.height <= 0) return window;
+  if (window.width <= usable.width && window.height <= usable.height) return window;
+  const double scale = std::min(static_cast<double>(usable.width) / window.width,
+                                static_cast<double>(usable.height) / window.height);
+  return {std::max(MinWindowSide, static_cast<int>(window.width * scale)),
+          std::max(MinWindowSide, static_cast<int>(window.height * scale))};
+}
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult r;
@@ -126,6 +138,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (!v->second(*value)) {
       r.error = "bad value '" + *value + "' for " + flag;
+      if (flag == "--windowed")
+        r.error += " (WxH, each side " + std::to_string(MinWindowSide) + " to " + std::to_string(MaxWindowSide) + ")";
       return r;
     }
   }
@@ -141,7 +155,8 @@ std::string UsageText() {
          "  --level N          start in level N\n"
          "  --scene NAME       start in the named scene\n"
          "  --seed S           fix the random seed\n"
-         "  --windowed WxH     window size in pixels (default 540x960)\n"
+         "  --windowed WxH     window size in pixels, each side 64 to 8192 (default 540x960, made\n"
+         "                     smaller in its proportions where the display is smaller)\n"
          "  --frames N         quit after N frames\n"
          "  --screenshot FILE  save the last frame as PNG\n"
          "  --build-mode       level authoring mode\n"

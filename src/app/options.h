@@ -31,6 +31,21 @@ struct Options {
   bool version = false;
 };
 
+// The window's sides: a window past the largest costs gigabytes of pixel buffers for nothing.
+constexpr int MinWindowSide = 64;
+constexpr int MaxWindowSide = 8192;
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The default window shrunk, in its own proportions, to fit the display's usable area (the screen
+// less panels and docks); unchanged when it fits or the area is unknown (zero). Never below the
+// smallest side.
+WindowSize FitWindowToDisplay(WindowSize window, WindowSize usable);
+
 struct ParseResult {
   Options options;
   std::string error;  // empty when the arguments were good

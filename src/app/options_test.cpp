@@ -34,6 +34,7 @@ TEST(Options, GoodArgumentLists) {
       {{"--seed=0"}, [](const Options& o) { return o.seed == 0u; }},
       {{"--windowed", "1080x1920"},
        [](const Options& o) { return o.width == 1080 && o.height == 1920 && o.windowedSet; }},
+      {{"--windowed=8192x64"}, [](const Options& o) { return o.width == 8192 && o.height == 64; }},
       {{"--frames", "120", "--screenshot", "/tmp/a.png"},
        [](const Options& o) { return o.frames == 120 && o.screenshot == "/tmp/a.png"; }},
       {{"--build-mode", "--software"}, [](const Options& o) { return o.buildMode && o.software; }},
@@ -71,6 +72,10 @@ TEST(Options, BadArgumentListsGiveOneLineErrors) {
       {"--windowed", "0x100"},
       {"--windowed", "100x"},
       {"--windowed", "100x100x3"},
+      {"--windowed", "8193x1000"},
+      {"--windowed", "1000x8193"},
+      {"--windowed", "16384x16384"},
+      {"--windowed", "63x100"},
       {"--frames", "0"},
       {"--frames", "ten"},
       {"--screenshot"},
@@ -84,6 +89,30 @@ TEST(Options, BadArgumentListsGiveOneLineErrors) {
     const ParseResult r = ParseOptions(args);
     EXPECT_FALSE(r.ok()) << testing::PrintToString(args);
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+  }
+}
+
+TEST(Options, AWindowTooLargeIsRefusedNamingTheRange) {
+  const ParseResult r = ParseOptions({"--windowed", "16384x16384"});
+  EXPECT_EQ(r.error, "bad value '16384x16384' for --windowed (WxH, each side 64 to 8192)");
+}
+
+TEST(Options, TheDefaultWindowShrinksInItsProportionsToTheDisplay) {
+  struct Case {
+    WindowSize window, usable, expected;
+  };
+  const std::vector<Case> cases = {
+      {{540, 960}, {1920, 1050}, {540, 960}},  // fits
+      {{540, 960}, {540, 960}, {540, 960}},    // exactly
+      {{540, 960}, {1366, 740}, {416, 740}},   // a laptop: the height decides
+      {{540, 960}, {400, 2000}, {400, 711}},   // a narrow display: the width decides
+      {{540, 960}, {0, 0}, {540, 960}},        // the display is not known
+      {{540, 960}, {50, 40}, {64, 64}},        // never below the smallest side
+  };
+  for (const Case& c : cases) {
+    const WindowSize got = FitWindowToDisplay(c.window, c.usable);
+    EXPECT_EQ(got, c.expected) << c.usable.width << "x" << c.usable.height << " gave " << got.width << "x"
+                               << got.height;
   }
 }
 

@@ -1,4 +1,4 @@
-// CRC-32 with the zlib polynomial, as PNG chunks and the run journal carry it.
+// CRC-32 with the zlib polynomial, as the run journal carries it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
