@@ -118,9 +118,8 @@ struct Renderer::Batch {
         }
       }
     }
-    // A plain copy has no such limit.
-    if (software && t && !copy)
-      SplitLarge(t, base);
+    if (software && t)
+      SplitLarge(t, base, copy);
     else
       for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
     ++stats.quads;
@@ -129,8 +128,9 @@ struct Renderer::Batch {
   // times the largest texel coordinate it reads must stay below 2^31, or the texel address
   // overflows and the blit reads outside the texture (a screen-sized picture from the far end
   // of an atlas page crashes it). Such quads go out as a grid of smaller ones, each well inside
-  // the limit; the grid is the same affine map, so the picture is unchanged.
-  void SplitLarge(SDL_Texture* t, int base) {
+  // the limit; the grid is the same affine map, so the picture is unchanged. The grid of a
+  // picture placed on whole pixels at its own size (`whole`) runs along whole pixels too.
+  void SplitLarge(SDL_Texture* t, int base, bool whole) {
     int tw = 0, th = 0;
     SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
     const SDL_Vertex q[4] = {vertices[base], vertices[base + 1], vertices[base + 2], vertices[base + 3]};
@@ -158,8 +158,14 @@ struct Renderer::Batch {
                      q[0].tex_coord.y + a * (q[1].tex_coord.y - q[0].tex_coord.y) + b * (q[3].tex_coord.y - q[0].tex_coord.y)};
       return v;
     };
+    const float w = std::hypot(q[1].position.x - q[0].position.x, q[1].position.y - q[0].position.y);
+    const float h = std::hypot(q[3].position.x - q[0].position.x, q[3].position.y - q[0].position.y);
+    auto step = [whole, n](int i, float length) {
+      return whole && length > 0 ? std::round(static_cast<float>(i) * length / static_cast<float>(n)) / length
+                                 : static_cast<float>(i) / static_cast<float>(n);
+    };
     for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) vertices.push_back(at(static_cast<float>(i) / n, static_cast<float>(j) / n));
+      for (int i = 0; i <= n; ++i) vertices.push_back(at(step(i, w), step(j, h)));
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         const int v0 = base + j * (n + 1) + i, v1 = v0 + 1, v3 = v0 + n + 1, v2 = v3 + 1;
