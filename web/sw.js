@@ -23,7 +23,11 @@ self.addEventListener("activate", (event) => {
 
 self.addEventListener("fetch", (event) => {
   const request = event.request;
-  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  const url = new URL(request.url);
+  if (request.method !== "GET" || url.origin !== self.location.origin) return;
+  // The score server's answers (its /v1/ API, also when a proxy serves it on the page's origin)
+  // always come from the network: a cached board or token answer would be a wrong one.
+  if (url.pathname.startsWith("/v1/")) return;
   event.respondWith(caches.open(Cache).then((c) =>
     c.match(request, { ignoreSearch: true }).then((hit) => hit || fetch(request))));
 });

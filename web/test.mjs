@@ -211,6 +211,23 @@ const workerOf = (page) => page.evaluate(async () => {
   return { state: r && r.active && r.active.state, controlled: !!navigator.serviceWorker.controller, keys, files };
 });
 
+// From the main screen: the endless level "Endless Tide", dropping every shape at once until the
+// run is over.
+async function playEndlessRun(page) {
+  await tapButton(page, "PlayButton");
+  await waitFor(page, "the level list", (st) => st.scene === "level_simple_select");
+  await tapButton(page, "EndlessButton");
+  await tapButton(page, "Level 26");
+  let st = await waitFor(page, "the endless level", (x) => x.scene === "main" && x.piece);
+  for (let i = 0; i < 150 && !st.gameOver; ++i) {
+    if (st.buttons.some((b) => b.name === "GotIt")) await closeTutorials(page);  // a one-time hint
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(100);
+    st = await state(page);
+  }
+  return waitFor(page, "the endless run's end", (x) => x.gameOver, 20000);
+}
+
 // A real score server on a throwaway PostgreSQL cluster (server/with_postgres.sh), built by the
 // desktop build in build/release (or COREFALL_SERVER_BIN_DIR), letting the page's origin through
 // CORS. { url, stop } or { skipped: why }.
@@ -455,26 +472,18 @@ try {
       for (let k = 0; k < 2; ++k) {
         const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2, server: api });
         const answers = [];
+        let fromWorker = 0;
         page.on("response", (r) => {
-          if (r.url().startsWith(api + "/")) answers.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
+          if (!r.url().startsWith(api + "/")) return;
+          answers.push(`${r.request().method()} ${new URL(r.url()).pathname} ${r.status()}`);
+          if (r.fromServiceWorker()) ++fromWorker;
         });
         await load(page, origin, watch, `?server=${encodeURIComponent(api)}`);
         const token = await page.waitForFunction(() => (localStorage.getItem("corefall/server/token") || "").length > 10, null,
           { timeout: 10000 }).then(() => true, () => false);
         check(token, `player ${k + 1}: the page registered with the server and keeps its token`);
-        await tapButton(page, "PlayButton");
-        await waitFor(page, "the level list", (st) => st.scene === "level_simple_select");
-        await tapButton(page, "EndlessButton");
-        await tapButton(page, "Level 26");
-        let st = await waitFor(page, "the endless level", (x) => x.scene === "main" && x.piece);
-        for (let i = 0; i < 150 && !st.gameOver; ++i) {
-          if (st.buttons.some((b) => b.name === "GotIt")) await closeTutorials(page);  // a one-time hint
-          await page.keyboard.press("Space");
-          await page.waitForTimeout(100);
-          st = await state(page);
-        }
-        st = await waitFor(page, "the endless run's end", (x) => x.gameOver, 20000);
-        st = await waitFor(page, "the server's lines in the popup",
+        let st = await playEndlessRun(page);
+        st = await waitFor(page, "the server's lines in the level-end popup",
           (x) => x.leaderboard && x.leaderboard.split("\r\n").filter(Boolean).length === k + 1, 30000).catch(() => state(page));
         const shown = (st.leaderboard || "").split("\r\n").filter(Boolean);
         const board = await (await fetch(`${api}/v1/boards/${Board}?top=10`)).json();
@@ -490,12 +499,62 @@ try {
         while (!answers.includes("POST /v1/events 202") && Date.now() < end) await page.waitForTimeout(200);
         for (const want of ["POST /v1/players 201", "POST /v1/runs 201", `GET /v1/boards/${Board} 200`, "POST /v1/events 202"])
           check(answers.includes(want), `player ${k + 1}: ${want}`);
+        // The page's service worker never answers for the score server, nor keeps its answers.
+        const cachedApi = await page.evaluate(async () => {
+          let n = 0;
+          for (const key of await caches.keys())
+            for (const r of await (await caches.open(key)).keys()) if (new URL(r.url).pathname.startsWith("/v1/")) ++n;
+          return n;
+        });
+        check(fromWorker === 0 && cachedApi === 0,
+          `player ${k + 1}: no score server answer from the service worker or in its cache (${fromWorker}, ${cachedApi})`);
+        reportErrors(watch);
+        await context.close();
+      }
+
+      // Out of reach: the post waits in localStorage and the device's own board shows; the page's
+      // next start sends it.
+      {
+        const { context, page, watch } = await openGame(browser, origin,
+          { beforeLoad: ReachedLevel2, server: api, allowErrors: [/net::ERR_FAILED/] });
+        const query = `?server=${encodeURIComponent(api)}`;
+        await load(page, origin, watch, query);
+        await page.waitForFunction(() => (localStorage.getItem("corefall/server/token") || "").length > 10, null, { timeout: 10000 });
+        await context.route(`${api}/**`, (r) => r.abort());
+        let st = await playEndlessRun(page);
+        st = await waitFor(page, "the device's own line in the popup", (x) => x.leaderboard, 30000).catch(() => state(page));
+        const pending = () => page.evaluate(() => JSON.parse((localStorage.getItem("corefall/server/pending") || "s:[]").slice(2)).length);
+        check(st.leaderboard.split("\r\n").filter(Boolean).length === 1 && st.leaderboard.trim().endsWith(String(st.score)),
+          `offline: the popup shows this device's board (${JSON.stringify(st.leaderboard)})`);
+        check((await pending()) === 1, "offline: the run's post waits in localStorage");
+        await context.unroute(`${api}/**`);
+        await load(page, origin, watch, query);
+        const end = Date.now() + 20000;
+        while ((await pending()) > 0 && Date.now() < end) await page.waitForTimeout(200);
+        const board = await (await fetch(`${api}/v1/boards/${Board}?top=10`)).json();
+        check((await pending()) === 0 && board.top.length === 3,
+          `back online, the next start sends the waiting post (${board.top.length} runs on the server)`);
         reportErrors(watch);
         await context.close();
       }
     } finally {
       await scores.stop();
     }
+  }
+
+  // An address that is not a web server's: refused with a line, the page stays on its own boards.
+  step("a bad score server address");
+  {
+    const refused = /score server javascript:alert\(1\) is not used/;
+    const { context, page, watch } = await openGame(browser, origin, { allowErrors: [refused] });
+    await load(page, origin, watch, `?server=${encodeURIComponent("javascript:alert(1)")}`);
+    await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+    await page.waitForTimeout(300);
+    check(watch.consoleLines.some((l) => refused.test(l)), "the page says the address is not used");
+    check(await page.evaluate(() => localStorage.getItem("corefall/server/url") === null), "no score server is set up");
+    check(watch.lateRequests.length === 0, `no request after the page loaded (${watch.lateRequests.join(", ") || "none"})`);
+    reportErrors(watch);
+    await context.close();
   }
 
   // Installable, and offline: a browser profile of its own (installing needs one that is not

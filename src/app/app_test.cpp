@@ -257,8 +257,11 @@ TEST(AppRun, AContinuedRunCatchesUpOverShownFramesAndComesBackExactly) {
     ASSERT_TRUE(kept);
     ASSERT_GT(kept->landings, 20);
     JournalSession& session = JournalSession::Get();
+    // Slices far under the game's own, so that a fast machine still spreads this short run over
+    // several frames.
+    session.SetCatchUpBudget(0.004);
     int shownWhileCatchingUp = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
       ASSERT_TRUE(app.Frame());
       if (!session.CatchingUp()) {
         if (shownWhileCatchingUp > 0) break;

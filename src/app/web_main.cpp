@@ -121,8 +121,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* corefall_state_json() {
     s["paused"] = c->m_pause;
     s["gameOver"] = c->gameOver();
     s["boardAngle"] = c->m_board ? c->m_board->Angle() : 0;
-    // The level-end popup's leaderboard lines, as shown.
-    s["leaderboard"] = GameController::leaderboardText;
+    // The level-end popup's leaderboard lines as it shows them, while it is open.
+    std::string lines;
+    if (c->m_levelCompletePopup && c->m_levelCompletePopup->activeInHierarchy())
+      if (engine::GameObject* w = c->m_levelCompletePopup->Find("PopupElements/LeaderBoard"))
+        if (auto* label = w->GetComponent<engine::UiText>()) lines = label->text;
+    s["leaderboard"] = lines;
     if (c->m_activeShape)
       s["piece"] = {{"x", c->m_activeShape->Coords().X}, {"y", c->m_activeShape->Coords().Y}};
     else

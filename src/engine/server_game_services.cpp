@@ -174,7 +174,12 @@ void ServerGameServices::Poll() {
 void ServerGameServices::SendEvents() {
   EventOutbox& box = *outbox_;
   const auto now = std::chrono::steady_clock::now();
-  if (box.inFlight > 0 || box.events.empty() || registering_ || !Registered() || now < eventsAt_) return;
+  if (box.inFlight > 0 || box.events.empty() || registering_ || now < eventsAt_) return;
+  if (!Registered()) {
+    // A game started straight into a level never signed in: the events register it.
+    if (now >= retryAt_) Register();
+    return;
+  }
   const size_t count = std::min(EventBatch, box.events.size());
   std::string body = "{\"events\":[";
   for (size_t i = 0; i < count; ++i) body += (i ? "," : "") + box.events[i];

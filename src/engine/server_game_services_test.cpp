@@ -51,7 +51,7 @@ struct ServerEventsTest : ::testing::Test {
   std::unique_ptr<ServerGameServices> services;
   std::unique_ptr<ServerAnalyticsSink> sink;
 
-  void Start(std::map<std::string, int> status) {
+  void Start(std::map<std::string, int> status, bool signIn = true) {
     auto t = std::make_unique<ScriptedTransport>();
     t->status = std::move(status);
     transport = t.get();
@@ -59,7 +59,7 @@ struct ServerEventsTest : ::testing::Test {
                                                     std::make_unique<OfflineGameServices>());
     services->SetEventInterval(std::chrono::milliseconds(0));
     sink = std::make_unique<ServerAnalyticsSink>(std::make_unique<RecordingAnalytics>(), services->Outbox());
-    services->Authenticate(nullptr);
+    if (signIn) services->Authenticate(nullptr);
   }
   void Stop() {
     sink.reset();
@@ -141,6 +141,16 @@ TEST_F(ServerEventsTest, AForgottenTokenRegistersAgainAndTheEventsWait) {
   EXPECT_GE(registrations, 2);
   transport->status["/v1/events"] = 202;
   Polls();
+  EXPECT_EQ(services->PendingEvents(), 0u);
+}
+
+TEST_F(ServerEventsTest, EventsOfAGameThatNeverSignedInRegisterIt) {
+  Start({{"/v1/players", 201}, {"/v1/events", 202}}, /*signIn=*/false);
+  Events(2);
+  Polls();
+  ASSERT_FALSE(transport->sent.empty());
+  EXPECT_EQ(transport->sent[0].path, "/v1/players");
+  EXPECT_EQ(transport->Batches().size(), 1u);
   EXPECT_EQ(services->PendingEvents(), 0u);
 }
 
