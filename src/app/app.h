@@ -51,6 +51,8 @@ class App {
   int64_t logicFrames() const { return logicFrames_; }
   int exitCode() const { return exitCode_; }
   Renderer* renderer() const { return renderer_.get(); }
+  // Where SDL events become the engine's input: a test feeds it events (also headless).
+  InputMapper& input() { return input_; }
   const FrameStats& stats() const { return stats_; }
   // The figures printed on exit with --frame-stats: drawn frames' time from their logic to the end
   // of their present, frames skipped as unchanged, and the process's CPU time per second.

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,9 @@
 
 #include "app/journal_session.h"
 #include "app/level_text.h"
+#include "board/cell_transform.h"
 #include "dev_scenes.h"
+#include "engine/camera.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -303,6 +306,94 @@ TEST(AppRun, AnUnwritableScreenshotFailsTheRun) {
   o.screenshot = "/nonexistent-dir/shot.png";
   App app(o);
   EXPECT_EQ(app.Run(), 1);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Level authoring from the command line: scripted clicks on two cells of level 12, fed to the
+// front end's own input path, come out on standard output and at the end of the data folder's
+// file, after what was there before.
+TEST(AppRun, BuildModeClicksPrintTheirLinesAndAppendThemToTheDataFolder) {
+  engine::ScopedTestContext ctx;
+  const std::filesystem::path file = std::filesystem::path(engine::ResolveDataDir()) / "level_changes.txt";
+  std::ofstream(file, std::ios::trunc) << "<!-- an earlier session -->\n";
+  Options o;
+  o.headless = true;
+  o.buildMode = true;
+  o.level = 12;
+  App app(o);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(app.Init());
+  ASSERT_TRUE(app.Frame());  // the level starts: the board is laid out
+  engine::Scene* scene = engine::Ctx().scenes.Current();
+  engine::GameObject* boardObject = scene->Find("Board");
+  ASSERT_NE(boardObject, nullptr);
+  engine::Camera* camera = scene->mainCamera;
+  const engine::Screen screen = engine::Ctx().screen;
+  app.input().SetSizes(screen.width, screen.height, screen.width, screen.height);
+  auto click = [&](CellTransform cell) {
+    const engine::Vector3 s = camera->WorldToScreenPoint(cell.ToWorldCoordinates(boardObject->transform().position()));
+    for (const Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = static_cast<int>(std::lround(s.x));
+      e.button.y = static_cast<int>(std::lround(screen.height - s.y));  // SDL counts from the top
+      app.input().Handle(e);
+      ASSERT_TRUE(app.Frame());
+    }
+  };
+  click({2, -3});
+  click({-4, 1});
+  click({2, -3});
+  app.Shutdown();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string lines = "<LevelElementChangeInfo X=\"2\" Y=\"-3\" />\n<LevelElementChangeInfo X=\"-4\" Y=\"1\" />\n"
+                            "<LevelElementChangeInfo X=\"2\" Y=\"-3\" />\n";
+  EXPECT_NE(out.find("appended to " + file.string()), std::string::npos) << out;
+  EXPECT_NE(out.find("<!-- level 12 -->\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(lines), std::string::npos) << out;
+  std::ifstream in(file);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, "<!-- an earlier session -->\n<!-- level 12 -->\n" + lines);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The game readies its videos at start: one asked for on the map before any level has started
+// plays, and has one outcome (it used to report "Ad not ready" and then its completion).
+TEST(AppRun, AVideoOnTheMapBeforeAnyLevelPlaysWithOneOutcome) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.headless = true;
+  o.scene = "level_simple_select";
+  App app(o);
+  ASSERT_TRUE(app.Init());
+  ASSERT_TRUE(app.Frame());
+  auto recording = std::make_unique<engine::RecordingAnalytics>();
+  engine::RecordingAnalytics& events = *recording;
+  engine::Ctx().services.analytics = std::move(recording);
+  const float energyBefore = engine::Ctx().store->GetFloat("energyLeft", -1);
+  engine::Ctx().store->SetFloat("energyLeft", 4);
+  engine::GameObject* video = engine::Ctx().scenes.Current()->Find("Canvas/Frame/EnergyPanel/Panel/VideoButton");
+  ASSERT_NE(video, nullptr);
+  video->GetComponent<engine::UiButton>()->Click();
+  for (int i = 0; i < 6 * 60; ++i) ASSERT_TRUE(app.Frame());
+  std::vector<std::string> names;
+  for (const auto& r : events.records)
+    if (r.name.rfind("Ad", 0) == 0) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AdStart", "AdComplete"}));
+  EXPECT_FLOAT_EQ(engine::Ctx().store->GetFloat("energyLeft", -1), 14);
+  engine::Ctx().store->SetFloat("energyLeft", energyBefore);  // the next tests start where this one did
+  app.Shutdown();
 }
 
 }  // namespace

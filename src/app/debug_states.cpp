@@ -16,7 +16,8 @@ namespace app {
 namespace {
 
 const std::vector<std::string>& Names() {
-  static const std::vector<std::string> names{"boom", "combo", "won", "lost", "busy", "paused"};
+  static const std::vector<std::string> names{"boom",  "combo", "won",   "lost",   "busy",
+                                              "paused", "video", "plume", "offer", "endless"};
   return names;
 }
 
@@ -97,6 +98,19 @@ class DebugStateDriver : public engine::Component {
     } else if (state == "paused") {
       Fill(1, std::min(zone, 3), 4);
       controller->SwitchPause(true);
+    } else if (state == "offer") {
+      // The offer of a bomb for a video, as it comes up when no bomb is left.
+      Fill(1, std::min(zone, 3), 4);
+      if (controller->m_rewardedVideoPopup) controller->m_rewardedVideoPopup->SetActive(true);
+      controller->m_pause = true;
+    } else if (state == "plume") {
+      // The first piece dropped: a screenshot some 15 frames on catches it mid-fall, trail and all.
+      Fill(1, std::min(zone, 3), 4);
+      controller->DropDown();
+    } else if (state == "video") {
+      // The energy offer's video, as the play screen's energy popup starts it.
+      Fill(1, std::min(zone, 3), 4);
+      controller->RewardedVideoEnergy();
     }
   }
 
@@ -105,11 +119,14 @@ class DebugStateDriver : public engine::Component {
 
 }  // namespace
 
+bool IsMapDebugState(const std::string& name) { return name == "endless"; }
+
 bool IsDebugState(const std::string& name) {
   return std::find(Names().begin(), Names().end(), name) != Names().end();
 }
 
 void AddDebugState(engine::Scene& scene, const scenes::GameSceneParts& parts, const std::string& state) {
+  if (IsMapDebugState(state)) return;
   auto* driver = scene.CreateObject("DebugState")->AddComponent<DebugStateDriver>();
   driver->state = state;
   driver->controller = parts.controller;

@@ -1,7 +1,10 @@
 // The game's set-up on top of the engine.
 #include "app/game_setup.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -26,6 +29,7 @@
 #include "levels/level_provider.h"
 #include "play/build_info.h"
 #include "play/game_controller.h"
+#include "play/level_authoring.h"
 #include "presentation/background_audio_list_player.h"
 #include "presentation/art_map.h"
 #include "presentation/music_synth.h"
@@ -42,6 +46,28 @@
 namespace app {
 
 namespace {
+
+// The authoring mode's lines: on standard output, to copy from, and appended to a file in the
+// data folder, so that a session's toggles survive the terminal.
+void SetUpLevelAuthoring(const std::string& dataDir) {
+  LevelAuthoringOutput& out = AuthoringOutput();
+  out.file = dataDir.empty() ? std::string() : (std::filesystem::path(dataDir) / "level_changes.txt").string();
+  out.note = [](const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+  };
+  out.line = [file = out.file, failed = false](const std::string& line) mutable {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (file.empty() || failed) return;
+    std::ofstream f(file, std::ios::out | std::ios::app | std::ios::binary);
+    f << line << '\n';
+    if (!f.flush()) {
+      failed = true;  // told once; the lines still reach standard output
+      engine::Ctx().log.Error("Level authoring: cannot append to " + file + " (" + std::strerror(errno) + ")");
+    }
+  };
+}
 
 // The score server to use: `url` once checked, without a trailing "/"; "" (and a line saying why)
 // for an address that is not used.
@@ -143,17 +169,23 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   }
 #endif
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
+  GameController::InitAds();
   sound::RegisterSounds(ctx.resources, !options.headless);
   // Names and lengths only: the sound back end synthesises a track as it plays.
   music::RegisterMusic(ctx.resources);
   art::RegisterMapArt(ctx.resources);
 
   scenes::DefaultGameSceneOptions().levelBuildMode = options.buildMode;
+  if (options.buildMode) SetUpLevelAuthoring(ctx.dataDir);
   if (const RunJournal* j = JournalSession::Get().ReplayJournal())
     scenes::DefaultGameSceneOptions().guidedTutorials = j->Has(RunJournal::GuidedTutorials);
   ctx.scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
   ctx.scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
-  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
+  ctx.scenes.Register(SceneNavigator::LevelSelectScene, [debugState = options.debugState](engine::Scene& s) {
+    scenes::BuildLevelMapScene(s);
+    if (debugState == "endless")
+      if (engine::GameObject* popup = s.Find("Canvas/Frame/EndlessPopup")) popup->SetActive(true);
+  });
   if (!options.debugState.empty() && !IsDebugState(options.debugState)) {
     return {"unknown debug state " + options.debugState, 2};
   }

@@ -76,6 +76,31 @@ Color Feedback(const GameObject& o, Color c) {
 
 }  // namespace
 
+FittedText FitUiText(TextCache& texts, const engine::UiText& tx, const engine::UiBox& b, float uiScale) {
+  FittedText fit;
+  const float exact = tx.fontSize * uiScale;
+  if (exact < 3 || tx.text.empty()) return fit;
+  fit.pixelSize = QuantiseTextSize(exact);
+  float k = exact / static_cast<float>(fit.pixelSize);
+  const TextCache::Entry* e = texts.Get(tx.text, fit.pixelSize, tx.bold, 0, tx.align);
+  if (e && e->w * k > b.w + 1 && b.w > 0) {
+    // Too wide for its box: wrap it at its spaces when the lines fit the box's height, else
+    // shrink it onto one line (a word is never broken).
+    const TextCache::Entry* wrapped = nullptr;
+    if (tx.text.find(' ') != std::string::npos && b.w > exact)
+      wrapped = texts.Get(tx.text, fit.pixelSize, tx.bold, static_cast<int>(b.w / k), tx.align);
+    if (wrapped && wrapped->h * k <= b.h * 1.1f && wrapped->w * k <= b.w + 1) {
+      e = wrapped;
+      fit.wrapped = true;
+    } else {
+      k *= b.w / (e->w * k);
+    }
+  }
+  fit.entry = e;
+  fit.scale = k;
+  return fit;
+}
+
 // Collects triangles until the texture changes, then sends them in one call.
 struct Renderer::Batch {
   SDL_Renderer* sdl;
@@ -484,32 +509,17 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                             ToSdl(Color::White(), alpha));
         }
         if (const auto* tx = o.GetComponent<engine::UiText>(); tx && tx->enabled && !tx->text.empty()) {
-          const float exact = tx->fontSize * uiScale;
-          if (exact >= 3) {
-            const int px = QuantiseTextSize(exact);
-            float k = exact / px;
-            const TextCache::Entry* e = texts_.Get(tx->text, px, tx->bold, 0, tx->align);
-            if (e && e->w * k > b.w + 1 && b.w > 0) {
-              // Too wide for its box: wrap it at its spaces when the lines fit the box's height,
-              // else shrink it onto one line (a word is never broken).
-              const TextCache::Entry* wrapped = nullptr;
-              if (tx->text.find(' ') != std::string::npos && b.w > exact)
-                wrapped = texts_.Get(tx->text, px, tx->bold, static_cast<int>(b.w / k), tx->align);
-              if (wrapped && wrapped->h * k <= b.h * 1.1f && wrapped->w * k <= b.w + 1)
-                e = wrapped;
-              else
-                k *= b.w / (e->w * k);
-            }
-            if (e) {
-              const float w = e->w * k, th = e->h * k;
-              float x = b.x + (b.w - w) / 2;
-              if (tx->align == engine::TextAlign::Left) x = b.x;
-              if (tx->align == engine::TextAlign::Right) x = b.x + b.w - w;
-              const float y = top + (b.h - th) / 2;
-              const SDL_FPoint p[4] = {{x, y + th}, {x + w, y + th}, {x + w, y}, {x, y}};
-              const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-              batch.Quad(e->texture, p, uv, ToSdl(tx->color, alpha));
-            }
+          const FittedText fit = FitUiText(texts_, *tx, b, uiScale);
+          if (const TextCache::Entry* e = fit.entry) {
+            const float k = fit.scale;
+            const float w = e->w * k, th = e->h * k;
+            float x = b.x + (b.w - w) / 2;
+            if (tx->align == engine::TextAlign::Left) x = b.x;
+            if (tx->align == engine::TextAlign::Right) x = b.x + b.w - w;
+            const float y = top + (b.h - th) / 2;
+            const SDL_FPoint p[4] = {{x, y + th}, {x + w, y + th}, {x + w, y}, {x, y}};
+            const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+            batch.Quad(e->texture, p, uv, ToSdl(tx->color, alpha));
           }
         }
         return true;

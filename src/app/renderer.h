@@ -30,6 +30,18 @@ std::vector<WorldItem> CollectWorld(const std::vector<engine::Scene*>& scenes);
 // The camera that shows the world: the current (last) scene's main camera, else an earlier one's.
 const engine::Camera* FindCamera(const std::vector<engine::Scene*>& scenes);
 
+// How a canvas text is drawn in its box (pixels): its texture, drawn at `scale` times its
+// `pixelSize` font (below 1 where a text too wide for its box is shrunk onto one line), and
+// whether it was wrapped at its spaces onto more lines instead. No entry: nothing is drawn.
+struct FittedText {
+  const TextCache::Entry* entry = nullptr;
+  float scale = 1;
+  int pixelSize = 0;
+  bool wrapped = false;
+  float DrawnSize() const { return scale * static_cast<float>(pixelSize); }
+};
+FittedText FitUiText(TextCache& texts, const engine::UiText& text, const engine::UiBox& box, float uiScale);
+
 class Renderer {
  public:
   explicit Renderer(SDL_Renderer* renderer);

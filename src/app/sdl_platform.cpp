@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/context.h"
 
@@ -16,8 +17,31 @@ void SdlPlatform::Share(const std::string& text, const std::string& chooserTitle
     engine::Ctx().log.Info("Share (" + chooserTitle + "): the text is on the clipboard");
 }
 
+std::string WebAddressFor(const std::string& url) {
+  static constexpr std::string_view Market = "market://details?";
+  static constexpr std::string_view StorePage = "https://play.google.com/store/apps/details?";
+  if (url.rfind(Market, 0) == 0) return std::string(StorePage) + url.substr(Market.size());
+  if (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0) return url;
+  return "";
+}
+
+SdlPlatform::Opener SdlPlatform::SystemBrowser() {
+  return [](const std::string& address, std::string& error) {
+    if (SDL_OpenURL(address.c_str()) == 0) return true;
+    error = SDL_GetError();
+    return false;
+  };
+}
+
 void SdlPlatform::OpenUrl(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) != 0) engine::Ctx().log.Error("Cannot open " + url + ": " + SDL_GetError());
+  // Nothing on a desktop opens the phone's store link: its web page stands in for it.
+  const std::string address = WebAddressFor(url);
+  if (address.empty()) {
+    engine::Ctx().log.Error("Refused to open " + url + ": only web addresses are opened");
+    return;
+  }
+  std::string error;
+  if (open_ && !open_(address, error)) engine::Ctx().log.Error("Cannot open " + address + ": " + error);
 }
 
 SdlHaptics::SdlHaptics() {

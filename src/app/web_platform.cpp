@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "app/sdl_platform.h"
 #include "engine/context.h"
 
 // clang-format off
@@ -49,10 +50,8 @@ void WebPlatform::Share(const std::string& text, const std::string& chooserTitle
 
 void WebPlatform::OpenUrl(const std::string& url) {
   // The phone's store link has a web page of its own.
-  static constexpr std::string_view Market = "market://details?";
-  std::string target = url;
-  if (url.rfind(Market, 0) == 0) target = "https://play.google.com/store/apps/details?" + url.substr(Market.size());
-  if (target.rfind("https://", 0) != 0 && target.rfind("http://", 0) != 0) {
+  const std::string target = WebAddressFor(url);
+  if (target.empty()) {
     engine::Ctx().log.Error("Refused to open " + url + ": only web addresses are opened");
     return;
   }

@@ -56,6 +56,16 @@ std::vector<Element*> ElementContainer::Elements() const {
   return out;
 }
 
+void ElementContainer::PlayOwnAnimation() {
+  if (m_ownAnimationPlayed) return;
+  m_ownAnimationPlayed = true;
+  // Collected first: playing may add components to the object.
+  std::vector<ContainerAnimation*> own;
+  for (const auto& c : gameObject()->components())
+    if (auto* a = dynamic_cast<ContainerAnimation*>(c.get()); a && c->enabled) own.push_back(a);
+  for (ContainerAnimation* a : own) a->PlayOwnAnimation(*this);
+}
+
 void ElementContainer::DestroyPlume() {
   if (auto* p = plume.get()) engine::Destroy(p);
   plume = nullptr;

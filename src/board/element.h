@@ -36,11 +36,27 @@ class Element : public engine::Component {
   bool _withLump = false;
 };
 
+// A container's own animation, scene data beside the container on its object: the container
+// plays it when its object starts (a falling piece's appearance).
+class ContainerAnimation {
+ public:
+  virtual ~ContainerAnimation() = default;
+  virtual void PlayOwnAnimation(ElementContainer& container) = 0;
+};
+
 // A group of elements moved together: a falling shape, a core extension, a lump, a super tool.
 // Its elements are the Element components of its object hierarchy, in hierarchy order.
 class ElementContainer : public engine::Component {
  public:
   ENGINE_COMPONENT(ElementContainer)
+
+  // Plays the container's own animation, when its object has one, once: Start does, and a
+  // creator that shows the container in the frame it is made calls it first, so that no frame
+  // shows the container before its animation. A copy of a container that has played it does not
+  // play it again.
+  void Start() override { PlayOwnAnimation(); }
+  void PlayOwnAnimation();
+  bool OwnAnimationPlayed() const { return m_ownAnimationPlayed; }
 
   int m_X = 0;
   int m_Y = 0;
@@ -74,6 +90,7 @@ class ElementContainer : public engine::Component {
   void RemapReferences(const engine::ObjectMap& map) override;
 
  private:
+  bool m_ownAnimationPlayed = false;
   template <class F>
   static bool Walk(const engine::GameObject& o, F& f) {
     if (!o.activeSelf()) return true;

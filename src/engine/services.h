@@ -117,9 +117,12 @@ class LocalAds final : public AdsService {
   bool IsInitialized() const override { return initialized; }
   bool IsReady(const std::string&) const override { return initialized && ready; }
   // The front end may hook `present` to show the video; by default it ends at once with `outcome`.
+  // A video that is not ready does not play: the answer is Failed at once, as a real service's.
   void Show(const std::string& placement, std::function<void(ShowResult)> done) override {
     ++shows;
-    if (present)
+    if (!IsReady(placement)) {
+      if (done) done(ShowResult::Failed);
+    } else if (present)
       present(placement, std::move(done));
     else if (done)
       done(outcome);

@@ -74,27 +74,31 @@ void BombsLeftToUse::ShowRewardedVideoOfferPopup() {
 
 void BombsLeftToUse::ShowAd() {
   using P = AnalyticsManager::ParameterType;
-  if (RewardedAdReady())
+  const bool ready = RewardedAdReady();
+  if (ready)
     AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::AdStart, {{P::Source, "bomb"}});
   else
     AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::AdFail, {{P::Source, "bomb"}, {P::Error, "Ad not ready"}});
   engine::Ref<engine::GameObject> self(gameObject());
-  engine::Ctx().services.ads->Show(Placement, [this, self](engine::ShowResult r) {
-    if (self) onRewardedVideoShown(r);
+  engine::Ctx().services.ads->Show(Placement, [this, self, ready](engine::ShowResult r) {
+    if (self) onRewardedVideoShown(r, !ready);
   });
 }
 
 void BombsLeftToUse::JustResume() { onRewardedVideoShown(engine::ShowResult::Failed); }
 
-void BombsLeftToUse::onRewardedVideoShown(engine::ShowResult result) {
+void BombsLeftToUse::onRewardedVideoShown(engine::ShowResult result) { onRewardedVideoShown(result, false); }
+
+void BombsLeftToUse::onRewardedVideoShown(engine::ShowResult result, bool notReadyReported) {
+  const bool finished = result == engine::ShowResult::Finished && !notReadyReported;
   // The video's outcome comes from outside the run: the journal keeps it.
-  GameController::ActionScope scope(m_controller, result == engine::ShowResult::Finished ? JournalAction::VideoFinished
-                                                                                          : JournalAction::VideoSkipped);
+  GameController::ActionScope scope(m_controller, finished ? JournalAction::VideoFinished : JournalAction::VideoSkipped);
   using P = AnalyticsManager::ParameterType;
   if (m_controller && m_controller->m_rewardedVideoPopup) m_controller->m_rewardedVideoPopup->SetActive(false);
-  const bool finished = result == engine::ShowResult::Finished;
   if (!finished) {
-    AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::AdFail, {{P::Source, "bomb"}, {P::Error, ResultName(result)}});
+    if (!notReadyReported)  // else reported when it was asked for
+      AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::AdFail,
+                                    {{P::Source, "bomb"}, {P::Error, ResultName(result)}});
   } else {
     AnalyticsManager::ReportEvent(AnalyticsManager::EventTypes::AdComplete, {{P::Source, "bomb"}});
     if (progressInfo) progressInfo->AddBombsToUse(1);

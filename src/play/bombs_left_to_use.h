@@ -37,6 +37,9 @@ class BombsLeftToUse : public engine::Component {
   void ShowAd();
   void JustResume();
   void onRewardedVideoShown(engine::ShowResult result);
+  // A request already reported as "Ad not ready" has had its one outcome: the answer only closes
+  // the offer and resumes the game, with no bomb.
+  void onRewardedVideoShown(engine::ShowResult result, bool notReadyReported);
 
  private:
   void Progress_OnShapeSkipped();

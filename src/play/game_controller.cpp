@@ -17,9 +17,11 @@
 #include "levels/level_provider.h"
 #include "play/best_rotation_identifier.h"
 #include "play/build_info.h"
+#include "play/level_authoring.h"
 #include "play/lump_generator.h"
 #include "play/spawner.h"
 #include "play/super_tools.h"
+#include "presentation/animator.h"
 #include "presentation/effects.h"
 #include "play/level_complete_popup_logic.h"
 #include "presentation/rerurezed_irarov.h"
@@ -89,8 +91,30 @@ void GameController::Start() {
       description->LevelId != LevelDescription::Tutorial2LevelId)
     StateSettings = GameStateSettings::All;
   m_board->SetLevel(description, m_levelBuildMode);
-  if (!m_levelBuildMode) NextShape(true);
+  if (m_levelBuildMode)
+    StartBuildMode();
+  else
+    NextShape(true);
   InvalidateGhost();
+}
+
+void GameController::StartBuildMode() {
+  AddCoordinateLabels(*m_board);
+  const LevelAuthoringOutput& out = AuthoringOutput();
+  // A comment line tells one session's lines from the next in the file.
+  if (out.line) out.line("<!-- level " + Decimal(m_progressInfo->Level().LevelId) + " -->");
+  if (!out.note) return;
+  out.note("Level authoring, level " + Decimal(m_progressInfo->Level().LevelId) +
+           ": a click toggles a core extension; each toggled cell's line is printed here" +
+           (out.file.empty() ? std::string(" (no data folder: nothing is saved)") : " and appended to " + out.file) +
+           "; Enter lists the extensions on the board.");
+  NoteLevelCoordinates();
+}
+
+void GameController::NoteLevelCoordinates() {
+  const std::string text = DisplayLevelCoordinates();
+  if (const LevelAuthoringOutput& out = AuthoringOutput(); out.note)
+    out.note("Extensions on the board, by ring and bearing:\n" + (text.empty() ? std::string("(none)") : text));
 }
 
 void GameController::StartJournal() {
@@ -196,6 +220,7 @@ void GameController::PrepareLevel() {
 
 void GameController::BuildModeStep() {
   auto& input = engine::Ctx().input;
+  if (input.GetKeyDown(engine::Key::Return)) NoteLevelCoordinates();
   if (!input.GetMouseButtonDown(0) && !input.GetMouseButtonDown(1)) return;
   engine::Camera* camera = engine::Ctx().scenes.Current()->mainCamera;
   if (camera) {
@@ -207,8 +232,10 @@ void GameController::BuildModeStep() {
       std::vector<CellTransform> refresh{*coord};
       for (const auto& n : coord->GetNeighbours()) refresh.push_back(n);
       m_board->UpdateSpriteForCells(refresh);
-      engine::Ctx().log.Info("<LevelElementChangeInfo X=\"" + Decimal(coord->X) + "\" Y=\"" + Decimal(coord->Y) +
-                             "\" />");
+      const std::string line =
+          "<LevelElementChangeInfo X=\"" + Decimal(coord->X) + "\" Y=\"" + Decimal(coord->Y) + "\" />";
+      engine::Ctx().log.Info(line);
+      if (const LevelAuthoringOutput& out = AuthoringOutput(); out.line) out.line(line);
     }
   }
   CollapseAndCompress(false);
@@ -459,6 +486,8 @@ void GameController::InvalidateGhost() {
   m_ghostShape->plume = nullptr;
   m_ghostShape->m_X = m_activeShape->m_X;
   m_ghostShape->m_Y = m_activeShape->m_Y;
+  // The piece may still be coming in: the ghost shows where it lands, whole, at once.
+  for (Animator* a : copy->GetComponentsInChildren<Animator>(true)) a->Complete();
   for (Element* e : copy->GetComponentsInChildren<Element>(true)) {
     if (auto* sr = e->gameObject()->GetComponent<engine::SpriteRenderer>()) {
       sr->sprite = m_ghostSprite;
@@ -814,6 +843,7 @@ void GameController::NextSuperBomb() {
 
 void GameController::ApplySupertool() {
   if (!m_activeShape || !m_activeShape->IsSuperTool()) throw std::logic_error("Current shape is not a SuperTool !");
+  m_activeShape->DestroyPlume();  // it has come to rest
   DestroyGhost();
   TogglePause();
   engine::StartSequence(gameObject(), ApplySuperToolSequence());

@@ -158,7 +158,9 @@ class GameController : public engine::Component {
   std::string DisplayLevelCoordinates();
   // The speed-up of an infinite level after a collapse round; `sum` is the run's cleaned total.
   void IncreaseSpeed(int sum);
-  void InitAds();
+  // Readies the ads service once; the front end also calls it at start-up, so that a video asked
+  // for on the map before any level is ready to play.
+  static void InitAds();
 
   // Energy on the play screen (game_controller_energy.cpp).
   void RewardedVideoEnergy();
@@ -239,6 +241,9 @@ class GameController : public engine::Component {
   void PlaceOnScreen(ElementContainer* shape) const;
   void Move(const CellTransform& delta, GameStateSettings flag, ControllerEvent& event);
   void BuildModeStep();
+  // The authoring mode's start: coordinate labels, where the lines go, the board's extensions.
+  void StartBuildMode();
+  void NoteLevelCoordinates();
   // Flips the pause, except that a finished run stays paused whatever asks.
   void TogglePause();
   // Hands the ended run to the scene's level-end popup (won or lost, points, stars), if any.

@@ -13,9 +13,11 @@
 #include "levels/level_provider.h"
 #include "levels/shipped_levels_testing.h"
 #include "play/game_controller.h"
+#include "play/level_authoring.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "presentation/time_counter_logic.h"
+#include "scenes/authoring_band.h"
 #include "scenes/game_scene.h"
 
 namespace {
@@ -197,10 +199,18 @@ TEST_F(GameLoop, SpeedUpNeedsMoreThanTenFurtherElements) {
 }
 
 TEST_F(GameLoop, BuildModeClickTogglesAnExtensionAndLogsItsLine) {
+  std::vector<std::string> lines, notes;
+  AuthoringOutput().line = [&](const std::string& l) { lines.push_back(l); };
+  AuthoringOutput().note = [&](const std::string& n) { notes.push_back(n); };
   scenes::GameSceneOptions options;
   options.levelBuildMode = true;
   Start(12, options);
   EXPECT_EQ(c->m_activeShape, nullptr);  // no shape in build mode
+  EXPECT_EQ(lines, std::vector<std::string>{"<!-- level 12 -->"});
+  // Where the lines go, then the level's extensions as the board holds them.
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("no data folder"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find(c->DisplayLevelCoordinates()), std::string::npos);
   const CellTransform cell(2, -3);
   ASSERT_FALSE(parts.board->GetCell(cell)->Occupied());
   const engine::Vector3 world = cell.ToWorldCoordinates(parts.board->transform().position());
@@ -214,6 +224,38 @@ TEST_F(GameLoop, BuildModeClickTogglesAnExtensionAndLogsItsLine) {
   engine::Ctx().input.PressMouse(0);
   Run(1);
   EXPECT_FALSE(parts.board->GetCell(cell)->Occupied());
+  EXPECT_EQ(lines, (std::vector<std::string>{"<!-- level 12 -->", "<LevelElementChangeInfo X=\"2\" Y=\"-3\" />",
+                                             "<LevelElementChangeInfo X=\"2\" Y=\"-3\" />"}));
+  // Enter lists the board's extensions again.
+  engine::Ctx().input.PressKey(engine::Key::Return);
+  Run(1);
+  EXPECT_EQ(notes.size(), 3u);
+}
+
+TEST_F(GameLoop, CoordinateLabelsAndTheAuthoringBandShowInBuildModeOnly) {
+  for (const bool buildMode : {true, false}) {
+    SCOPED_TRACE(buildMode);
+    engine::ScopedTestContext fresh;
+    scenes::GameSceneOptions options;
+    options.levelBuildMode = buildMode;
+    Start(12, options);
+    engine::GameObject* labels = parts.board->gameObject()->Find(CoordinateLabelsName);
+    EXPECT_EQ(parts.canvas->Find(scenes::AuthoringBandName) != nullptr, buildMode);
+    if (!buildMode) {
+      EXPECT_EQ(labels, nullptr);
+      continue;
+    }
+    ASSERT_NE(labels, nullptr);
+    // One label per cell of the zone, at its cell, reading the numbers its line would carry.
+    const int zone = parts.board->GameZoneSize();
+    EXPECT_EQ(labels->children().size(), static_cast<size_t>(1 + 3 * zone * (zone + 1)));
+    engine::GameObject* label = labels->Find("(2,-3)");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<engine::WorldText>()->text, "2,-3");
+    const engine::Vector3 at = CellTransform(2, -3).ToWorldCoordinates(parts.board->transform().position());
+    EXPECT_NEAR(label->transform().position().x, at.x, 1e-4f);
+    EXPECT_NEAR(label->transform().position().y, at.y, 1e-4f);
+  }
 }
 
 }  // namespace

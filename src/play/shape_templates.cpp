@@ -6,6 +6,8 @@
 #include "play/spawner.h"
 #include "play/super_tools.h"
 #include "presentation/animator.h"
+#include "presentation/effects.h"
+#include "presentation/element_plume.h"
 
 namespace ShapeTemplates {
 
@@ -41,10 +43,19 @@ const std::vector<ShapeDefinition>& Definitions() {
   return defs;
 }
 
+// What a falling piece brings besides its elements: its appearance and its trail.
+static void AddFallingLook(engine::GameObject& root, ElementContainer& container) {
+  root.AddComponent<ShapeAppearAnimation>();
+  engine::GameObject* plume = root.CreateChild("Plume");
+  plume->AddComponent<ElementPlume>();
+  container.plume = plume;
+}
+
 ElementContainer* CreateShapeTemplate(engine::Scene& scene, const ShapeDefinition& definition) {
   engine::GameObject* root = scene.CreateTemplate(definition.name);
   auto* container = root->AddComponent<ElementContainer>();
   for (const auto& c : definition.cells) AddElement(*root, c, Element::TypeEnum::shape, "ShapeElements/simple0");
+  AddFallingLook(*root, *container);
   return container;
 }
 
@@ -62,6 +73,7 @@ void Install(engine::Scene& scene, Spawner& spawner) {
   engine::GameObject* charge = AddElement(*bomb, {0, 0}, Element::TypeEnum::shape, "ShapeElements/hex_with_lump_0");
   charge->GetComponent<engine::SpriteRenderer>()->color = engine::Color::Hex(0xc0392b);
   charge->AddComponent<Animator>();
+  AddFallingLook(*bomb, *spawner.m_superToolBomb);
 
   engine::GameObject* single = scene.CreateTemplate("ShapeElement");
   auto* e = single->AddComponent<Element>();

@@ -27,7 +27,10 @@ ElementContainer* Spawner::GenerateRandomShape(const Assets::Scripts::Level::Lev
     engine::Ctx().log.Error("Shape template " + std::to_string(index) + " is missing from the scene!");
     return nullptr;
   }
-  return BehaviourExtension::Generate(*gameObject(), *m_shapeTemplates[static_cast<size_t>(index)], x, y);
+  ElementContainer* piece = BehaviourExtension::Generate(*gameObject(), *m_shapeTemplates[static_cast<size_t>(index)], x, y);
+  // It is drawn in this frame: its appearance starts now, not on its first frame.
+  if (piece) piece->PlayOwnAnimation();
+  return piece;
 }
 
 std::string Spawner::LastGeneratedShapeName() const {
@@ -49,7 +52,9 @@ SuperToolBomb* Spawner::GenerateSuperBomb(int x, int y) {
     engine::Ctx().log.Error("Bomb template is missing from the scene!");
     return nullptr;
   }
-  return static_cast<SuperToolBomb*>(BehaviourExtension::Generate(*gameObject(), *m_superToolBomb, x, y));
+  auto* bomb = static_cast<SuperToolBomb*>(BehaviourExtension::Generate(*gameObject(), *m_superToolBomb, x, y));
+  if (bomb) bomb->PlayOwnAnimation();
+  return bomb;
 }
 
 Element* Spawner::GenerateShapeElement(int x, int y) {

@@ -43,6 +43,7 @@ void SuperToolBomb::ApplySuperEffect(Board& board) {
 engine::Sequence SuperToolBomb::ApplyEffectsInSequence(Board& board) {
   Animator* animator = gameObject()->GetComponentInChildren<Animator>(true);
   if (animator) {
+    animator->Complete();  // a bomb dropped at once may still be coming in
     animator->runtimeAnimatorController = anim::ControllerLibrary::Load(Effects::BombExplosionPath());
     animator->Play(Effects::EntryState);
   }

@@ -152,6 +152,24 @@ TEST_F(BombTest, VideoOfferDeclinedOrNotReady) {
   EXPECT_FALSE(controller->m_rewardedVideoPopup->activeSelf());
 }
 
+// The video went away between the offer and the tap: one outcome, "Ad not ready", and play goes on.
+TEST_F(BombTest, AVideoNoLongerReadyWhenWatchIsTappedHasOneOutcome) {
+  Begin();
+  controller->m_progressInfo->UseBomb();
+  bombs->UseBomb();
+  ASSERT_TRUE(controller->m_rewardedVideoPopup->activeSelf());
+  ads().ready = false;
+  controller->m_rewardedVideoPopup->Find("Panel/Watch")->GetComponent<engine::UiButton>()->Click();
+  std::vector<std::string> ads;
+  for (const std::string& e : Events())
+    if (e.rfind("Ad", 0) == 0) ads.push_back(e);
+  EXPECT_EQ(ads, std::vector<std::string>{"AdFail Error=Ad not ready Source=bomb"});
+  EXPECT_FALSE(controller->m_pause);
+  EXPECT_FALSE(controller->m_rewardedVideoPopup->activeSelf());
+  EXPECT_EQ(controller->m_progressInfo->BombsCanUse(), 0);
+  EXPECT_EQ(FallingBomb(), nullptr);
+}
+
 TEST(SuperToolBuilderTest, PicksTargetsAndHasNoSequence) {
   GameTestScene scene;
   scene.Start({.id = 5, .zone = 7, .steps = {Step{}, Step{500, {}}}});

@@ -197,6 +197,20 @@ void Animator::Finish() {
   for (AnimationEventReceiver* r : receivers) r->OnAnimationEvent(method);
 }
 
+void Animator::Complete() {
+  if (!state_) return;
+  time_ = state_->duration;
+  Apply(time_);
+  Finish();
+}
+
+void Animator::RemapReferences(const engine::ObjectMap& map) {
+  std::vector<engine::GameObject*> mapped;
+  for (engine::GameObject* o : layerObjects_)
+    if (auto it = map.find(o); it != map.end()) mapped.push_back(it->second);
+  layerObjects_ = std::move(mapped);
+}
+
 void Animator::OnRemoved() {
   for (engine::GameObject* o : layerObjects_) engine::Destroy(o);
   layerObjects_.clear();

@@ -100,6 +100,10 @@ class Animator : public engine::Component {
 
   void Update() override;
   void OnRemoved();
+  // Jumps to the end of the playing state (its last values, its end method), as if it had run.
+  void Complete();
+  // A copy made while a state plays keeps its own layers, not the original's.
+  void RemapReferences(const engine::ObjectMap& map) override;
 
  private:
   void Apply(float t);

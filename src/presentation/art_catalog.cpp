@@ -369,6 +369,21 @@ VectorArt BoomArt() {
   return a;
 }
 
+// The falling piece's trail, one cell tall (stretched to its length): layers that all start at
+// the bottom and end higher and narrower, so it is brightest and widest at the piece and fades
+// into nothing above it.
+VectorArt PlumeArt() {
+  VectorArt a;
+  constexpr int Layers = 12;
+  for (int i = 0; i < Layers; ++i) {
+    const float t = static_cast<float>(i) / (Layers - 1);  // 0: the tallest, narrowest layer
+    const float half = 0.14f + 0.27f * t;
+    const float top = 0.5f - 0.92f * t;
+    a.paths.push_back(Fill(Rounded(Rect(-half, -0.5f, half, top), std::min(half, 0.12f)), White(0.085f)));
+  }
+  return a;
+}
+
 // A small bright hex shard thrown by booms.
 VectorArt ShardArt() {
   VectorArt a;
@@ -563,6 +578,7 @@ std::vector<PictureArt> BuildCatalog(const ArtOptions& options) {
   out.push_back({"Effects", "flash", {HexWidth * 1.5f, HexHeight * 1.5f}, FlashArt()});
   out.push_back({"Effects", "boom", hex, BoomArt()});
   out.push_back({"Effects", "shard", {0.5f, 0.5f}, ShardArt()});
+  out.push_back({"Effects", "plume", {0.9f, 1.0f}, PlumeArt()});
   for (char c = '0'; c <= '9'; ++c) out.push_back({"ActionResultFont", std::string(1, c), {0.62f, 1.0f}, DigitArt(c)});
   out.push_back({"Hud", "Star", {1, 1}, StarArt(true)});
   out.push_back({"Hud", "StarEmpty", {1, 1}, StarArt(false)});

@@ -42,7 +42,7 @@ TEST(ArtCatalog, RegistersEveryPictureInListOrderWithArt) {
   EXPECT_EQ(board[59], "Blue_Background");
   for (const std::string& folder : ConnectionFolders()) EXPECT_EQ(Names(r, folder), ConnectionPatterns()) << folder;
   EXPECT_EQ(Names(r, "Cores"), (std::vector<std::string>{"Hexa1_v1", "Hexa1_v2", "Hexa7_v1", "Hexa7_v2"}));
-  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash", "boom", "shard"}));
+  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash", "boom", "shard", "plume"}));
   // Every name of the picture list, in its order, and nothing else.
   engine::Resources names;
   RegisterPictureNames(names);

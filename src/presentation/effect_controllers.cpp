@@ -1,5 +1,5 @@
 // The game's effect animations: the boom per ring colour (full and short), the appearance of a
-// new core extension and the bomb's blast. Brightness swings stay small: booms of a game-over
+// new core extension and of a falling piece, and the bomb's blast. Brightness swings stay small: booms of a game-over
 // wave follow each other 0.3 s apart, so none of them may read as a strobe.
 #include <string>
 
@@ -90,6 +90,33 @@ AnimatorController NewMapElement() {
   return c;
 }
 
+// A falling piece comes in: each cell grows out of a soft flash and settles.
+AnimatorController ShapeAppear() {
+  AnimatorController c;
+  c.path = "Effects/VFX_Shape_Appear_Controller";
+  State s;
+  s.duration = 0.3f;
+  s.endMethod = "AppearEnded";
+  s.tracks = {T(P::Scale, {{0, 0.4f}, {0.2f, 1.08f}, {0.3f, 1.0f}}), T(P::Alpha, {{0, 0}, {0.14f, 1}}),
+              T(P::TintToWhite, {{0, 0.55f}, {0.26f, 0}})};
+  s.layers = {{"Effects/flash", engine::Color::White().WithAlpha(0.35f),
+               {T(P::Alpha, {{0, 0}, {0.08f, 1}, {0.3f, 0}}), T(P::Scale, {{0, 0.6f}, {0.3f, 1.2f}})}}};
+  c.states["Entry"] = std::move(s);
+  return c;
+}
+
+// For reduced motion: the piece fades in where it is.
+AnimatorController CalmShapeAppear() {
+  AnimatorController c;
+  c.path = "Effects/VFX_Shape_Appear_Calm_Controller";
+  State s;
+  s.duration = 0.25f;
+  s.endMethod = "AppearEnded";
+  s.tracks = {T(P::Alpha, {{0, 0}, {0.25f, 1}})};
+  c.states["Entry"] = std::move(s);
+  return c;
+}
+
 AnimatorController BombExplosion() {
   AnimatorController c;
   c.path = "Effects/VFX_Bomb_Explosion";
@@ -120,6 +147,8 @@ void RegisterGameControllers(std::map<std::string, AnimatorController>& into) {
   }
   add(CalmBombExplosion());
   add(NewMapElement());
+  add(ShapeAppear());
+  add(CalmShapeAppear());
   add(BombExplosion());
 }
 

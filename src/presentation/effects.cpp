@@ -133,6 +133,37 @@ engine::GameObject* Effects::CreateBoomTemplate(engine::Scene& scene) {
   return t;
 }
 
+// ---- ShapeAppearAnimation ----
+
+namespace {
+// Takes away the animator that the appearance added, when it ends: a landed piece's elements
+// must cost the frame loop nothing.
+class RemoveAppearAnimator : public engine::Component, public AnimationEventReceiver {
+ public:
+  ENGINE_COMPONENT(RemoveAppearAnimator)
+  bool OnAnimationEvent(const std::string& method) override {
+    if (method != "AppearEnded") return false;
+    Remove(gameObject(), {gameObject()->GetComponent<Animator>(), this});
+    return true;
+  }
+};
+}  // namespace
+
+void ShapeAppearAnimation::PlayOwnAnimation(ElementContainer& container) {
+  const auto* controller = anim::ControllerLibrary::Load(
+      Assets::Scripts::SettingsController::ReducedMotion() ? CalmController : Controller);
+  // Listed first: an animator added while the elements are walked would move what the walk reads.
+  for (Element* e : container.Elements()) {
+    auto* animator = e->gameObject()->GetComponent<Animator>();
+    if (!animator) {  // an element's own animator (the bomb's blast) stays
+      animator = e->gameObject()->AddComponent<Animator>();
+      e->gameObject()->AddComponent<RemoveAppearAnimator>();
+    }
+    animator->runtimeAnimatorController = controller;
+    animator->Play(Effects::EntryState);
+  }
+}
+
 // ---- DestroyAnimationAndUpdateSprite ----
 
 void DestroyAnimationAndUpdateSprite::DestroyAnimationAndInvalidate() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/cell_transform.h"
+#include "board/element.h"
 #include "engine/object.h"
 #include "engine/scene.h"
 #include "engine/sequence.h"
@@ -62,6 +63,16 @@ class Effects {
 
   // The scene's boom template: an element with a plain hex sprite that the boom tints.
   static engine::GameObject* CreateBoomTemplate(engine::Scene& scene);
+};
+
+// A falling piece's own animation: when the piece's object starts, each of its elements plays
+// the appearance ("Effects/VFX_Shape_Appear_Controller", a fade in place with reduced motion).
+class ShapeAppearAnimation : public engine::Component, public ContainerAnimation {
+ public:
+  ENGINE_COMPONENT(ShapeAppearAnimation)
+  static constexpr const char* Controller = "Effects/VFX_Shape_Appear_Controller";
+  static constexpr const char* CalmController = "Effects/VFX_Shape_Appear_Calm_Controller";
+  void PlayOwnAnimation(ElementContainer& container) override;
 };
 
 // Removes its animator and refreshes its cell's sprite when an effect animation ends.

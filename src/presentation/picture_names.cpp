@@ -60,6 +60,7 @@ void RegisterPictureNames(engine::Resources& resources) {
   add(Effects, "flash", {HexWidth * 1.5f, HexHeight * 1.5f});
   add(Effects, "boom", hex);
   add(Effects, "shard", {0.5f, 0.5f});
+  add(Effects, "plume", {0.9f, 1.0f});
 
   // The result panel's digits, named by the character.
   for (char c = '0'; c <= '9'; ++c) add(ActionResultFont, std::string(1, c), {0.62f, 1.0f});

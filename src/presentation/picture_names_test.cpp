@@ -39,7 +39,7 @@ TEST(PictureNamesTest, FoldersHoldTheirNamesInOrder) {
     EXPECT_EQ(p.back(), "111111");
   }
   EXPECT_EQ(Names(r, "Cores"), (std::vector<std::string>{"Hexa1_v1", "Hexa1_v2", "Hexa7_v1", "Hexa7_v2"}));
-  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash", "boom", "shard"}));
+  EXPECT_EQ(Names(r, "Effects"), (std::vector<std::string>{"ghost", "flash", "boom", "shard", "plume"}));
   EXPECT_FLOAT_EQ(r.LoadSprite("ShapeElements/simple3")->size.x, 1.1547005f);
   EXPECT_FLOAT_EQ(r.LoadSprite("BoardParts/GameZone_Green_7")->size.y, 15.0f);
 }

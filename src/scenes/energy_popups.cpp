@@ -39,9 +39,9 @@ void EnergyReadout(engine::GameObject* parent, float y, float size) {
 engine::GameObject* MakeNoVideoPopup(engine::GameObject* canvas, std::function<void()> onOk) {
   engine::GameObject* popup = ui_kit::MakePopup(canvas, "NoAdPopup", {820, 560});
   engine::GameObject* panel = popup->Find("Panel");
-  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {760, 100}}, "No video right now", 66, theme::Text,
+  ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {760, 100}}, "No energy added", 66, theme::Text,
                     engine::TextAlign::Center, true);
-  ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 20}, {760, 120}}, "The video did not play to the end,\nso no energy was added.",
+  ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 20}, {760, 120}}, "The video was not played to the end,\nso no energy was added.",
                     44, theme::TextDim);
   ui_kit::MakeButton(panel, "OkButton", {{0.5f, 0}, {0, 120}, {420, 140}}, "OK", std::move(onOk), ButtonStyle::Secondary);
   return popup;
@@ -75,7 +75,7 @@ EnergyPanel BuildEnergyPanel(engine::GameObject* canvas, engine::GameObject* bar
   out.opener = opener;
 
   // The indicator: tap it for the panel. Hidden while energy is off.
-  auto indicator = ui_kit::MakeButton(bar, "EnergyIndicator", {{0.5f, 0.5f}, {0, 0}, {300, 120}}, "",
+  auto indicator = ui_kit::MakeButton(bar, "EnergyIndicator", {{0.5f, 0.5f}, {0, 0}, {300, 132}}, "",
                                       [opener] { opener->ShowEnergy(); }, ButtonStyle::Secondary);
   ui_kit::MakeIcon(indicator.object, "Icon", {{0, 0.5f}, {20, 0}, {90, 90}, {0, 0.5f}}, EnergyIcon());
   auto* value = ui_kit::MakeLabel(indicator.object, "Value", {{0, 0.5f}, {112, 16}, {90, 70}, {0, 0.5f}}, "", 56, theme::Core,

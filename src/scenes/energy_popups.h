@@ -15,7 +15,7 @@ class EnergyRewards;
 
 namespace scenes {
 
-// "No video right now" with an OK button that runs `onOk`.
+// "No energy added" (the video did not play to the end) with an OK button that runs `onOk`.
 engine::GameObject* MakeNoVideoPopup(engine::GameObject* canvas, std::function<void()> onOk);
 
 // The play screen's popup for a level that cannot start, and its "no video" notice; sets the

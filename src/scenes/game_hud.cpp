@@ -114,7 +114,7 @@ void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
   score->gameObject()->AddComponent<Level_Score>()->m_controller = controller;
 
   // The bar: a slider with a "Fill Area" that holds the stage marks.
-  engine::GameObject* bar = ui_kit::MakeRect(block, "LevelProgress", {{0, 1}, {14, -196}, {420, 26}, {0, 0.5f}});
+  engine::GameObject* bar = ui_kit::MakeRect(block, "LevelProgress", {{0, 1}, {24, -212}, {410, 26}, {0, 0.5f}});
   auto* slider = bar->AddComponent<engine::UiSlider>();
   slider->background = engine::Color::Hex(0x050b14, 0.65f);
   slider->fill = theme::Accent;
@@ -124,12 +124,13 @@ void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
   {
     auto* r = markTemplate->AddComponent<engine::UiRect>();
     r->anchor = {0, 0.5f};
-    r->size = {58, 58};
+    // Marks and their numbers large enough to read on a phone (12 sp and more).
+    r->size = {84, 84};
     auto* img = markTemplate->AddComponent<engine::UiImage>();
     img->sprite = Pic("Hud/StageMark");
     img->raycastTarget = false;
     // The "∞" of an infinite level sits inside its mark.
-    ui_kit::MakeLabel(markTemplate, "Label", {{0.5f, 0.5f}, {0, 0}, {58, 58}}, "", 24, theme::Background,
+    ui_kit::MakeLabel(markTemplate, "Label", {{0.5f, 0.5f}, {0, 0}, {74, 60}}, "", 33, theme::Background,
                       engine::TextAlign::Center, true);
   }
   auto* progress = bar->AddComponent<Level_Progress_Slider>();
@@ -138,9 +139,9 @@ void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
 
   engine::GameObject* labelTemplate = engine::Ctx().scenes.Current()->CreateTemplate("StageLabel");
   {
-    labelTemplate->AddComponent<engine::UiRect>()->size = {120, 40};
+    labelTemplate->AddComponent<engine::UiRect>()->size = {120, 44};
     auto* t = labelTemplate->AddComponent<engine::UiText>();
-    t->fontSize = 30;
+    t->fontSize = 34;
     t->color = theme::TextDim;
   }
   engine::GameObject* labels = ui_kit::MakeRect(block, "StageLabels", {});
@@ -148,7 +149,7 @@ void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
   auto* generator = labels->AddComponent<LevelIntermediateDotsGenerator>();
   generator->m_slider = progress;
   generator->m_textTemplate = labelTemplate;
-  generator->labelOffsetY = -48;
+  generator->labelOffsetY = -62;
 }
 
 engine::GameObject* BuildResultPanel(engine::GameObject* canvas, GameController* controller) {

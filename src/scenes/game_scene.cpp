@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
+#include "scenes/authoring_band.h"
 #include "scenes/board_templates.h"
 #include "engine/context.h"
 #include "levels/level_provider.h"
@@ -85,15 +87,30 @@ void AddGotIt(engine::GameObject* popup, GameController* controller) {
 struct HintSpec {
   const char* name;
   const char* text;
-  float viewportY;  // height on the screen, from the bottom
+  // A step where the piece falls: the hint goes beside its column, so its lines are short.
+  bool besidePath = false;
 };
 
-void BuildHint(engine::GameObject* parent, const HintSpec& hintSpec) {
+void BuildHint(engine::GameObject* parent, const HintSpec& hintSpec, GameController* controller,
+               const std::vector<engine::GameObject*>& hud) {
   namespace tut = Assets::Scripts::Tutorial;
   engine::GameObject* hint = parent->CreateChild(hintSpec.name);
   auto* anchor = hint->AddComponent<tut::HintAnchor>();
-  anchor->viewportY = hintSpec.viewportY;
-  anchor->lines = 1 + static_cast<int>(std::count(hintSpec.text, hintSpec.text + std::char_traits<char>::length(hintSpec.text), '\n'));
+  anchor->controller = controller;
+  anchor->keepClear = hud;
+  anchor->besidePath = hintSpec.besidePath;
+  const std::string body = hintSpec.text;
+  anchor->lines = 0;
+  anchor->longestLine = 0;
+  for (size_t from = 0; from <= body.size();) {
+    const size_t to = std::min(body.find('\n', from), body.size());
+    // Characters, not bytes: a multi-byte sign is one.
+    int chars = 0;
+    for (size_t i = from; i < to; ++i) chars += (static_cast<unsigned char>(body[i]) & 0xC0) != 0x80;
+    anchor->longestLine = std::max(anchor->longestLine, chars);
+    ++anchor->lines;
+    from = to + 1;
+  }
   engine::GameObject* textObject = hint->CreateChild("HintText");
   auto* text = textObject->AddComponent<engine::WorldText>();
   text->text = hintSpec.text;
@@ -155,23 +172,21 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
   engine::GameObject* tutorial = scene.CreateObject("Tutorial");
   tutorial->transform().SetPosition(controller->transform().position());
   engine::GameObject* hints = tutorial->CreateChild("TutorialObjects");
-  // Hints sit in the upper part of the screen, between the board and the row where shapes appear.
-  constexpr float Upper = 0.70f;
-  // The board-turn hint fades in while the move hint fades out: it sits just above it.
-  constexpr float Higher = 0.80f;
+  // Hints sit between the HUD and the board, clear of the piece, its ghost and the HUD.
+  const std::vector<engine::GameObject*> hud{canvas->Find("HudTop"), canvas->Find("TopBar")};
   if (levelId == LevelDescription::TutorialLevelId) {
     const HintSpec hintSpecs[] = {
-        {"InitialShapeDropdown", "Swipe down (or tap Drop)\nto drop the shape", Upper},
-        {"MoveShapeRight", "Tap the right half of the screen\n3 times to move the shape right", Upper},
-        {"MoveShapeLeft", "Now tap the left half\n3 times to move it back", Upper},
-        {"RotateMapRight", "Swipe right (or tap \u21BB)\ntwice to turn the board", Higher},
-        {"RotateMapLeft", "Swipe left (or tap \u21BA)\ntwice to turn it back", Higher},
-        {"BuildCircles", "Fill a whole ring around the core\nand it clears for points", Upper},
-        {"DropShape", "The shape fits the gap.\nSwipe down to drop it!", Upper},
-        {"HighlightCirlces", "Ring complete!\nWatch it clear", Upper},
-        {"GoodLuck", "You know the moves.\nGood luck!", Upper},
+        {"InitialShapeDropdown", "Swipe down\n(or tap Drop)\nto drop it", true},
+        {"MoveShapeRight", "Tap the right half of the screen\n3 times to move the shape right"},
+        {"MoveShapeLeft", "Now tap the left half\n3 times to move it back"},
+        {"RotateMapRight", "Swipe right (or tap \u21BB)\ntwice to turn the board"},
+        {"RotateMapLeft", "Swipe left (or tap \u21BA)\ntwice to turn it back"},
+        {"BuildCircles", "Fill a whole ring\naround the core\nand it clears\nfor points", true},
+        {"DropShape", "The shape fits\nthe gap. Swipe\ndown to drop it!", true},
+        {"HighlightCirlces", "Ring complete!\nWatch it clear", true},
+        {"GoodLuck", "You know\nthe moves.\nGood luck!", true},
     };
-    for (const HintSpec& hint : hintSpecs) BuildHint(hints, hint);
+    for (const HintSpec& hint : hintSpecs) BuildHint(hints, hint, controller, hud);
 
     engine::GameObject* popup = ui_kit::MakePopup(canvas, "TutorialStartPopup", {900, 820});
     engine::GameObject* panel = popup->Find("Panel");
@@ -186,11 +201,11 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
     ui_kit::MakeButton(panel, "Start", {{0.5f, 0}, {0, 140}, {520, 150}}, "Let's go", [script] { script->StartTutorial(); });
   } else {
     const HintSpec hintSpecs[] = {
-        {"LumpDetails", "A lump gives bonus points.\nThe falling shape picks it up!", Upper},
-        {"BombHint", "Tap the bomb button below\nto swap the shape for a bomb", 0.31f},
-        {"WellDone", "Boom! Well done!", Upper},
+        {"LumpDetails", "A lump gives\nbonus points.\nThe falling shape\npicks it up!", true},
+        {"BombHint", "Tap the bomb\nbutton below\nto swap the shape\nfor a bomb", true},
+        {"WellDone", "Boom!\nWell done!", true},
     };
-    for (const HintSpec& hint : hintSpecs) BuildHint(hints, hint);
+    for (const HintSpec& hint : hintSpecs) BuildHint(hints, hint, controller, hud);
     auto* script = tutorial->AddComponent<tut::Level2Tutorial>();
     script->m_gameController = controller;
     script->m_tutorialObjectsParent = hints;
@@ -280,6 +295,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   BuildHudTop(canvas, controller);
   BuildResultPanel(canvas, controller);
   // ---- end HUD ----
+  if (options.levelBuildMode) BuildAuthoringBand(canvas);
   ui_kit::MakeButton(top, "Pause", {{1, 0.5f}, {-110, 0}, {140, 140}}, "II", [controller] { controller->SwitchPause(true); },
                      ButtonStyle::Secondary);
 
@@ -308,8 +324,8 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   // Popups.
   // The pause menu: everything in one column inside its panel ("How to play" joins it with the page
   // tutorial, below "Levels").
-  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 1260});
-  engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 640});
+  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 1160});
+  engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 800});
   {
     engine::GameObject* panel = pause->Find("Panel");
     ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
@@ -330,8 +346,9 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
     engine::GameObject* ask = recolour->Find("Panel");
     ui_kit::MakeLabel(ask, "Body", {{0.5f, 1}, {0, -170}, {780, 200}}, "New colours restart this level.\nRestart?", 56, theme::Text,
                       engine::TextAlign::Center, true);
-    ui_kit::MakeButton(ask, "Restart", {{0.5f, 0}, {-200, 130}, {380, 150}}, "Restart", [controller] { controller->SwitchBackground(); });
-    ui_kit::MakeButton(ask, "KeepPlaying", {{0.5f, 0}, {200, 130}, {380, 150}}, "Keep playing",
+    // One above the other: "Keep playing" needs the panel's width to stay on one line.
+    ui_kit::MakeButton(ask, "Restart", {{0.5f, 0}, {0, 285}, {600, 150}}, "Restart", [controller] { controller->SwitchBackground(); });
+    ui_kit::MakeButton(ask, "KeepPlaying", {{0.5f, 0}, {0, 110}, {600, 150}}, "Keep playing",
                        [pause, recolour] {
                          recolour->SetActive(false);
                          pause->SetActive(true);
@@ -382,9 +399,12 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
     ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -120}, {800, 110}}, "One more bomb?", 76, theme::Core,
                       engine::TextAlign::Center, true);
     ui_kit::MakeLabel(panel, "Body", {{0.5f, 0.5f}, {0, 40}, {800, 200}}, "Watch a short video\nto get a bomb.", 52);
-    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-200, 130}, {340, 150}}, "Watch", [bombs] { bombs->ShowAd(); });
-    ui_kit::MakeButton(panel, "NoThanks", {{0.5f, 0}, {200, 130}, {340, 150}}, "No thanks",
-                       [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary);
+    // Wide enough that "No thanks" stays on one line.
+    ui_kit::MakeButton(panel, "Watch", {{0.5f, 0}, {-205, 130}, {390, 150}}, "Watch", [bombs] { bombs->ShowAd(); })
+        .label->fontSize = 58;
+    ui_kit::MakeButton(panel, "NoThanks", {{0.5f, 0}, {205, 130}, {390, 150}}, "No thanks",
+                       [bombs] { bombs->JustResume(); }, ButtonStyle::Secondary)
+        .label->fontSize = 58;
   }
   controller->m_rewardedVideoPopup = offer;
   BuildPlayEnergyPopups(canvas, controller);

@@ -67,8 +67,9 @@ engine::GameObject* EntryTemplate(engine::Scene& scene) {
   Image(header, "LevelNumberBackground", {{0.5f, 0.5f}, {0, 0}, {170, 170}}, Picture(art::map::NumberBackground));
   Image(header, "LevelNumberShade2", {{0.5f, 0.5f}, {0, 0}, {184, 184}}, Picture(art::map::NumberShade2));
   ui_kit::MakeLabel(header, "LevelNumber", {{0.5f, 0.5f}, {0, 2}, {170, 120}}, "", 76, theme::Text, engine::TextAlign::Center, true);
-  // Stars on a shallow arc under the badge.
-  const engine::Vector2 at[3] = {{-108, -84}, {0, -104}, {108, -84}};
+  // Stars on an arc round the badge's outer side, where no path runs (the paths leave a badge from
+  // its bottom and reach the next one at its top); the map mirrors them for the right-hand entries.
+  const engine::Vector2 at[3] = {{-128, 86}, {-158, 0}, {-128, -86}};
   for (int k = 0; k < 3; ++k)
     Image(header, "Achieved" + std::to_string(k + 1), {{0.5f, 0.5f}, at[k], {82, 82}}, Picture(art::map::StarNotAchieved));
   return entry;
@@ -80,12 +81,13 @@ engine::GameObject* BuildEndlessPopup(engine::GameObject* frame) {
   using Assets::Scripts::Level::LevelProvider;
   const auto levels = LevelProvider::InfinityLevels();
   const float rowH = 170;
-  engine::GameObject* popup = ui_kit::MakePopup(frame, "EndlessPopup", {900, 520 + rowH * static_cast<float>(levels.size())});
+  engine::GameObject* popup = ui_kit::MakePopup(frame, "EndlessPopup", {900, 600 + rowH * static_cast<float>(levels.size())});
   engine::GameObject* panel = popup->Find("Panel");
   ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {820, 110}}, "Endless", 84, theme::Accent, engine::TextAlign::Center, true);
-  ui_kit::MakeLabel(panel, "Body", {{0.5f, 1}, {0, -210}, {820, 70}}, "No last stage: it speeds up until you miss.", 40,
-                    theme::TextDim);
-  float y = -330;
+  // Body text size, on two lines: it has to read at arm's length on a small phone.
+  ui_kit::MakeLabel(panel, "Body", {{0.5f, 1}, {0, -245}, {820, 140}}, "No last stage: it speeds up\nuntil you miss.",
+                    theme::BodySize * 0.85f, theme::Text);
+  float y = -410;
   for (const auto& level : levels) {
     int best = 0;
     for (const auto& r : LevelProvider::CompletedLevelsResults())
@@ -144,6 +146,10 @@ void BuildLevelMapScene(engine::Scene& scene) {
   };
   scroller->topInset = 200;
   scroller->bottomInset = 170;
+  // The map spans the screen's whole safe height between the bars, even where it is taller than
+  // the frame.
+  auto* span = viewport->AddComponent<ui_kit::PinToSafeEdges>();
+  span->bottom = true;
   engine::GameObject* content = ui_kit::MakeRect(viewport, "Map", {});
   scroller->content = content;
   content->AddComponent<SpriteIdentifier>();
@@ -173,9 +179,10 @@ void BuildLevelMapScene(engine::Scene& scene) {
                                               theme::Background, 0);
   // The bars take their touches, so nothing under them is tapped or dragged through them.
   top->GetComponent<engine::UiImage>()->raycastTarget = true;
+  top->AddComponent<ui_kit::PinToSafeEdges>();
   ui_kit::MakePanel(top, "Edge", {{0.5f, 0}, {0, 0}, {1080, 4}, {0.5f, 0}}, theme::Accent.WithAlpha(0.35f), 0);
   auto* logic = scene.CreateObject("LevelSelectLogic")->AddComponent<LevelSelectLogic>();
-  ui_kit::MakeButton(top, "BackButton", {{0, 0.5f}, {40, 0}, {200, 120}, {0, 0.5f}}, "Back", [logic] { logic->openMainScreen(); },
+  ui_kit::MakeButton(top, "BackButton", {{0, 0.5f}, {40, 0}, {220, 136}, {0, 0.5f}}, "Back", [logic] { logic->openMainScreen(); },
                      ButtonStyle::Secondary);
   engine::GameObject* stars = ui_kit::MakeRect(top, "Stars", {{1, 0.5f}, {-40, 0}, {300, 120}, {1, 0.5f}});
   Image(stars, "Icon", {{0, 0.5f}, {0, 0}, {96, 96}, {0, 0.5f}}, Picture(art::map::StarAchieved));
@@ -186,6 +193,9 @@ void BuildLevelMapScene(engine::Scene& scene) {
   engine::GameObject* bottom = ui_kit::MakePanel(frame, "BottomBar", {{0.5f, 0}, {0, 0}, {1080, 170}, {0.5f, 0}},
                                                  theme::Background, 0);
   bottom->GetComponent<engine::UiImage>()->raycastTarget = true;
+  auto* pinBottom = bottom->AddComponent<ui_kit::PinToSafeEdges>();
+  pinBottom->top = false;
+  pinBottom->bottom = true;
   ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
   ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {-230, 0}, {420, 144}}, "Tutorial level",
                      [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary)

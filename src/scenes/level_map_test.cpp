@@ -526,4 +526,38 @@ TEST_F(LevelMapTest, PopupsFitTheScreenAndTheirControlsDoNotOverlap) {
     }
 }
 
+// The bars sit against the screen's safe edges at every aspect, the map's view spans the height
+// between them, and each entry's stars lie on the side of its badge away from the paths (which
+// leave a badge from its bottom middle towards the other column).
+TEST_F(LevelMapTest, BarsMeetTheSafeEdgesAndStarsStayOffThePath) {
+  struct Size {
+    int w, h;
+    float notch;
+  };
+  for (const Size size : {Size{1080, 1920, 0}, Size{720, 1280, 0}, Size{1080, 2400, 0}, Size{1080, 2400, 90}, Size{1280, 720, 0}}) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " notch " + std::to_string(size.notch));
+    ctx->screen.width = size.w;
+    ctx->screen.height = size.h;
+    ctx->screen.safeTop = size.notch;
+    ctx->screen.safeBottom = size.notch / 2;
+    Open(6, {{0, 10, 100, true}, {1, 10, 100, true}});
+    const engine::UiBox top = engine::UiSystem::Rect(*Find("Canvas/Frame/TopBar"));
+    const engine::UiBox bottom = engine::UiSystem::Rect(*Find("Canvas/Frame/BottomBar"));
+    const engine::UiBox view = engine::UiSystem::Rect(*Find("Canvas/Frame/Viewport"));
+    const float safeTop = static_cast<float>(size.h) - size.notch, safeBottom = size.notch / 2;
+    EXPECT_NEAR(top.y + top.h, safeTop, 0.5f);
+    EXPECT_NEAR(bottom.y, safeBottom, 0.5f);
+    EXPECT_NEAR(view.y, safeBottom, 0.5f);
+    EXPECT_NEAR(view.y + view.h, safeTop, 0.5f);
+    for (int id = 0; id < 3; ++id) {
+      const float badge = engine::UiSystem::Rect(*Entry(id)->Find("Header/LevelNumberBackground")).Center().x;
+      const bool leftColumn = badge < static_cast<float>(size.w) / 2;
+      for (int k = 1; k <= 3; ++k) {
+        const engine::UiBox star = engine::UiSystem::Rect(*Entry(id)->Find("Header/Achieved" + std::to_string(k)));
+        EXPECT_TRUE(leftColumn ? star.x + star.w <= badge : star.x >= badge) << "level " << id << " star " << k;
+      }
+    }
+  }
+}
+
 }  // namespace

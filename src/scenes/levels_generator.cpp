@@ -125,6 +125,13 @@ void LevelsGenerator::Build() {
       r->size = {cw * 0.5f, ch * 3 / 8};
     }
     built_.entries.push_back(entry);
+    // The template's stars sit on the left of the badge: on a right-hand entry they go to its right,
+    // the side away from the path.
+    if (m.EntryX(i) > 0)
+      if (engine::GameObject* header = entry->Find("Header"))
+        for (const auto& child : header->children())
+          if (child->name.rfind("Achieved", 0) == 0)
+            if (auto* r = child->GetComponent<engine::UiRect>()) r->offset.x = -r->offset.x;
     const LevelPlayResults* result = ResultOf(results, level.LevelId);
 
     if (open) {

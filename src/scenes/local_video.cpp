@@ -15,8 +15,10 @@ void LocalVideoPlayback::Start() { startedAt_ = engine::Ctx().Time(); }
 
 void LocalVideoPlayback::Update() {
   const double t = engine::Ctx().Time() - startedAt_;
+  const int left = static_cast<int>(std::ceil(std::max(0.0, Length - t - engine::FrameClock::Tolerance)));
   if (progress) progress->value = static_cast<float>(std::min(1.0, t / Length));
-  if (caption) caption->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(std::max(0.0, Length - t))));
+  if (countdown) countdown->text = std::to_string(std::max(1, left));
+  if (caption) caption->text = left > 1 ? "seconds to your reward" : "second to your reward";
   if (t + engine::FrameClock::Tolerance >= Length) Finish(engine::ShowResult::Finished);
 }
 
@@ -29,7 +31,7 @@ void LocalVideoPlayback::Finish(engine::ShowResult result) {
   report(result);
 }
 
-void PresentLocalVideo(const std::string& placement, std::function<void(engine::ShowResult)> done) {
+void PresentLocalVideo(const std::string& /*placement*/, std::function<void(engine::ShowResult)> done) {
   engine::Scene* scene = engine::Ctx().scenes.Current();
   if (!scene) {
     if (done) done(engine::ShowResult::Failed);
@@ -40,15 +42,21 @@ void PresentLocalVideo(const std::string& placement, std::function<void(engine::
   frame->parent()->GetComponent<engine::UiImage>()->raycastTarget = true;  // the video takes every touch
   auto* playback = frame->AddComponent<LocalVideoPlayback>();
   playback->done = std::move(done);
-  ui_kit::MakeIcon(frame, "Logo", {{0.5f, 0.5f}, {0, 330}, {360, 360}}, ui_kit::Icon("Logo"));
-  ui_kit::MakeLabel(frame, "Title", {{0.5f, 0.5f}, {0, 60}, {1000, 120}}, "Rewarded video", 84, theme::Text,
+  // A break in the game, told as one: whose it is, how long it lasts, what staying brings, and
+  // that skipping brings nothing.
+  ui_kit::MakeIcon(frame, "Logo", {{0.5f, 0.5f}, {0, 470}, {300, 300}}, ui_kit::Icon("Logo"));
+  ui_kit::MakeLabel(frame, "Title", {{0.5f, 0.5f}, {0, 230}, {1000, 120}}, "Sponsored break", 84, theme::Text,
                     engine::TextAlign::Center, true);
-  ui_kit::MakeLabel(frame, "Placement", {{0.5f, 0.5f}, {0, -40}, {1000, 60}}, "(" + placement + ", played on this device)", 36,
+  ui_kit::MakeLabel(frame, "Subtitle", {{0.5f, 0.5f}, {0, 120}, {1000, 70}}, "Stay to the end for your reward", 48,
                     theme::TextDim);
-  engine::GameObject* bar = ui_kit::MakeRect(frame, "Progress", {{0.5f, 0.5f}, {0, -160}, {760, 28}});
+  playback->countdown = ui_kit::MakeLabel(frame, "Countdown", {{0.5f, 0.5f}, {0, -60}, {400, 260}},
+                                          std::to_string(static_cast<int>(std::ceil(LocalVideoPlayback::Length))), 220,
+                                          theme::Accent, engine::TextAlign::Center, true);
+  playback->caption = ui_kit::MakeLabel(frame, "Caption", {{0.5f, 0.5f}, {0, -210}, {800, 70}}, "seconds to your reward",
+                                        48, theme::Accent);
+  engine::GameObject* bar = ui_kit::MakeRect(frame, "Progress", {{0.5f, 0.5f}, {0, -310}, {760, 28}});
   playback->progress = bar->AddComponent<engine::UiSlider>();
-  playback->caption = ui_kit::MakeLabel(frame, "Caption", {{0.5f, 0.5f}, {0, -250}, {800, 70}}, "", 48, theme::Accent);
-  ui_kit::MakeButton(frame, "SkipButton", {{0.5f, 0}, {0, 220}, {420, 140}}, "Skip", [playback] { playback->Skip(); },
+  ui_kit::MakeButton(frame, "SkipButton", {{0.5f, 0}, {0, 220}, {720, 150}}, "Skip (no reward)", [playback] { playback->Skip(); },
                      ui_kit::ButtonStyle::Secondary);
 }
 

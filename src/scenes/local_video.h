@@ -1,5 +1,6 @@
-// The stand-in for a rewarded video on this device: a full-screen card that plays for a few
-// seconds with a progress bar and can be skipped; it reports Finished or Skipped.
+// The stand-in for a rewarded video on this device: a full-screen "Sponsored break" card that
+// counts down a few seconds with a progress bar and can be skipped for no reward; it reports
+// Finished or Skipped.
 #pragma once
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@ class LocalVideoPlayback : public engine::Component {
   std::function<void(engine::ShowResult)> done;
   engine::UiSlider* progress = nullptr;
   engine::UiText* caption = nullptr;
+  engine::UiText* countdown = nullptr;  // the seconds left, large
 
   void Start() override;
   void Update() override;

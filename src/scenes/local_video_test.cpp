@@ -16,17 +16,30 @@ struct LocalVideoTest : ::testing::Test {
     ctx->scenes.Register("s", [](engine::Scene&) {});
     ctx->scenes.LoadSceneNow("s");
     auto& ads = static_cast<engine::LocalAds&>(*ctx->services.ads);
+    ads.Initialize("id", true);
     ads.present = scenes::PresentLocalVideo;
     ads.Show("rewardedVideo", [this](engine::ShowResult r) { results.push_back(r); });
   }
   engine::GameObject* Card() const { return ctx->scenes.Current()->Find("VideoCanvas"); }
 };
 
+std::string TextOf(const engine::Scene& s, const char* path) { return s.Find(path)->GetComponent<engine::UiText>()->text; }
+
 TEST_F(LocalVideoTest, PlaysToTheEndThenReportsFinishedOnce) {
   ASSERT_NE(Card(), nullptr);
-  engine::Engine::RunFrames(static_cast<int>(scenes::LocalVideoPlayback::Length * 60) - 1);
+  const engine::Scene& s = *ctx->scenes.Current();
+  // A card a player reads: whose break it is, the seconds left counting down, a way out.
+  EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Title"), "Sponsored break");
+  EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/SkipButton/Label"), "Skip (no reward)");
+  engine::Engine::RunFrame();
+  EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Countdown"), "4");
+  engine::Engine::RunFrames(60);
+  EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Countdown"), "3");
+  EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Caption"), "seconds to your reward");
+  engine::Engine::RunFrames(static_cast<int>(scenes::LocalVideoPlayback::Length * 60) - 62);
   EXPECT_TRUE(results.empty());
-  EXPECT_EQ(ctx->scenes.Current()->Find("VideoCanvas/Frame/Caption")->GetComponent<engine::UiText>()->text, "Reward in 1");
+  EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Countdown"), "1");
+  EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Caption"), "second to your reward");
   engine::Engine::RunFrames(3);
   EXPECT_EQ(results, (std::vector<engine::ShowResult>{engine::ShowResult::Finished}));
   EXPECT_EQ(Card(), nullptr);
@@ -39,6 +52,23 @@ TEST_F(LocalVideoTest, SkipReportsSkippedAndTakesTheCardAway) {
   engine::Engine::RunFrames(600);
   EXPECT_EQ(results.size(), 1u);
   EXPECT_EQ(Card(), nullptr);
+}
+
+// A video that is not ready does not play: the service answers Failed at once, with no card.
+TEST(LocalAds, AVideoThatIsNotReadyFailsWithoutPlaying) {
+  engine::ScopedTestContext ctx;
+  ctx->scenes.Register("s", [](engine::Scene&) {});
+  ctx->scenes.LoadSceneNow("s");
+  auto& ads = static_cast<engine::LocalAds&>(*ctx->services.ads);
+  ads.present = scenes::PresentLocalVideo;
+  std::vector<engine::ShowResult> results;
+  ads.Show("rewardedVideo", [&](engine::ShowResult r) { results.push_back(r); });  // not initialised
+  ads.Initialize("id", true);
+  ads.ready = false;
+  ads.Show("rewardedVideo", [&](engine::ShowResult r) { results.push_back(r); });
+  EXPECT_EQ(results, (std::vector<engine::ShowResult>{engine::ShowResult::Failed, engine::ShowResult::Failed}));
+  EXPECT_EQ(ads.shows, 2);
+  EXPECT_EQ(ctx->scenes.Current()->Find("VideoCanvas"), nullptr);
 }
 
 }  // namespace

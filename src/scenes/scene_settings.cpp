@@ -14,16 +14,22 @@ namespace {
 constexpr float RowWidth = 920, RowHeight = 140, RowGap = 20;
 constexpr int Rows = 7;
 
-// A row: icon, name, switch. Returns the icon.
+// A row: icon, name, switch. Returns the icon. With `dimWhenOff` the switch dims the icon while it
+// is off (sound and music have pictures of their own for off).
 engine::UiImage* MakeRow(engine::GameObject* list, int index, const std::string& name, const std::string& caption,
-                         const engine::Sprite* icon, std::function<bool()> isOn, std::function<void()> onToggle) {
+                         const engine::Sprite* icon, std::function<bool()> isOn, std::function<void()> onToggle,
+                         bool dimWhenOff = true) {
   const float y = -index * (RowHeight + RowGap);
   engine::GameObject* row = MakePanel(list, name + "Row", {.anchor = {0.5f, 1}, .offset = {0, y}, .size = {RowWidth, RowHeight}, .pivot = {0.5f, 1}});
   engine::UiImage* image = MakeIcon(row, "Icon", {.anchor = {0, 0.5f}, .offset = {40, 0}, .size = {110, 110}, .pivot = {0, 0.5f}}, icon);
   MakeLabel(row, "Label", {.anchor = {0, 0.5f}, .offset = {180, 0}, .size = {380, 100}, .pivot = {0, 0.5f}}, caption,
             theme::BodySize, theme::Text, engine::TextAlign::Left, true);
-  MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-40, 0}, .size = {300, 110}, .pivot = {1, 0.5f}},
-             std::move(isOn), std::move(onToggle));
+  Toggle toggle = MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-40, 0}, .size = {300, 130}, .pivot = {1, 0.5f}},
+                             std::move(isOn), std::move(onToggle));
+  if (dimWhenOff) {
+    toggle.view->icon = image->gameObject();
+    toggle.view->Refresh();
+  }
   return image;
 }
 }  // namespace
@@ -44,9 +50,9 @@ void BuildSettingsScreen(engine::Scene& scene) {
 
   engine::GameObject* list = MakeRect(frame, "Switches", {.anchor = {0.5f, 1}, .offset = {0, -400}, .size = {RowWidth, Rows * RowHeight + (Rows - 1) * RowGap}, .pivot = {0.5f, 1}});
   logic->soundOnIcon = MakeRow(list, 0, "Sound", "Sound", logic->soundOnSprite, SettingsController::SoundOn,
-                               [logic] { logic->SoundClicked(); });
+                               [logic] { logic->SoundClicked(); }, false);
   logic->musicOnIcon = MakeRow(list, 1, "Music", "Music", logic->musicOnSprite, SettingsController::MusicOn,
-                               [logic] { logic->MusicClicked(); });
+                               [logic] { logic->MusicClicked(); }, false);
   logic->AdjustUI();  // the first frame drawn already shows the stored state
   MakeRow(list, 2, "AutoRotation", "Auto-turn", Icon("Rotate"), SettingsController::AutoRotation,
           [logic] { logic->AutoRotationClicked(); });

@@ -174,4 +174,69 @@ TEST_F(ScreensTest, CopiedToggleDrivesItsOwnView) {
   EXPECT_EQ(copy->GetComponent<ToggleView>()->track, copy->Find("Track"));
 }
 
+// A switch's picture is lit while it is on and dim while it is off (sound and music have off
+// pictures of their own).
+TEST_F(ScreensTest, SwitchPicturesDimWhileOff) {
+  ctx->scenes.LoadSceneNow("settings");
+  engine::Engine::RunFrame();
+  for (const char* row : {"AutoRotationRow", "RingMarksRow", "ReducedMotionRow", "LargeTextRow", "HapticsRow"}) {
+    SCOPED_TRACE(row);
+    const std::string path = std::string("Canvas/Frame/Switches/") + row;
+    // Looked up again after the tap: the larger-text switch builds the screen anew.
+    auto icon = [&] { return Find(path + "/Icon")->GetComponent<engine::UiImage>()->color.a; };
+    const bool wasOn = ToggleAt(row)->shownOn;
+    EXPECT_FLOAT_EQ(icon(), wasOn ? 1.0f : 0.3f);
+    Tap(path + "/Toggle");
+    engine::Engine::RunFrame();
+    EXPECT_NE(ToggleAt(row)->shownOn, wasOn);
+    EXPECT_FLOAT_EQ(icon(), wasOn ? 0.3f : 1.0f);
+  }
+  EXPECT_FALSE(SettingsController::AutoRotation());
+  EXPECT_FLOAT_EQ(Find("Canvas/Frame/Switches/SoundRow/Icon")->GetComponent<engine::UiImage>()->color.a, 1.0f);
+}
+
+// Popups of one parent show one at a time: the newest is drawn and takes the touches; closing it
+// brings back the one it covered, whichever opened first.
+TEST_F(ScreensTest, OnlyTheNewestPopupShowsAndTakesTouches) {
+  engine::Scene& scene = *ctx->scenes.Current();
+  MakeCamera(scene);
+  engine::GameObject* frame = MakeCanvas(scene);
+  int clicks[2] = {0, 0};
+  engine::GameObject* popups[2];
+  for (int i = 0; i < 2; ++i) {
+    popups[i] = MakePopup(frame, "Popup" + std::to_string(i), {800, 600});
+    MakeButton(popups[i]->Find("Panel"), "Button", {.size = {400, 150}}, "OK", [&clicks, i] { ++clicks[i]; });
+  }
+  auto shown = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 2; ++i)
+      if (popups[i]->activeSelf() && engine::UiSystem::Alpha(*popups[i]) > 0.5f) out.push_back(i);
+    return out;
+  };
+  for (const int first : {0, 1}) {
+    SCOPED_TRACE(first);
+    const int second = 1 - first;
+    popups[first]->SetActive(true);
+    engine::Engine::RunFrame();
+    EXPECT_EQ(shown(), std::vector<int>{first});
+    popups[second]->SetActive(true);
+    engine::Engine::RunFrame();
+    EXPECT_EQ(shown(), std::vector<int>{second});
+    EXPECT_EQ(frame->GetComponent<PopupStack>()->Top(), popups[second]);
+    // Both buttons sit at the same place: the tap goes to the newest popup only.
+    TapCentreOf(*popups[second]->Find("Panel/Button"));
+    EXPECT_EQ(clicks[second], 1);
+    EXPECT_EQ(clicks[first], 0);
+    popups[second]->SetActive(false);
+    engine::Engine::RunFrame();
+    EXPECT_EQ(shown(), std::vector<int>{first});
+    TapCentreOf(*popups[first]->Find("Panel/Button"));
+    EXPECT_EQ(clicks[first], 1);
+    popups[first]->SetActive(false);
+    engine::Engine::RunFrame();
+    EXPECT_TRUE(shown().empty());
+    clicks[0] = clicks[1] = 0;
+  }
+}
+
 }  // namespace

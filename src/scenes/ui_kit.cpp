@@ -1,6 +1,7 @@
 // The screens' UI kit: layout helpers, themed widgets and vector icons.
 #include "scenes/ui_kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -86,8 +87,59 @@ GameObject* MakePopup(GameObject* parent, const std::string& name, engine::Vecto
   GameObject* panel = MakePanel(root, "Panel", {.size = panelSize}, theme::Panel, theme::Radius * 1.5f);
   // The panel sits in the frame, not in the enlarged dim layer.
   panel->GetComponent<engine::UiRect>()->offset = {};
+  root->AddComponent<engine::CanvasGroup>();
+  root->AddComponent<ModalPopup>();
+  if (!parent->GetComponent<PopupStack>()) parent->AddComponent<PopupStack>();
   root->SetActive(false);
   return root;
+}
+
+void PopupStack::Update() {
+  std::erase_if(open_, [](const engine::Ref<GameObject>& p) { return !p || !p->activeSelf(); });
+  for (const auto& c : gameObject()->children()) {
+    if (c->destroying() || !c->activeSelf() || !c->GetComponent<ModalPopup>()) continue;
+    if (std::none_of(open_.begin(), open_.end(), [&](const auto& p) { return p.get() == c.get(); }))
+      open_.emplace_back(c.get());
+  }
+  for (const auto& p : open_)
+    if (auto* group = p->GetComponent<engine::CanvasGroup>()) {
+      const bool top = p.get() == open_.back().get();
+      group->alpha = top ? 1.0f : 0.0f;
+      group->blocksRaycasts = top;
+      group->interactable = top;
+    }
+}
+
+GameObject* PopupStack::Top() const {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+    if (*it && (*it)->activeSelf()) return it->get();
+  return nullptr;
+}
+
+void PinToSafeEdges::Update() {
+  auto* r = gameObject()->GetComponent<engine::UiRect>();
+  const GameObject* parent = gameObject()->parent();
+  if (!r || !parent || !parent->GetComponent<engine::UiRect>() || (!top && !bottom)) return;
+  const engine::Screen& s = engine::Ctx().screen;
+  const float k = std::max(engine::UiSystem::Scale(), 1e-6f);
+  const engine::UiBox p = engine::UiSystem::Rect(*parent);
+  const float safeTop = static_cast<float>(s.height) - s.safeTop, safeBottom = s.safeBottom;
+  r->stretch = false;
+  if (top && bottom) {
+    // As wide as the parent, as a stretched element is.
+    r->anchor.x = r->pivot.x = 0.5f;
+    r->offset.x = 0;
+    r->size.x = p.w / k;
+    r->anchor.y = r->pivot.y = 0.5f;
+    r->size.y = (safeTop - safeBottom) / k;
+    r->offset.y = ((safeTop + safeBottom) / 2 - (p.y + p.h / 2)) / k;
+  } else if (top) {
+    r->anchor.y = r->pivot.y = 1;
+    r->offset.y = (safeTop - (p.y + p.h)) / k;
+  } else {
+    r->anchor.y = r->pivot.y = 0;
+    r->offset.y = (safeBottom - p.y) / k;
+  }
 }
 
 Button MakeButton(GameObject* parent, const std::string& name, const Layout& layout, const std::string& label,
@@ -127,6 +179,8 @@ void ToggleView::Refresh() {
       t->text = shownOn ? "ON" : "OFF";
       t->color = shownOn ? theme::Accent : theme::TextDim;
     }
+  if (icon)
+    if (auto* img = icon->GetComponent<engine::UiImage>()) img->color = shownOn ? Color::White() : Color::White().WithAlpha(0.3f);
 }
 
 void ToggleView::Toggle() {
@@ -139,7 +193,7 @@ void ToggleView::Bind() {
 }
 
 void ToggleView::RemapReferences(const engine::ObjectMap& map) {
-  for (GameObject** o : {&track, &knob, &stateLabel})
+  for (GameObject** o : {&track, &knob, &stateLabel, &icon})
     if (*o)
       if (auto it = map.find(*o); it != map.end()) *o = it->second;
   Bind();

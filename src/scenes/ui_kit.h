@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/object.h"
 #include "engine/scene.h"
@@ -57,8 +58,41 @@ engine::UiImage* MakeIcon(engine::GameObject* parent, const std::string& name, c
                           const engine::Sprite* sprite);
 
 // A modal popup under `parent`: a dimmed full-screen layer that takes every touch, with a centred
-// panel (the child "Panel"). It starts hidden.
+// panel (the child "Panel"). It starts hidden. The popups of one parent show one at a time (see
+// PopupStack).
 engine::GameObject* MakePopup(engine::GameObject* parent, const std::string& name, engine::Vector2 panelSize);
+
+// Marks a popup root for its parent's PopupStack.
+class ModalPopup : public engine::Component {
+ public:
+  ENGINE_COMPONENT(ModalPopup)
+};
+
+// One popup at a time among the ModalPopup children of its object: the one shown last is drawn and
+// takes the touches; the others stay open underneath, unseen and untouchable (their logic still
+// sees them shown), and come back when the ones above close.
+class PopupStack : public engine::Component {
+ public:
+  ENGINE_COMPONENT(PopupStack)
+  void Start() override { Update(); }
+  void Update() override;
+  // The popup on top, or null when none is open.
+  engine::GameObject* Top() const;
+
+ private:
+  std::vector<engine::Ref<engine::GameObject>> open_;  // in the order they opened
+};
+
+// Keeps an element against the safe screen edge(s) whatever the portrait frame's place: on a
+// screen taller than the frame, a bar at the top or bottom of the frame would float inwards. With
+// both edges the element spans the safe height and its parent's width.
+class PinToSafeEdges : public engine::Component {
+ public:
+  ENGINE_COMPONENT(PinToSafeEdges)
+  bool top = true, bottom = false;
+  void Start() override { Update(); }
+  void Update() override;
+};
 
 enum class ButtonStyle { Primary, Secondary };
 struct Button {
@@ -81,6 +115,8 @@ class ToggleView : public engine::Component {
   engine::GameObject* track = nullptr;
   engine::GameObject* knob = nullptr;
   engine::GameObject* stateLabel = nullptr;
+  // The row's picture, dimmed while the switch is off (null: left alone).
+  engine::GameObject* icon = nullptr;
   bool shownOn = false;
 
   void Start() override { Refresh(); }

@@ -116,19 +116,24 @@ void EnergyManager::ShowAd(const std::string& sceneToLoad, engine::GameObject* s
   AdOffer& offer = engine::Ctx().State<AdOffer>();
   offer.loadThis = sceneToLoad;
   offer.adFail = showIfFails;
-  if (RewardedAdReady())
+  const bool ready = RewardedAdReady();
+  if (ready)
     AnalyticsManager::ReportEvent(Events::AdStart, {{Param::Source, AdSource}});
   else
     AnalyticsManager::ReportEvent(Events::AdFail, {{Param::Source, AdSource}, {Param::Error, "Ad not ready"}});
-  engine::Ctx().services.ads->Show(RewardedVideoPlacement, [](engine::ShowResult r) { onRewardedVideoShown(r); });
+  engine::Ctx().services.ads->Show(RewardedVideoPlacement,
+                                   [ready](engine::ShowResult r) { onRewardedVideoShown(r, !ready); });
 }
 
 void EnergyManager::JustResume() { onRewardedVideoShown(engine::ShowResult::Failed); }
 
-void EnergyManager::onRewardedVideoShown(engine::ShowResult result) {
+void EnergyManager::onRewardedVideoShown(engine::ShowResult result) { onRewardedVideoShown(result, false); }
+
+void EnergyManager::onRewardedVideoShown(engine::ShowResult result, bool notReadyReported) {
   const AdOffer offer = engine::Ctx().State<AdOffer>();
-  if (result != engine::ShowResult::Finished) {
-    AnalyticsManager::ReportEvent(Events::AdFail, {{Param::Source, AdSource}, {Param::Error, ResultName(result)}});
+  if (result != engine::ShowResult::Finished || notReadyReported) {
+    if (!notReadyReported)
+      AnalyticsManager::ReportEvent(Events::AdFail, {{Param::Source, AdSource}, {Param::Error, ResultName(result)}});
     if (engine::GameObject* popup = offer.adFail.get()) popup->SetActive(true);
     return;
   }

@@ -60,6 +60,9 @@ class EnergyManager {
 
  private:
   static void onRewardedVideoShown(engine::ShowResult result);
+  // `notReadyReported`: the request was already reported as failed ("Ad not ready"), and one
+  // request has one outcome: the service's answer then only closes it, with no reward.
+  static void onRewardedVideoShown(engine::ShowResult result, bool notReadyReported);
   static void StoreEnergy(float value);
   static int ActiveLevelId();
 };

@@ -277,13 +277,53 @@ TEST_F(EnergyTest, RewardedVideo) {
   engine::Engine::RunFrame();
   EXPECT_EQ(ctx->scenes.CurrentName(), "other");
 
-  // Not ready: reported, and the request still goes to the service, which decides.
+  // Not ready: reported, and the request still goes to the service; its answer closes the
+  // request with the failure's popup and no second outcome.
   Ads().ready = false;
+  engine::GameObject* noVideo = ctx->scenes.Current()->CreateObject("NoAd");
+  noVideo->SetActive(false);
   const int shows = Ads().shows;
-  EnergyManager::ShowAd("", nullptr);
+  const size_t sent = Sent().size();
+  EnergyManager::ShowAd("main", noVideo);
   EXPECT_EQ(Ads().shows, shows + 1);
-  EXPECT_EQ(EnergyManager::EnergyLeft(), 22);
-  EXPECT_NE(std::find(Sent().begin(), Sent().end(), "AdFail Error=Ad not ready Source=extraEnergy"), Sent().end());
+  EXPECT_EQ(EnergyManager::EnergyLeft(), 12);
+  EXPECT_TRUE(noVideo->activeSelf());
+  EXPECT_FALSE(ctx->scenes.HasPendingLoad());
+  const std::vector<std::string> all = Sent();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(sent), all.end()),
+            std::vector<std::string>{"AdFail Error=Ad not ready Source=extraEnergy"});
+}
+
+// One request, one outcome, whatever a service answers about a video it said was not ready.
+TEST_F(EnergyTest, AVideoNotReadyHasOneOutcomeWhateverTheServiceAnswers) {
+  struct Answering final : engine::AdsService {
+    engine::ShowResult answer = engine::ShowResult::Finished;
+    void Initialize(const std::string&, bool) override {}
+    bool IsInitialized() const override { return true; }
+    bool IsReady(const std::string&) const override { return false; }
+    void Show(const std::string&, std::function<void(engine::ShowResult)> done) override { done(answer); }
+  };
+  ctx->scenes.Register("main", [](engine::Scene& s) { s.CreateObject("NoAd")->SetActive(false); });
+  ctx->scenes.Register("other", [](engine::Scene&) {});
+  ctx->scenes.LoadSceneNow("main");
+  engine::GameObject* noAd = ctx->scenes.Current()->Find("NoAd");
+  SetEnergy(2);
+  for (const engine::ShowResult answer :
+       {engine::ShowResult::Failed, engine::ShowResult::Skipped, engine::ShowResult::Finished}) {
+    SCOPED_TRACE(engine::ShowResultName(answer));
+    auto service = std::make_unique<Answering>();
+    service->answer = answer;
+    ctx->services.ads = std::move(service);
+    noAd->SetActive(false);
+    const size_t sent = Sent().size();
+    EnergyManager::ShowAd("other", noAd);
+    const std::vector<std::string> all = Sent();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(sent), all.end()),
+              std::vector<std::string>{"AdFail Error=Ad not ready Source=extraEnergy"});
+    EXPECT_EQ(EnergyManager::EnergyLeft(), 2);
+    EXPECT_TRUE(noAd->activeSelf());
+    EXPECT_FALSE(ctx->scenes.HasPendingLoad());
+  }
 }
 
 TEST_F(EnergyTest, VideoFinishedWhileEnergyIsOffGrantsNothing) {

@@ -3,10 +3,14 @@
 
 #include <stdexcept>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/camera.h"
 #include "engine/context.h"
+#include "board/board.h"
+#include "board/element.h"
+#include "play/game_controller.h"
 #include "play/hud.h"
 
 namespace Assets::Scripts::Tutorial {
@@ -119,21 +123,113 @@ void HintPlate::RemapReferences(const engine::ObjectMap& map) { Remap(text, map)
 
 namespace Assets::Scripts::Tutorial {
 
+namespace {
+
+// A DejaVu Sans line is about this many letter heights wide per character (letters of mixed case,
+// spaces and punctuation), and its lines this many letter heights apart.
+constexpr float CharWidth = 0.8f, LineStep = 1.65f;
+// Room round the text inside the plate, in letter heights: each side, and top plus bottom.
+constexpr float SidePad = 1.0f, EndsPad = 1.6f;
+// The smallest letter the plate may shrink its text to, as a share of the screen's width: a
+// phone's text no smaller than 12 sp (about 2.6 px a dp on a 1080-px-wide phone: 1 dp is 1/411
+// of the width, and a letter is about 0.73 of the font size).
+constexpr float MinLetterPerWidth = 12.0f * 0.73f / 411.0f;
+
+// The screen rectangle (pixels, y up) that an element container's pictures cover.
+bool ScreenSpan(const ElementContainer* shape, const engine::Camera& camera, float& x0, float& x1) {
+  if (!shape) return false;
+  bool any = false;
+  // A cell is one world unit tall; its hex reaches a little further to the sides.
+  const float half = 0.6f;
+  for (Element* e : shape->Elements()) {
+    const engine::Vector3 p = e->transform().position();
+    for (const float dx : {-half, half}) {
+      const float sx = camera.WorldToScreenPoint({p.x + dx, p.y, p.z}).x;
+      x0 = any ? std::min(x0, sx) : sx;
+      x1 = any ? std::max(x1, sx) : sx;
+      any = true;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
 void HintAnchor::Update() {
   engine::Scene* scene = engine::Ctx().scenes.Current();
   engine::Camera* camera = scene ? scene->mainCamera : nullptr;
   if (!camera) return;
   const auto& screen = engine::Ctx().screen;
-  const engine::Vector3 p =
-      camera->ScreenToWorldPoint({static_cast<float>(screen.width) / 2, static_cast<float>(screen.height) * viewportY, 0});
-  transform().SetPosition({p.x, p.y, -2});
-  const float viewHeight = 2 * camera->orthographicSize;
-  const float viewWidth = viewHeight * camera->aspect();
-  const float letter = viewHeight * 0.021f;
-  if (engine::GameObject* text = gameObject()->Find("HintText"))
-    if (auto* t = text->GetComponent<engine::WorldText>()) t->size = letter;
-  if (engine::GameObject* plate = gameObject()->Find("Plate"))
-    plate->transform().localScale = {viewWidth * 0.94f, letter * (2.2f * static_cast<float>(lines) + 1.6f), 1};
+  const float sw = static_cast<float>(screen.width), sh = static_cast<float>(screen.height);
+  const float worldPerPixel = 2 * camera->orthographicSize / std::max(sh, 1.0f);
+  engine::GameObject* textObject = gameObject()->Find("HintText");
+  engine::GameObject* plate = gameObject()->Find("Plate");
+  auto place = [&](float cx, float cy, float letterPx, float plateW, float plateH) {
+    const engine::Vector3 p = camera->ScreenToWorldPoint({cx, cy, 0});
+    transform().SetPosition({p.x, p.y, -2});
+    if (textObject)
+      if (auto* t = textObject->GetComponent<engine::WorldText>()) t->size = letterPx * worldPerPixel;
+    if (plate) plate->transform().localScale = {plateW * worldPerPixel, plateH * worldPerPixel, 1};
+  };
+  Board* board = controller ? controller->m_board : nullptr;
+  if (!board) {
+    const float letter = sh * 0.021f;
+    place(sw / 2, sh * viewportY, letter, sw * 0.94f, letter * (2.2f * static_cast<float>(lines) + 1.6f));
+    return;
+  }
+
+  // A hint shown again starts centred.
+  const long long frame = engine::Ctx().clock.Frame();
+  if (frame != lastFrame_ + 1) beside = besidePath;
+  lastFrame_ = frame;
+
+  const float margin = sh * 0.012f;
+  // The band: below every shown part of the HUD ...
+  float bandTop = sh;
+  for (engine::GameObject* o : keepClear)
+    if (o && o->activeInHierarchy())
+      o->VisitHierarchy(false, [&](const engine::GameObject& c) {
+        if (c.GetComponent<engine::UiText>() || c.GetComponent<engine::UiImage>() || c.GetComponent<engine::UiButton>() ||
+            c.GetComponent<engine::UiSlider>())
+          bandTop = std::min(bandTop, engine::UiSystem::Rect(c).y);
+        return true;
+      });
+  bandTop -= margin;
+  // ... and above the playing zone, whichever way the board is turned.
+  const engine::Vector3 centre = board->transform().position();
+  const float zoneTop =
+      camera->WorldToScreenPoint({centre.x, centre.y + static_cast<float>(board->GameZoneSize()) + 0.6f, centre.z}).y;
+  const float bandBottom = std::min(zoneTop + margin, bandTop - 1);
+  const float bandH = bandTop - bandBottom;
+
+  // The piece may cross the band while a drop is allowed or under way.
+  const GameStateSettings flags = controller->StateSettings;
+  if (HasFlag(flags, GameStateSettings::AbleToDropShape) || HasFlag(flags, GameStateSettings::ShapeFalling) ||
+      HasFlag(flags, GameStateSettings::DropBomb))
+    beside = true;
+  float x0 = 0, x1 = 0;
+  const bool piece = ScreenSpan(controller->m_activeShape, *camera, x0, x1);
+  const float n = static_cast<float>(std::max(lines, 1)), chars = static_cast<float>(std::max(longestLine, 1));
+  float left = margin, right = sw - margin;
+  if (beside && piece) {
+    const float roomLeft = x0 - margin - left, roomRight = right - (x1 + margin);
+    // The current side while the piece stays clear of it, else the roomier one.
+    const bool clearOfSide = onRight ? roomRight > 0 && x1 + margin <= right : roomLeft > 0;
+    const float plateLeft = onRight ? x1 + margin : left, plateRight = onRight ? right : x0 - margin;
+    if (!clearOfSide || plateRight - plateLeft < sw * 0.3f) onRight = roomRight >= roomLeft;
+    if (onRight)
+      left = std::max(left, x1 + margin);
+    else
+      right = std::min(right, x0 - margin);
+  }
+  const float width = std::max(right - left, 1.0f);
+  float letter = std::min({sh * 0.021f, width / (CharWidth * chars + 2 * SidePad), bandH / (LineStep * n + EndsPad)});
+  letter = std::max(letter, sw * MinLetterPerWidth);
+  const float plateW = beside ? std::min(width, letter * (CharWidth * chars + 2 * SidePad)) : sw * 0.94f;
+  const float plateH = letter * (LineStep * n + EndsPad);
+  // Against the piece's column when beside it, so the eye goes from the piece to its hint.
+  const float cx = !beside ? sw / 2 : onRight ? left + plateW / 2 : right - plateW / 2;
+  place(cx, bandBottom + bandH / 2, letter, plateW, plateH);
 }
 
 const engine::Sprite* HintPlateSprite() {

@@ -2,10 +2,13 @@
 // "HintText" whose world-space text fades in and out. Shared by both guided levels.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/object.h"
 #include "engine/sequence.h"
 #include "engine/ui.h"
+
+class GameController;
 
 namespace Assets::Scripts::Tutorial {
 
@@ -49,14 +52,31 @@ class HintPlate : public engine::Component {
 
 namespace Assets::Scripts::Tutorial {
 
-// Keeps a hint at a fixed height of the screen (a fraction from the bottom), centred, with its
-// text and plate sized to the camera's view, whatever the screen and the level's camera size.
+// Places a hint where it hides neither the falling piece, its ghost, nor the HUD: in the band
+// between the HUD at the top and the board's playing zone. While the piece may fall through that
+// band (a drop is allowed or under way) the plate narrows to the side of the piece's column, and
+// moves to the other side when the piece comes its way. The text shrinks to the plate, as far as
+// a phone can read it. Without the scene parts it keeps a fixed height of the screen (a fraction
+// from the bottom), centred.
 class HintAnchor : public engine::Component {
  public:
   ENGINE_COMPONENT(HintAnchor)
   float viewportY = 0.72f;
   int lines = 2;
+  int longestLine = 30;  // characters of the longest line
+  // A hint of a step where the piece falls: beside the piece's column from the start.
+  bool besidePath = false;
+  GameController* controller = nullptr;
+  // HUD elements above the band; the band starts below every shown part of them.
+  std::vector<engine::GameObject*> keepClear;
   void Update() override;
+
+  // Set while the plate sits beside the piece's column, on the right or the left.
+  bool beside = false;
+  bool onRight = true;
+
+ private:
+  long long lastFrame_ = -2;
 };
 
 // The picture behind every hint text: a rounded dark plate of unit size.
