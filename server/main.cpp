@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -126,13 +128,20 @@ int main(int argc, char** argv) {
       std::cerr << "corefall-server: cannot listen on " << config.host << ":" << config.port << "\n";
       return 1;
     }
+    std::atomic<bool> ran{false};
     std::thread stopper([&] {
       int signal = 0;
       sigwait(&stopSignals, &signal);
-      http.Stop();
+      // A stop that comes before Run() has begun to listen does nothing, and the server would then
+      // listen for ever: ask again until Run() has returned.
+      while (!ran) {
+        http.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     });
     std::cout << "corefall-server listening on " << config.host << ":" << port << std::endl;
     http.Run();
+    ran = true;
     // Run() also returns when listening fails: wake the waiting thread either way.
     kill(getpid(), SIGTERM);
     stopper.join();

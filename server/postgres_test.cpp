@@ -223,6 +223,14 @@ class RunsTest : public ServerTest {
   static inline RecordedRun first_, second_;
 };
 
+TEST_F(ServerTest, AStopRightAfterTheStartEndsTheServerCleanly) {
+  // SIGTERM can come before the server has begun to listen; it must still end, never listen on.
+  for (int i = 0; i < 20; ++i) {
+    ServerProcess quick(ServerProgram(), Database(), WithLevels({}));
+    EXPECT_TRUE(quick.Stop()) << "round " << i;
+  }
+}
+
 TEST_F(RunsTest, ARealRunIsAcceptedAndRankedWithTheReplayedPoints) {
   ASSERT_TRUE(first_.ended && second_.ended);
   ASSERT_NE(first_.score, second_.score) << "two seeds, two scores";

@@ -16,7 +16,7 @@ void LocalVideoPlayback::Start() { startedAt_ = engine::Ctx().Time(); }
 void LocalVideoPlayback::Update() {
   const double t = engine::Ctx().Time() - startedAt_;
   const int left = static_cast<int>(std::ceil(std::max(0.0, Length - t - engine::FrameClock::Tolerance)));
-  if (progress) progress->value = static_cast<float>(std::min(1.0, t / Length));
+  if (progressFill) progressFill->size.x = progressWidth * static_cast<float>(std::min(1.0, t / Length));
   if (countdown) countdown->text = std::to_string(std::max(1, left));
   if (caption) caption->text = left > 1 ? "seconds to your reward" : "second to your reward";
   if (t + engine::FrameClock::Tolerance >= Length) Finish(engine::ShowResult::Finished);
@@ -54,8 +54,11 @@ void PresentLocalVideo(const std::string& /*placement*/, std::function<void(engi
                                           theme::Accent, engine::TextAlign::Center, true);
   playback->caption = ui_kit::MakeLabel(frame, "Caption", {{0.5f, 0.5f}, {0, -210}, {800, 70}}, "seconds to your reward",
                                         48, theme::Accent);
-  engine::GameObject* bar = ui_kit::MakeRect(frame, "Progress", {{0.5f, 0.5f}, {0, -310}, {760, 28}});
-  playback->progress = bar->AddComponent<engine::UiSlider>();
+  engine::GameObject* bar =
+      ui_kit::MakePanel(frame, "Progress", {{0.5f, 0.5f}, {0, -310}, {760, 24}}, theme::PanelRaised, 12);
+  playback->progressWidth = 760;
+  playback->progressFill =
+      ui_kit::MakePanel(bar, "Fill", {{0, 0.5f}, {}, {0, 24}, {0, 0.5f}}, theme::Accent, 12)->GetComponent<engine::UiRect>();
   ui_kit::MakeButton(frame, "SkipButton", {{0.5f, 0}, {0, 220}, {720, 150}}, "Skip (no reward)", [playback] { playback->Skip(); },
                      ui_kit::ButtonStyle::Secondary);
 }

@@ -17,7 +17,9 @@ class LocalVideoPlayback : public engine::Component {
   static constexpr float Length = 4;  // seconds
 
   std::function<void(engine::ShowResult)> done;
-  engine::UiSlider* progress = nullptr;
+  // A bar that fills as the video plays (not a slider: nothing here is to be dragged).
+  engine::UiRect* progressFill = nullptr;
+  float progressWidth = 0;
   engine::UiText* caption = nullptr;
   engine::UiText* countdown = nullptr;  // the seconds left, large
 

@@ -39,6 +39,7 @@ TEST_F(LocalVideoTest, PlaysToTheEndThenReportsFinishedOnce) {
   engine::Engine::RunFrames(static_cast<int>(scenes::LocalVideoPlayback::Length * 60) - 62);
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Countdown"), "1");
+  EXPECT_GT(s.Find("VideoCanvas/Frame/Progress/Fill")->GetComponent<engine::UiRect>()->size.x, 700.0f);
   EXPECT_EQ(TextOf(s, "VideoCanvas/Frame/Caption"), "second to your reward");
   engine::Engine::RunFrames(3);
   EXPECT_EQ(results, (std::vector<engine::ShowResult>{engine::ShowResult::Finished}));
