@@ -79,10 +79,11 @@ web-deps: deps
 
 # build/web/: index.html, corefall.js, corefall.wasm (the level file and the fonts are inside), and
 # for the installable offline app: manifest.webmanifest, sw.js and the icons.
+# Built for size (-Os): the page's download is what a player waits for first.
 web: web-deps
 	@mkdir -p build && deps=$$(sh scripts/web-deps.sh | tail -n 1) && \
 	export NODE_PATH=/usr/share/nodejs && \
-	emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DCOREFALL_WEB_DEPS="$$deps" \
+	emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=MinSizeRel -DCOREFALL_WEB_DEPS="$$deps" \
 		-DCOREFALL_BUILD_TESTS=OFF -DCOREFALL_BUILD_BENCH=OFF >build/web-cmake.log 2>&1 || { tail -n 30 build/web-cmake.log; exit 1; }
 	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall -j $(JOBS)
 	mkdir -p build/web

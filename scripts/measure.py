@@ -59,12 +59,16 @@ class Display:
                 break
             time.sleep(0.02)
         time.sleep(0.2)
-        self.env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
+        # The game saves into a folder of its own for the session: a copy of the game the
+        # developer has open would otherwise share the player's saves and show its notice.
+        self.data = tempfile.mkdtemp(prefix="corefall-measure-")
+        self.env = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy", COREFALL_DATA_DIR=self.data)
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def close(self):
         self.proc.terminate()
         self.proc.wait()
+        shutil.rmtree(self.data, ignore_errors=True)
 
     def windows(self):
         """Top-level windows: id -> (width, height)."""
@@ -123,10 +127,10 @@ def first_frame_ms(display, cmd, timeout=15):
         time.sleep(0.2)
 
 
-def rss_mb(pid):
+def rss_mb(pid, field="VmRSS:"):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field):
                 return int(line.split()[1]) / 1024
     return None
 
@@ -137,14 +141,18 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def run_and_sample(display, cmd, settle, window):
-    """RSS after `settle` seconds, and CPU share over the `window` seconds after that."""
+def run_and_sample(display, cmd, settle, window, private=None):
+    """RSS after `settle` seconds, and CPU share over the `window` seconds after that. With a
+    `private` list, also the process's own memory then (RssAnon: without the shared libraries'
+    pages, such as the 50 MB of LLVM that Mesa's software GL maps under Xvfb)."""
     p = start(cmd, display.env)
     try:
         time.sleep(settle)
         if p.poll() is not None:
             return None, None, None
         rss = rss_mb(p.pid)
+        if private is not None:
+            private.append(rss_mb(p.pid, "RssAnon:"))
         c0, t0 = cpu_seconds(p.pid), time.monotonic()
         time.sleep(window)
         cpu = (cpu_seconds(p.pid) - c0) / (time.monotonic() - t0) * 100
@@ -198,10 +206,16 @@ def main():
     try:
         # First drawn frame: the game and each peer in turn, run after run.
         log("first drawn frame ...")
-        starts = {"corefall": []}
+        starts = {"corefall": [], "lp1": []}
         starts.update({n: [] for n in peers})
+        # Under Xvfb the game draws through Mesa's software GL, which starts a thread a core;
+        # the peers draw without GL. The same run with one such thread shows what that costs.
+        lp1 = dict(display.env, LP_NUM_THREADS="1")
         for _ in range(args.runs):
             starts["corefall"].append(first_frame_ms(display, [game]))
+            env, display.env = display.env, lp1
+            starts["lp1"].append(first_frame_ms(display, [game]))
+            display.env = env
             for n, path in peers.items():
                 starts[n].append(first_frame_ms(display, [path]))
         ltris = median(starts.get("ltris", []))
@@ -211,13 +225,17 @@ def main():
             if n != "ltris":
                 rows.append(("first drawn frame after start", median(starts["corefall"]), n, median(starts[n]),
                              "ms", ""))
+        rows.append(("first drawn frame, one GL thread", median(starts["lp1"]), "ltris", ltris, "ms",
+                     "(LP_NUM_THREADS=1, for comparison)"))
 
         # Memory on the main screen, and after some music has played (the dummy sound device
         # plays in real time, as a sound card would).
         log("memory ...")
-        rss, rss_later, _ = run_and_sample(display, [game], 3, 12)
-        peer_rss = run_and_sample(display, [peers["ltris"]], 3, 1)[0] if "ltris" in peers else None
+        own, peer_own = [], []
+        rss, rss_later, _ = run_and_sample(display, [game], 3, 12, own)
+        peer_rss = run_and_sample(display, [peers["ltris"]], 3, 1, peer_own)[0] if "ltris" in peers else None
         rows.append(("RSS on the main screen", rss, "ltris", peer_rss, "MB", "under 40 MB"))
+        rows.append(("  of it the process's own (RssAnon)", median(own), "ltris", median(peer_own), "MB", ""))
         rows.append(("RSS after 15 s of music", rss_later, "corefall at 3 s", rss, "MB", "flat while music plays"))
 
         # CPU while paused in a level, beside the peers idle at their start screens.
@@ -273,6 +291,8 @@ def main():
     files = [os.path.join(page, f) for f in ("index.html", "corefall.js", "corefall.wasm")]
     size = None
     if all(os.path.exists(f) for f in files):
+        # Every file of the page, the offline app's manifest, worker and icons too.
+        files = [os.path.join(page, f) for f in sorted(os.listdir(page)) if os.path.isfile(os.path.join(page, f))]
         size = sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in files) / (1 << 20)
     rows.append(("browser page, gzip", size, "-", None, "MiB", "under 1 MiB"))
     first = os.path.join(ROOT, "build", "web-test", "first-frame.json")

@@ -37,7 +37,10 @@ fi
 
 version_of() { apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V | tail -n 1; }
 emver=$(emcc --version | awk 'NR==1 {print $NF == "()" ? $(NF-1) : $NF}')
-key="emcc-$emver"
+# RECIPE names how the libraries are built: a change to the options below changes it, so that
+# caches built the old way are not reused.
+RECIPE=2
+key="emcc-$emver+r$RECIPE"
 for s in $SOURCES; do key="$key+$s-$(version_of "$s")"; done
 key=$(echo "$key" | tr -c 'A-Za-z0-9.+\n-' '_')
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/corefall-web/$key"
@@ -60,7 +63,7 @@ unpack() {  # package -> prints its source folder
 
 cmake_build() {  # source dir, build name, extra args...
   src=$1; name=$2; shift 2
-  emcmake cmake -S "$src" -B "$cache/build/$name" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  emcmake cmake -S "$src" -B "$cache/build/$name" -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >"$cache/$name.log" 2>&1 ||
     { tail -n 40 "$cache/$name.log" >&2; exit 1; }
   cmake --build "$cache/build/$name" -j "$jobs" >>"$cache/$name.log" 2>&1 &&
@@ -70,7 +73,10 @@ cmake_build() {  # source dir, build name, extra args...
 }
 
 sdl=$(unpack libsdl2)
-cmake_build "$sdl" sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
+# SDL's own iconv (UTF-8, UTF-16, UTF-32, Latin-1) is all the game needs; the C library's would
+# bring its Far-East code pages into the page (about 130 KB gzipped).
+cmake_build "$sdl" sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF \
+  -DSDL_SYSTEM_ICONV=OFF
 
 ft=$(unpack freetype)
 cmake_build "$ft" freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \

@@ -27,15 +27,16 @@
 #include "presentation/art_catalog.h"
 #include "presentation/settings_logic.h"
 #include "presentation/picture_names.h"
+#include "presentation/sound_catalog.h"
 #include "scenes/ui_kit.h"
 
 namespace app {
 
-int App::DueFrames(uint64_t elapsedTicks, uint64_t ticksPerSecond, uint64_t& carry) {
+int App::DueFrames(uint64_t elapsedTicks, uint64_t ticksPerSecond, uint64_t& carry, int maxFrames) {
   if (ticksPerSecond == 0) return 1;
   // Work in ticks times the logic rate, so a frame is exactly `ticksPerSecond` units.
   const uint64_t fps = engine::FrameClock::FramesPerSecond;
-  const uint64_t cap = ticksPerSecond * (MaxFramesPerRender + 1);
+  const uint64_t cap = ticksPerSecond * (static_cast<uint64_t>(maxFrames) + 1);
   uint64_t scaled = elapsedTicks >= cap ? cap * fps : elapsedTicks * fps;
   // A display at (nearly) the logic rate presents at slightly uneven times; within 3% of a frame,
   // count exactly one, so that vsync jitter does not alternate between zero and two.
@@ -44,9 +45,9 @@ int App::DueFrames(uint64_t elapsedTicks, uint64_t ticksPerSecond, uint64_t& car
   carry += scaled;
   uint64_t frames = carry / ticksPerSecond;
   carry %= ticksPerSecond;
-  if (frames > static_cast<uint64_t>(MaxFramesPerRender)) {
+  if (frames > static_cast<uint64_t>(maxFrames)) {
     // After a stall the game goes on from now instead of racing to catch up.
-    frames = MaxFramesPerRender;
+    frames = static_cast<uint64_t>(maxFrames);
     carry = 0;
   }
   return static_cast<int>(frames);
@@ -149,6 +150,12 @@ bool App::Frame() {
   if (DrawIfChanged(last) && options_.frameStats && stats_.frames > 1 && !(last && !options_.screenshot.empty()))
     stats_.drawnMs.push_back(
         static_cast<float>(1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - now) / SDL_GetPerformanceFrequency()));
+  if (!soundsMade_ && stats_.drawn > 0) {
+    // The effects are synthesised after the first frame is on screen, where the player sees the
+    // game instead of an empty window (an effect of the very first frame is not heard).
+    sound::RegisterSounds(engine::Ctx().resources, true);
+    soundsMade_ = true;
+  }
   WaitForNextFrame();
   if (last) quit_ = true;
   return !quit_;
@@ -171,7 +178,10 @@ int App::RunDueLogicFrames(uint64_t now) {
     stats_.firstCpuSeconds = FrameStats::ProcessCpuSeconds();
   }
   // The first frame starts the scene; later ones follow real time.
-  int due = stats_.frames == 0 ? 1 : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_);
+  // After a sleep on input the frames slept through are owed in full.
+  int due = stats_.frames == 0 ? 1
+                               : DueFrames(now - lastCounter_, SDL_GetPerformanceFrequency(), carry_,
+                                           idleWaited_ ? MaxFramesAfterIdle : MaxFramesPerRender);
   if (JournalSession::Get().Replaying()) due *= options_.speed;
   lastCounter_ = now;
   for (int i = 0; i < due; ++i) {

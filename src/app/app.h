@@ -59,13 +59,17 @@ class App {
   std::string FrameStatsJson() const;
 
   // How many logic frames a render frame runs, from real time: counts whole frames of 1/60 s
-  // in counter ticks, absorbs vsync jitter, and clamps after a stall. `carry` holds the rest.
-  static int DueFrames(uint64_t elapsedTicks, uint64_t ticksPerSecond, uint64_t& carry);
+  // in counter ticks, absorbs vsync jitter, and clamps at `maxFrames` after a stall. `carry`
+  // holds the rest.
+  static int DueFrames(uint64_t elapsedTicks, uint64_t ticksPerSecond, uint64_t& carry,
+                       int maxFrames = MaxFramesPerRender);
   static constexpr int MaxFramesPerRender = 5;
   // A screen left unchanged this many frames lets the loop sleep on input between frames, at
-  // most this long at a time (less than MaxFramesPerRender frames, so no game time is dropped).
+  // most this long at a time; the frames slept through run on waking (up to MaxFramesAfterIdle,
+  // more than the longest sleep holds, so no game time is dropped).
   static constexpr int IdleAfterFrames = 10;
-  static constexpr int MaxIdleWaitMs = 75;
+  static constexpr int MaxIdleWaitMs = 250;
+  static constexpr int MaxFramesAfterIdle = MaxIdleWaitMs * 60 / 1000 + 2;
   // Real time a continued run's catch-up may take of one shown frame in a window.
   static constexpr double CatchUpSliceSeconds = 0.012;
 
@@ -113,6 +117,7 @@ class App {
   std::shared_ptr<Autoplayer> autoplayer_;
   engine::Ref<engine::GameObject> autoplayerFor_;
   uint64_t lastSignature_ = 0;
+  bool soundsMade_ = false;
   bool forceRedraw_ = true;
   int framesSinceDraw_ = 0;
   bool idleWaited_ = false;  // the last frame ended in a sleep on input

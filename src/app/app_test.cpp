@@ -73,6 +73,16 @@ TEST(DueFrames, CountsWholeLogicFramesOfRealTime) {
     for (size_t i = 0; i < c.elapsed.size(); ++i)
       EXPECT_EQ(App::DueFrames(c.elapsed[i], f, carry), c.due[i]) << "step " << i << " of case with " << c.elapsed[0];
   }
+  // After the loop slept on input, the longest sleep's frames are all run, and a stall past it
+  // is still clamped.
+  {
+    uint64_t carry = 0;
+    const uint64_t slept = f * App::MaxIdleWaitMs / 1000;
+    EXPECT_EQ(App::DueFrames(slept, f, carry, App::MaxFramesAfterIdle), App::MaxIdleWaitMs * 60 / 1000);
+    EXPECT_GT(App::MaxFramesAfterIdle, App::MaxIdleWaitMs * 60 / 1000);
+    carry = 0;
+    EXPECT_EQ(App::DueFrames(f, f, carry, App::MaxFramesAfterIdle), App::MaxFramesAfterIdle);
+  }
   // Over a long run the count follows real time exactly.
   uint64_t carry = 0;
   int total = 0;

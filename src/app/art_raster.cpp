@@ -251,8 +251,8 @@ bool ArtAtlas::Allocate(int w, int h, Slot& slot) {
       if (!page.texture) return false;
       SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
-      std::vector<uint8_t> zero(static_cast<size_t>(maxTexture_) * maxTexture_ * 4, 0);
-      SDL_UpdateTexture(page.texture, nullptr, zero.data(), maxTexture_ * 4);
+      // Not cleared whole: a page's pixels are written where pictures go, with their gaps (a
+      // cleared page of 16 MB cost start-up time and memory for room mostly unused).
       pages_.push_back(page);
     }
     Page& p = pages_[i];
@@ -269,6 +269,13 @@ bool ArtAtlas::Allocate(int w, int h, Slot& slot) {
     slot.h = h;
     p.cursorX += w + Gap;
     p.shelfH = std::max(p.shelfH, h + Gap);
+    // The gap to the right of and below the picture is cleared, so that filtering at its edge
+    // never reads whatever the page held there.
+    const std::vector<uint8_t> zero(static_cast<size_t>(std::max(w, h) + Gap) * Gap * 4, 0);
+    const SDL_Rect right{slot.x + w, slot.y, std::min(Gap, maxTexture_ - slot.x - w), std::min(h + Gap, maxTexture_ - slot.y)};
+    const SDL_Rect below{slot.x, slot.y + h, w, std::min(Gap, maxTexture_ - slot.y - h)};
+    if (right.w > 0 && right.h > 0) SDL_UpdateTexture(p.texture, &right, zero.data(), right.w * 4);
+    if (below.w > 0 && below.h > 0) SDL_UpdateTexture(p.texture, &below, zero.data(), below.w * 4);
     return true;
   }
 }

@@ -170,7 +170,8 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
 #endif
   if (auto* ads = dynamic_cast<engine::LocalAds*>(ctx.services.ads.get())) ads->present = scenes::PresentLocalVideo;
   GameController::InitAds();
-  sound::RegisterSounds(ctx.resources, !options.headless);
+  // Names and lengths now; the front end synthesises the effects once its first frame is shown.
+  sound::RegisterSounds(ctx.resources, false);
   // Names and lengths only: the sound back end synthesises a track as it plays.
   music::RegisterMusic(ctx.resources);
   art::RegisterMapArt(ctx.resources);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/upsampler.h"
 #include "engine/context.h"
 #include "presentation/music_synth.h"
 
@@ -31,6 +32,13 @@ struct SdlAudio::MusicFeed {
   std::mutex lock;
   std::unique_ptr<music::Stream> stream;
   SDL_AudioStream* convert = nullptr;  // mono float at the synthesis rate -> device format
+  // On a 16-bit device at twice the synthesis rate (the usual case) the music is doubled in rate
+  // and converted here instead, at a fraction of the general resampler's cost.
+  bool direct = false;
+  int channels = 2;
+  Upsampler2x upsampler;
+  std::vector<float> ready;  // upsampled samples not yet handed to the mixer, from readyAt
+  size_t readyAt = 0;
   float volume = 0;
   bool paused = false;
   bool flushed = false;
@@ -40,7 +48,12 @@ struct SdlAudio::MusicFeed {
     stream.reset();
     if (convert) SDL_FreeAudioStream(convert);
     convert = nullptr;
+    direct = false;
+    upsampler = Upsampler2x();
+    ready.clear();
+    readyAt = 0;
   }
+  void FeedDirect(uint8_t* out, int len);
   ~MusicFeed() { Clear(); }
 };
 
@@ -122,9 +135,11 @@ void SdlAudio::PlayMusic(const engine::AudioClip& clip, float volume) {
   if (track) {
     Mix_HaltChannel(MusicChannel);
     auto stream = music::Stream::Open(track->name, music::SampleRate);
-    SDL_AudioStream* convert = SDL_NewAudioStream(AUDIO_F32SYS, 1, music::SampleRate, format_,
-                                                  static_cast<Uint8>(channels_), frequency_);
-    if (!stream || !convert) {
+    const bool direct = format_ == AUDIO_S16SYS && frequency_ == 2 * music::SampleRate && (channels_ == 1 || channels_ == 2);
+    SDL_AudioStream* convert = direct ? nullptr
+                                      : SDL_NewAudioStream(AUDIO_F32SYS, 1, music::SampleRate, format_,
+                                                           static_cast<Uint8>(channels_), frequency_);
+    if (!stream || (!direct && !convert)) {
       if (convert) SDL_FreeAudioStream(convert);
       engine::Ctx().log.Error(std::string("Music cannot be played: ") + clip.path);
       return;
@@ -133,6 +148,8 @@ void SdlAudio::PlayMusic(const engine::AudioClip& clip, float volume) {
     feed_->Clear();
     feed_->stream = std::move(stream);
     feed_->convert = convert;
+    feed_->direct = direct;
+    feed_->channels = channels_;
     feed_->volume = static_cast<float>(MixVolume(volume * MusicGain)) / MIX_MAX_VOLUME;
     feed_->paused = false;
     feed_->flushed = false;
@@ -152,7 +169,12 @@ void SdlAudio::PlayMusic(const engine::AudioClip& clip, float volume) {
 void SdlAudio::FeedMusic(uint8_t* out, int len) {
   std::lock_guard<std::mutex> hold(feed_->lock);
   MusicFeed& f = *feed_;
-  if (!f.stream || !f.convert || f.paused || len <= 0) return;
+  if (!f.stream || f.paused || len <= 0) return;
+  if (f.direct) {
+    f.FeedDirect(out, len);
+    return;
+  }
+  if (!f.convert) return;
   while (SDL_AudioStreamAvailable(f.convert) < len && !f.flushed) {
     const size_t n = f.stream->Read(f.block.data(), f.block.size());
     if (n == 0) {
@@ -165,6 +187,37 @@ void SdlAudio::FeedMusic(uint8_t* out, int len) {
   }
   // Whatever is not filled stays silent: the mixer hands the hook a silent buffer.
   SDL_AudioStreamGet(f.convert, out, len);
+}
+
+void SdlAudio::MusicFeed::FeedDirect(uint8_t* out, int len) {
+  const size_t frames = static_cast<size_t>(len) / (sizeof(int16_t) * static_cast<size_t>(channels));
+  while (ready.size() - readyAt < frames && !flushed) {
+    size_t n = stream->Read(block.data(), block.size());
+    if (n == 0) {
+      // The track has ended: a few silent samples let out what the upsampler still holds.
+      n = Upsampler2x::Delay;
+      std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+      flushed = true;
+    } else {
+      for (size_t i = 0; i < n; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f) * volume;
+    }
+    upsampler.Process(block.data(), n, ready);
+  }
+  // As SDL converts float to 16 bits; whatever is not filled stays silent.
+  const size_t give = std::min(frames, ready.size() - readyAt);
+  auto* o = reinterpret_cast<int16_t*>(out);
+  for (size_t i = 0; i < give; ++i) {
+    const auto v = static_cast<int16_t>(std::clamp(ready[readyAt + i], -1.0f, 1.0f) * 32767.0f);
+    for (int c = 0; c < channels; ++c) *o++ = v;
+  }
+  readyAt += give;
+  if (readyAt == ready.size()) {
+    ready.clear();
+    readyAt = 0;
+  } else if (readyAt > MusicBlock) {
+    ready.erase(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(readyAt));
+    readyAt = 0;
+  }
 }
 
 void SdlAudio::PauseMusic(bool paused) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -46,6 +47,21 @@ struct CatalogueState {
 
 CatalogueState& State() { return engine::Ctx().State<CatalogueState>(); }
 
+// Parsing is a function of the text alone, and the simulator and the tests start a fresh context
+// over the same file hundreds of times: the last text's result is kept for the process, and each
+// context gets a copy of its own.
+LevelFileResult ParseOnce(const std::string& text) {
+  static std::mutex lock;
+  static std::string lastText;
+  static std::optional<LevelFileResult> last;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (!last || lastText != text) {
+    last = ParseLevelFile(text);
+    lastText = text;
+  }
+  return *last;
+}
+
 void ReadLevels(CatalogueState& s) {
   s.loadedLevels.clear();
   s.loadError.clear();
@@ -53,7 +69,7 @@ void ReadLevels(CatalogueState& s) {
   if (!text) {
     s.loadError = std::string("the level resource \"") + LevelProvider::filename + "\" is missing";
   } else {
-    LevelFileResult parsed = ParseLevelFile(*text);
+    LevelFileResult parsed = ParseOnce(*text);
     if (parsed.Ok()) {
       for (auto& level : parsed.levels) s.loadedLevels.push_back(std::make_shared<LevelDescription>(std::move(level)));
     } else {

@@ -27,6 +27,9 @@ class Grid {
 
   Grid(const Board& board, int clockwiseTurns) : zone_(board.GameZoneSize()) {
     cells_.fill(Empty);
+    // Occupied cells per ring, so that a landing's ring fill needs no walk around the ring (a
+    // turn keeps a cell on its ring, and no two cells turn onto one place).
+    ringFilled_.fill(0);
     for (const auto& [ct, cell] : board.Cells()) {
       const Element* e = cell.GetElement();
       if (!e) continue;
@@ -35,25 +38,19 @@ class Grid {
       if (e->ElementType == Type::lump) k = Lump;
       // Only the playing zone turns with the board.
       const CellTransform at = ct.GetCircleRadius() <= zone_ ? ct.GetRotated(60 * clockwiseTurns) : ct;
-      Set(at, k);
+      if (!InWindow(at)) continue;
+      if (cells_[Index(at)] == Empty) ++ringFilled_[static_cast<size_t>(at.GetCircleRadius())];
+      cells_[Index(at)] = k;
     }
-    for (int x = -R; x <= R; ++x) {
-      int next = None;
-      for (int y = R; y >= -R; --y) {
-        below_[Index({x, y})] = next;
-        if (Solid({x, y})) next = y;
-      }
-    }
-    // Occupied cells per ring, so that a landing's ring fill needs no walk around the ring.
-    ringFilled_.fill(0);
-    for (int x = -R; x <= R; ++x)
-      for (int y = -R; y <= R; ++y)
-        if (cells_[Index({x, y})] != Empty) ++ringFilled_[static_cast<size_t>(CellTransform(x, y).GetCircleRadius())];
+    columnDone_.fill(false);
   }
   // The smallest y' > y with a solid cell at (x, y'), or None.
   static constexpr int None = 1 << 20;
   int FirstSolidBelow(int x, int y) const {
     if (std::abs(x) > R || y >= R) return None;
+    // A column's table is made the first time a piece looks down it: a search looks down only
+    // the columns near the piece.
+    if (!columnDone_[static_cast<size_t>(x + R)]) FillColumn(x);
     if (y < -R) return Solid({x, -R}) ? -R : below_[Index({x, -R})];
     return below_[Index({x, y})];
   }
@@ -62,10 +59,6 @@ class Grid {
   Kind At(CellTransform c) const {
     if (std::abs(c.X) > R || std::abs(c.Y) > R) return Empty;
     return static_cast<Kind>(cells_[Index(c)]);
-  }
-  void Set(CellTransform c, Kind k) {
-    if (std::abs(c.X) > R || std::abs(c.Y) > R) return;
-    cells_[Index(c)] = k;
   }
   bool Solid(CellTransform c) const { return At(c) >= Shape; }
   int zone() const { return zone_; }
@@ -77,7 +70,16 @@ class Grid {
   int zone_;
   std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
   std::array<int, 2 * R + 1> ringFilled_{};
-  std::array<int, (2 * R + 1) * (2 * R + 1)> below_{};  // FirstSolidBelow within the window
+  void FillColumn(int x) const {
+    int next = None;
+    for (int y = R; y >= -R; --y) {
+      below_[Index({x, y})] = next;
+      if (Solid({x, y})) next = y;
+    }
+    columnDone_[static_cast<size_t>(x + R)] = true;
+  }
+  mutable std::array<int, (2 * R + 1) * (2 * R + 1)> below_;  // FirstSolidBelow within the window
+  mutable std::array<bool, 2 * R + 1> columnDone_{};
 };
 
 // Per-landing marks on the grid's window, cleared in O(1) by moving to a new mark value: the

@@ -107,39 +107,77 @@ struct Voice {
 
   float Next(const Table& sine, const Table& warm) {
     switch (kind) {
-      case PadTone:
-        if (n < rise) env = std::min(1.0f, env + up);
-        if (n > hold) env = std::max(0.0f, env - down);
-        ++n;
-        return env * vel * (o1.Next(warm) + o2.Next(warm));
-      case PluckTone: {
-        const float r = n < rise ? static_cast<float>(n++) / static_cast<float>(rise) : 1.0f;
-        const float br = d2.Next();
-        const float v = o1.Next(sine) + 0.45f * br * o2.Next(sine) + 0.2f * br * br * o3.Next(sine);
-        return r * d1.Next() * vel * v;
-      }
-      case BellTone: {
-        const double bend = 1.3 * d2.Next() * o2.Next(sine) / TwoPi * 2;
-        return d1.Next() * vel * o1.NextBent(sine, bend);
-      }
-      case BassTone: {
-        double e = std::min(1.0, t / 0.02);
-        if (t > length) e *= std::max(0.0, 1.0 - (t - length) / 0.25);
-        t += dt;
-        e *= 0.75 + 0.25 * d1.Next();
-        return static_cast<float>(e) * vel * (o1.Next(sine) + 0.18f * o2.Next(sine));
-      }
-      case KickDrum:
-        phase += (42 + 70 * d1.Next()) * dt;
-        return d2.Next() * vel * sine(phase);
-      case HatNoise: {
-        const float x = noise.Next() * 2 - 1;
-        const float hp = x - last;
-        last = x;
-        return d1.Next() * vel * 0.22f * hp;
-      }
+      case PadTone: return PadNext(warm);
+      case PluckTone: return PluckNext(sine);
+      case BellTone: return BellNext(sine);
+      case BassTone: return BassNext(sine);
+      case KickDrum: return KickNext(sine);
+      case HatNoise: return HatNext();
     }
     return 0;
+  }
+
+  // The next `count` samples added to `bus`: the same samples as `count` calls of Next, with the
+  // choice of instrument made once instead of once a sample, on a copy of the state that the
+  // compiler can keep in registers (the bus cannot overlap it).
+  void AddTo(float* bus, size_t count, const Table& sine, const Table& warm) {
+    Voice v = *this;
+    switch (kind) {
+      case PadTone:
+        for (size_t i = 0; i < count; ++i) bus[i] += v.PadNext(warm);
+        break;
+      case PluckTone:
+        for (size_t i = 0; i < count; ++i) bus[i] += v.PluckNext(sine);
+        break;
+      case BellTone:
+        for (size_t i = 0; i < count; ++i) bus[i] += v.BellNext(sine);
+        break;
+      case BassTone:
+        for (size_t i = 0; i < count; ++i) bus[i] += v.BassNext(sine);
+        break;
+      case KickDrum:
+        for (size_t i = 0; i < count; ++i) bus[i] += v.KickNext(sine);
+        break;
+      case HatNoise:
+        for (size_t i = 0; i < count; ++i) bus[i] += v.HatNext();
+        break;
+    }
+    *this = v;
+  }
+
+ private:
+  float PadNext(const Table& warm) {
+    if (n < rise) env = std::min(1.0f, env + up);
+    if (n > hold) env = std::max(0.0f, env - down);
+    ++n;
+    return env * vel * (o1.Next(warm) + o2.Next(warm));
+  }
+  float PluckNext(const Table& sine) {
+    const float r = n < rise ? static_cast<float>(n++) / static_cast<float>(rise) : 1.0f;
+    const float br = d2.Next();
+    const float v = o1.Next(sine) + 0.45f * br * o2.Next(sine) + 0.2f * br * br * o3.Next(sine);
+    return r * d1.Next() * vel * v;
+  }
+  float BellNext(const Table& sine) {
+    const double bend = 1.3 * d2.Next() * o2.Next(sine) / TwoPi * 2;
+    return d1.Next() * vel * o1.NextBent(sine, bend);
+  }
+  float BassNext(const Table& sine) {
+    double e = std::min(1.0, t / 0.02);
+    if (t > length) e *= std::max(0.0, 1.0 - (t - length) / 0.25);
+    t += dt;
+    e *= 0.75 + 0.25 * d1.Next();
+    return static_cast<float>(e) * vel * (o1.Next(sine) + 0.18f * o2.Next(sine));
+  }
+  float KickNext(const Table& sine) {
+    phase += (42 + 70 * d1.Next()) * dt;
+    return d2.Next() * vel * sine(phase);
+  }
+  float HatNext() {
+    const float x = noise.Next() * 2 - 1;
+    const float hp = x - last;
+    last = x;
+    return d1.Next() * vel * 0.22f * hp;
   }
 };
 
@@ -483,8 +521,8 @@ class Playing {
     for (size_t id : active_) {
       Voice& v = voices[id];
       float* b = bus_[static_cast<size_t>(v.bus)].data();
-      const size_t hi = std::min(v.to, end);
-      for (size_t i = std::max(v.from, pos_); i < hi; ++i) b[i - pos_] += v.Next(sine_, warm_);
+      const size_t lo = std::max(v.from, pos_), hi = std::min(v.to, end);
+      if (lo < hi) v.AddTo(b + (lo - pos_), hi - lo, sine_, warm_);
     }
     active_.erase(std::remove_if(active_.begin(), active_.end(), [&](size_t id) { return voices[id].to <= end; }),
                   active_.end());
@@ -496,21 +534,26 @@ class Playing {
       const float drums = lp_[2] += lowPass_[2] * (bus_[Drums][k] - lp_[2]);
       const float pluck = bus_[Pluck][k], bell = bus_[Bell][k];
       float echo = pluck + 0.8f * bell;
-      float& line = echo_[i % echo_.size()];
+      // The delay lines are read and written at the sample's index modulo their length: the
+      // positions are carried from sample to sample instead of divided out each time.
+      float& line = echo_[echoAt_];
+      if (++echoAt_ == echo_.size()) echoAt_ = 0;
       if (i >= echo_.size()) echo += 0.38f * line;
       line = echo;
       float o = 0.42f * pad + 0.30f * pluck + 0.24f * bell + 0.46f * bass + 0.40f * drums + 0.16f * echo;
       const float send = 0.35f * pad + 0.3f * pluck + 0.35f * bell + 0.05f * drums;
       float wet = 0.0f;
       for (size_t c = 0; c < comb_.size(); ++c) {
-        float& cl = comb_[c][i % comb_[c].size()];
+        float& cl = comb_[c][combAt_[c]];
+        if (++combAt_[c] == comb_[c].size()) combAt_[c] = 0;
         const float outv = cl;
         damp_[c] = damp_[c] + 0.35f * (outv - damp_[c]);
         cl = send + 0.8f * damp_[c];
         wet += 0.25f * outv;
       }
-      for (auto& ap : allPass_) {
-        float& al = ap[i % ap.size()];
+      for (size_t a = 0; a < allPass_.size(); ++a) {
+        float& al = allPass_[a][allPassAt_[a]];
+        if (++allPassAt_[a] == allPass_[a].size()) allPassAt_[a] = 0;
         const float delayed = al;
         const float in = wet;
         const float outv = delayed - 0.6f * in;
@@ -539,6 +582,9 @@ class Playing {
   std::array<std::vector<float>, CombMs.size()> comb_;
   std::array<float, CombMs.size()> damp_{};
   std::array<std::vector<float>, AllPassMs.size()> allPass_;
+  size_t echoAt_ = 0;
+  std::array<size_t, CombMs.size()> combAt_{};
+  std::array<size_t, AllPassMs.size()> allPassAt_{};
   size_t fadeIn_ = 0, fadeOut_ = 0;
   float gain_ = 1;
   bool scaled_ = false;
