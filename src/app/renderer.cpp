@@ -125,6 +125,7 @@ struct Renderer::Batch {
     if (software && axisAligned && !upright) vertices[base].position.x += 0.01f;
     // An upright picture shown at the size it was rasterised at: whole pixels at a whole-pixel
     // place let the software renderer blend a plain copy instead of resampling every pixel.
+    bool copy = false;
     if (software && upright && t) {
       int tw = 0, th = 0;
       if (SDL_QueryTexture(t, nullptr, nullptr, &tw, &th) == 0) {
@@ -138,11 +139,63 @@ struct Renderer::Batch {
           vertices[base + 1].position = {x1, y1};
           vertices[base + 2].position = {x1, y0};
           vertices[base + 3].position = {x0, y0};
+          copy = true;
         }
       }
     }
-    for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+    if (software && t)
+      SplitLarge(t, base, copy);
+    else
+      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
     ++stats.quads;
+  }
+  // SDL's software triangle blitter works in 32-bit integers: a triangle's doubled-pixel area
+  // times the largest texel coordinate it reads must stay below 2^31, or the texel address
+  // overflows and the blit reads outside the texture (a screen-sized picture from the far end
+  // of an atlas page crashes it). Such quads go out as a grid of smaller ones, each well inside
+  // the limit; the grid is the same affine map, so the picture is unchanged. The grid of a
+  // picture placed on whole pixels at its own size (`whole`) runs along whole pixels too.
+  void SplitLarge(SDL_Texture* t, int base, bool whole) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    const SDL_Vertex q[4] = {vertices[base], vertices[base + 1], vertices[base + 2], vertices[base + 3]};
+    auto cross = [](SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) {
+      return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+    };
+    float texel = 1;
+    for (const SDL_Vertex& v : q)
+      texel = std::max({texel, std::fabs(v.tex_coord.x) * static_cast<float>(tw), std::fabs(v.tex_coord.y) * static_cast<float>(th)});
+    // Fixed point with one fraction bit: the area SDL computes is four times the pixel one.
+    const float area = 4 * std::max(cross(q[0].position, q[1].position, q[2].position), cross(q[0].position, q[2].position, q[3].position));
+    constexpr float Limit = 1 << 29;  // a quarter of the range: truncation and rounding stay clear
+    const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(area * texel / Limit))), 1, 64);
+    if (n == 1) {
+      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+      return;
+    }
+    vertices.resize(static_cast<size_t>(base));
+    // Corners 0 to 3 go round the quad; (a, b) in [0, 1]^2 runs from corner 0 along 0-1 and 0-3.
+    auto at = [&q](float a, float b) {
+      SDL_Vertex v = q[0];
+      v.position = {q[0].position.x + a * (q[1].position.x - q[0].position.x) + b * (q[3].position.x - q[0].position.x),
+                    q[0].position.y + a * (q[1].position.y - q[0].position.y) + b * (q[3].position.y - q[0].position.y)};
+      v.tex_coord = {q[0].tex_coord.x + a * (q[1].tex_coord.x - q[0].tex_coord.x) + b * (q[3].tex_coord.x - q[0].tex_coord.x),
+                     q[0].tex_coord.y + a * (q[1].tex_coord.y - q[0].tex_coord.y) + b * (q[3].tex_coord.y - q[0].tex_coord.y)};
+      return v;
+    };
+    const float w = std::hypot(q[1].position.x - q[0].position.x, q[1].position.y - q[0].position.y);
+    const float h = std::hypot(q[3].position.x - q[0].position.x, q[3].position.y - q[0].position.y);
+    auto step = [whole, n](int i, float length) {
+      return whole && length > 0 ? std::round(static_cast<float>(i) * length / static_cast<float>(n)) / length
+                                 : static_cast<float>(i) / static_cast<float>(n);
+    };
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) vertices.push_back(at(step(i, w), step(j, h)));
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const int v0 = base + j * (n + 1) + i, v1 = v0 + 1, v3 = v0 + n + 1, v2 = v3 + 1;
+        indices.insert(indices.end(), {v0, v1, v2, v0, v2, v3});
+      }
   }
   void Flush() {
     if (!vertices.empty()) {

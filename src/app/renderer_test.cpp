@@ -143,7 +143,7 @@ TEST(CollectWorld, OrdersByFarZThenSortingOrderThenHierarchy) {
 // A software renderer drawing into a surface, with a fresh engine context.
 class SoftwareFrame : public testing::Test {
  protected:
-  static constexpr int W = 120, H = 200;
+  int W = 120, H = 200;  // a derived fixture may set another size before SetUp
   engine::ScopedTestContext ctx_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* sdl_ = nullptr;
@@ -379,6 +379,41 @@ TEST_F(SoftwareFrame, BoardLayerIsReusedUntilABoardPictureChanges) {
   EXPECT_EQ(renderer_->stats().layerRedraws, 1);
   EXPECT_LT(Px(40, 100)[2], 40) << "the moved cell left its old place";
   EXPECT_GT(Px(20, 100)[2], 180);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Big enough for pictures near the atlas page's size.
+class LargeSoftwareFrame : public SoftwareFrame {
+ protected:
+  LargeSoftwareFrame() { W = H = 1100; }
+};
+
+// A picture shown a little larger than it was rasterised goes through SDL's triangle blitter,
+// whose texel arithmetic overflowed for a big quad read from the far end of an atlas page: the
+// blit read outside the page (wrong colours, or a crash on a busy level).
+TEST_F(LargeSoftwareFrame, ABigScaledPictureFromTheFarEndOfAPageKeepsItsColour) {
+  scene_->mainCamera->orthographicSize = 0.55f;  // 1000 pixels a unit
+  // Taller first on the shelf: the blue square is packed to the right of the red one.
+  SpriteAt(AddSquare("red", Color::Hex(0xff0000), {0.96f, 0.96f}), {3, 0, 0});  // off screen
+  GameObject* blue = SpriteAt(AddSquare("blue", Color::Hex(0x0000ff), {0.95f, 0.95f}), {0, 0, 0});
+  Draw();
+  ASSERT_EQ(renderer_->atlas().rasterisations(), 2);
+  const AtlasEntry* e = renderer_->atlas().Get(*blue->GetComponent<engine::SpriteRenderer>()->sprite);
+  ASSERT_NE(e, nullptr);
+  ASSERT_GT(e->u1, 0.9f) << "the blue square should sit at the far end of its page";
+  blue->transform().localScale = {1.04f, 1.04f, 1};  // within the atlas's tolerance: drawn scaled
+  Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 2);
+  for (int y : {320, 550, 780})
+    for (int x : {320, 550, 780}) {
+      const auto p = Px(x, y);
+      EXPECT_TRUE(p[2] > 240 && p[0] < 15 && p[1] < 15) << "at " << x << ", " << y << ": " << p[0] << " " << p[1] << " " << p[2];
+    }
 }
 
 }  // namespace
