@@ -267,7 +267,8 @@ async function startScoreServer(pageOrigin) {
 // ------------------------------------------------------------------------------------------------------
 const server = await serve(buildDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
-const args = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--mute-audio", "--autoplay-policy=user-gesture-required"];
+// corefall.test: a name for this machine that is not loopback's own, as a real site's would be.
+const args = ["--host-resolver-rules=MAP corefall.test 127.0.0.1", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--mute-audio", "--autoplay-policy=user-gesture-required"];
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium's sandbox refuses root
 // Playwright lets pages play sound without a gesture; a phone does not.
 const browser = await chromium.launch({
@@ -655,6 +656,7 @@ try {
       await app.close();
       siteServer.close();
       rmSync(profile, { recursive: true, force: true });
+      rmSync(siteDir, { recursive: true, force: true });
     }
   }
 
@@ -707,6 +709,25 @@ try {
       check(levels.includes(4), `after a reload, tab ${n + 1}'s map has both wins (levels ${levels.join(" ")})`);
       reportErrors(t.watch);
     }
+    await context.close();
+  }
+
+  // The tester's aid in the address works only on a page from this machine: on a site's name the
+  // level plays as usual.
+  step("no staged wins on a real site");
+  {
+    const site = `http://corefall.test:${server.address().port}`;
+    const { context, page, watch } = await openGame(browser, site, { beforeLoad: ReachedLevel2 });
+    await load(page, site, watch, "?debug-state=won");
+    await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
+    await mapLevels(page);
+    await tapButton(page, "Level 2", { at: 0.2 });
+    await waitFor(page, "level 2", (st) => st.scene === "main");
+    await page.waitForTimeout(1000);
+    const st = await state(page);
+    check(!st.gameOver && !completedOf(await resultsOf(page)).includes(2),
+          `a "?debug-state=won" link to the site does not win the level (${st.gameOver ? "ended" : "in play"})`);
+    reportErrors(watch);
     await context.close();
   }
 

@@ -152,8 +152,10 @@ int main() {
   options.width = 3;
   options.height = 5;
   // The desktop's hidden tester's aid (--debug-state) from the page's address, "?debug-state=won":
-  // the browser test ends runs through the game's own end of a run with it.
-  options.debugState = emscripten_run_script_string("new URLSearchParams(location.search).get('debug-state') || ''");
+  // the browser test ends runs through the game's own end of a run with it. Only on a page served
+  // from this machine, so that no link to the real site can stage wins into a player's progress.
+  options.debugState = emscripten_run_script_string(
+      "['127.0.0.1', 'localhost'].includes(location.hostname) && new URLSearchParams(location.search).get('debug-state') || ''");
   game = new app::App(options);
   if (!game->Init()) {
     EM_ASM({
