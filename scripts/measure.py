@@ -181,7 +181,7 @@ def fmt(v, unit):
     if v is None:
         return "n/a"
     if unit == "MiB":
-        return f"{v:.2f} {unit}"
+        return f"{v:.3f} {unit}"  # near the 1 MiB mark, 0.995 must not read as 1.00
     return f"{v:.1f} {unit}" if abs(v) < 100 else f"{v:.0f} {unit}"
 
 
