@@ -465,7 +465,12 @@ void GameController::TryRotateBoard(bool clockwise) {
 
 engine::Sequence GameController::RotateBoardSequence(bool clockwise) {
   co_await m_board->RotateBoard(clockwise, SettingsController::ReducedMotion() ? 0.1f : 0.2f);
-  BestRotationForFallingShape(std::nullopt);
+  // Automatic rotation rebuilds the ghost; without it the ghost would go on showing where the piece
+  // landed on the board before the turn.
+  if (m_disableAutoRotation)
+    InvalidateGhost();
+  else
+    BestRotationForFallingShape(std::nullopt);
 }
 
 void GameController::DropDown() {

@@ -142,6 +142,22 @@ TEST_F(ActionTest, RefusedWhilePausedOrWithoutTheirFlag) {
   EXPECT_EQ(controller->m_activeShape->Elements()[1]->Ydelta, 1);
 }
 
+// With no automatic rotation to rebuild it, the ghost still follows a turned board: it shows where
+// the piece lands now, not where it would have landed before the turn.
+TEST_F(ActionTest, TheGhostFollowsATurnedBoard) {
+  Start({.id = 3, .zone = 5});
+  controller->m_disableAutoRotation = true;
+  // No rebuild at the fall steps either, so only the turn's own can move the ghost.
+  controller->StateSettings = GameStateSettings::All & ~GameStateSettings::ShowGhost;
+  PlaceShapes({{0, -1}});
+  SetFalling({0, -12}, {{0, 0}});
+  ASSERT_EQ(controller->m_ghostShape->Coords(), CellTransform(0, -2));  // on the shape above the core
+  controller->TryRotateBoard(true);
+  ASSERT_TRUE(RunUntil([&] { return !controller->BoardRotating(); }, 200));
+  ASSERT_NE(controller->m_ghostShape, nullptr);
+  EXPECT_EQ(controller->m_ghostShape->Coords(), CellTransform(0, -1)) << "the shape turned away: the piece lands on the core";
+}
+
 // A piece passing beside the core: its ghost stops with its origin on row GameZoneSize.
 TEST_F(ActionTest, GhostRowLimit) {
   Start({.id = 3, .zone = 5});
