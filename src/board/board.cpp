@@ -174,11 +174,36 @@ std::vector<std::pair<CellTransform, Cell*>> Board::GetElementsOfType(Element::T
 
 // ---- Movement checks ----
 
-bool Board::CanMove(CellTransform from, CellTransform delta) const {
-  const Cell* c = GetCell(from + delta);
-  if (!c || !c->Occupied()) return true;
+// While the board turns, its store still holds the contents where they were; a falling piece
+// must keep clear of where they are going as well, or the re-keying drops them onto it.
+std::vector<int> Board::TurnsAhead() const {
+  std::vector<int> turns{0};
+  for (int delta : m_turnsUnderWay) {
+    const size_t n = turns.size();
+    for (size_t i = 0; i < n; ++i) {
+      const int t = turns[i] + delta;
+      if (std::find(turns.begin(), turns.end(), t) == turns.end()) turns.push_back(t);
+    }
+  }
+  return turns;
+}
+
+bool Board::BlocksAfterTurn(CellTransform ct, int turn, bool lumpsBlock) const {
+  // Only the zone is re-keyed; beyond it the contents stay in their cells.
+  if (turn != 0 && ct.GetCircleRadius() <= m_gameZoneSize) ct = ct.GetRotated(-turn);
+  const Cell* c = GetCell(ct);
+  if (!c || !c->Occupied()) return false;
+  if (lumpsBlock) return true;
   const Element* e = c->GetElement();
-  return e && e->ElementType == Type::lump;
+  return !(e && e->ElementType == Type::lump);
+}
+
+bool Board::CanMove(CellTransform from, CellTransform delta) const {
+  const CellTransform t = from + delta;
+  if (m_turnsUnderWay.empty()) return !BlocksAfterTurn(t, 0, false);
+  for (int turn : TurnsAhead())
+    if (BlocksAfterTurn(t, turn, false)) return false;
+  return true;
 }
 
 bool Board::CanMoveContainer(const ElementContainer& container, CellTransform delta) const {
@@ -187,18 +212,22 @@ bool Board::CanMoveContainer(const ElementContainer& container, CellTransform de
 
 bool Board::CanRotateShape(const ElementContainer& activeShape, int angle) const {
   const CellTransform at = activeShape.Coords();
+  const std::vector<int> turns = TurnsAhead();
   return activeShape.ForEachElement([&](const Element& e) {
-    const Cell* c = GetCell(e.GetTransform(angle) + at);
-    return !c || !c->Occupied();
+    const CellTransform t = e.GetTransform(angle) + at;
+    return std::none_of(turns.begin(), turns.end(), [&](int turn) { return BlocksAfterTurn(t, turn, true); });
   });
 }
 
 bool Board::CanRotateBoard(const ElementContainer& activeShape, int angle) const {
   const std::vector<CellTransform> shape = activeShape.GetChildCoordinates();
-  for (const auto& [ct, cell] : m_board) {
-    if (!cell.Occupied()) continue;
-    const CellTransform r = ct.GetRotated(angle);
-    if (std::find(shape.begin(), shape.end(), r) != shape.end()) return false;
+  // This turn may end before or after the ones already under way.
+  for (int ahead : TurnsAhead()) {
+    for (const auto& [ct, cell] : m_board) {
+      if (!cell.Occupied()) continue;
+      const CellTransform r = ct.GetRotated(ahead + angle);
+      if (std::find(shape.begin(), shape.end(), r) != shape.end()) return false;
+    }
   }
   return true;
 }

@@ -98,6 +98,9 @@ class Board : public engine::Component {
   bool CanMoveContainer(const ElementContainer& container, CellTransform delta) const;
   bool CanRotateShape(const ElementContainer& activeShape, int angle) const;
   bool CanRotateBoard(const ElementContainer& activeShape, int angle) const;
+  // A turn of the board is under way: its angle is counted already, its contents are not yet in
+  // their new cells.
+  bool Turning() const { return !m_turnsUnderWay.empty(); }
 
   // ---- Writes ----
   void SaveToBoard(ElementContainer& container, bool destroyIfAllocated);
@@ -172,10 +175,17 @@ class Board : public engine::Component {
 
  private:
   void RekeyAlongOrbits(bool clockwise);
+  // The turns the store's contents may still take before every turn under way has ended, in
+  // whichever order they end: 0 (the store as it is) first.
+  std::vector<int> TurnsAhead() const;
+  // After the zone's contents turn by `turn`, does the occupant of `ct` stop a falling piece there?
+  bool BlocksAfterTurn(CellTransform ct, int turn, bool lumpsBlock) const;
 
   std::shared_ptr<LevelDescription> m_activeLevel;
   int m_gameZoneSize = 7;
   int m_boardAngle = 0;
+  // The angle of each turn whose contents have not been re-keyed yet, oldest first.
+  std::vector<int> m_turnsUnderWay;
 
   std::vector<Entry> m_board;
   // Dense coordinate -> slot table over the store's bounds; -1 where no cell exists.

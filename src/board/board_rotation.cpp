@@ -1,5 +1,6 @@
 // The animated 60-degree turn of the board's contents and the re-keying of the zone along the
 // rotation's orbits.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -25,6 +26,7 @@ engine::Sequence Board::RotateBoard(bool clockwise, float animationDuration) {
 engine::Sequence Board::RotateBoard(int delta, float animationDuration) {
   const float d = animationDuration;
   m_boardAngle += delta;
+  m_turnsUnderWay.push_back(delta);
   float t = 0;
   double applied = 0;
   float last = 0;
@@ -45,6 +47,7 @@ engine::Sequence Board::RotateBoard(int delta, float animationDuration) {
   }
 
   RekeyAlongOrbits(delta > 0);
+  m_turnsUnderWay.erase(std::find(m_turnsUnderWay.begin(), m_turnsUnderWay.end(), delta));
 
   // Whole pieces end turned by exactly -delta; the rest keep only the animated part.
   const float correction = static_cast<float>(-delta - applied);

@@ -121,6 +121,35 @@ TEST_F(BoardRotationTest, TwoRotationsTogetherBothComplete) {
   EXPECT_NEAR(Occupant({2, 0})->transform().EulerZ(), 240.0f, 1e-3);
 }
 
+// While a turn is under way the store still holds the contents where they were: the checks for a
+// falling piece must keep it off the cells they are going to as well as the ones they leave.
+TEST_F(BoardRotationTest, ChecksDuringATurnSeeWhereTheContentsGo) {
+  PlaceShapes({{0, -3}});  // goes to (3,-3) clockwise, then (3,0)
+  auto* above = MakeShape({3, -4}, {{0, 0}, {1, 0}});  // cells (3,-4) and (4,-4)
+  auto* onOld = MakeShape({0, -4}, {{0, 0}});
+  auto* beside = MakeShape({3, 0}, {{0, 0}});
+  EXPECT_TRUE(board->CanMoveContainer(*above, {0, 1}));
+  EXPECT_TRUE(board->CanRotateShape(*above, 60));  // (1,0) turns to (0,1): cell (3,-3)
+  EXPECT_FALSE(board->Turning());
+
+  auto h = Rotate(true, 0.2f);
+  Frames(2);
+  ASSERT_FALSE(h.Done());
+  EXPECT_TRUE(board->Turning());
+  EXPECT_FALSE(board->CanMoveContainer(*above, {0, 1}));  // where the shape is going
+  EXPECT_FALSE(board->CanRotateShape(*above, 60));
+  EXPECT_FALSE(board->CanMoveContainer(*onOld, {0, 1}));  // where it still is
+  // A second clockwise turn would carry it on to (3,0); a counter-clockwise one back to (0,-3).
+  EXPECT_FALSE(board->CanRotateBoard(*beside, 60));
+  EXPECT_TRUE(board->CanRotateBoard(*beside, -60));
+
+  Frames(20);
+  ASSERT_TRUE(h.Done());
+  EXPECT_FALSE(board->Turning());
+  EXPECT_FALSE(board->CanMoveContainer(*above, {0, 1}));
+  EXPECT_TRUE(board->CanMoveContainer(*onOld, {0, 1}));
+}
+
 TEST_F(BoardRotationTest, CellsBeyondTheZoneTurnButKeepTheirCell) {
   PlaceShapes({{0, -6}});
   engine::GameObject* outside = Occupant({0, -6});

@@ -279,6 +279,9 @@ void GameController::Update() {
       m_activeShape = nullptr;
     }
   } else {
+    // The board's contents are still on their way to their new cells: land on the board as it
+    // ends up, next frame or later, rather than on cells that are about to change.
+    if (m_board->Turning()) return;
     m_inLanding = true;
     if (m_activeShape->IsSuperTool())
       ApplySupertool();

@@ -287,6 +287,21 @@ TEST_F(LevelEndTest, TurnBackDirections) {
   }
 }
 
+// A piece dropped while the board turns: it must not step onto the cells the turning contents are
+// going to, and one that cannot fall lands on the board as it is once the turn is over.
+TEST_F(LandingTest, PieceFallingWhileTheBoardTurnsLandsOnTheTurnedBoard) {
+  Begin({.id = 3, .steps = {Step{}, Step{500, {}}}});
+  PlaceShapes({{0, -3}, {1, -3}});  // clockwise they go to (3,-3) and (3,-2)
+  ElementContainer* piece = SetFalling({3, -6}, {{0, 0}});
+  controller->TryRotateBoard(true);
+  ASSERT_TRUE(controller->BoardRotating());
+  DropAndLand();
+  ASSERT_NE(controller->m_activeShape, piece);
+  EXPECT_FALSE(controller->BoardRotating());
+  EXPECT_EQ(Occupied('S'), (Cells{{3, -4}, {3, -3}, {3, -2}}));
+  EXPECT_FALSE(controller->gameOver());
+}
+
 // A pause while the landing is resolved: the rounds finish and the next shape appears, but it
 // falls only when the game resumes.
 TEST_F(LandingTest, PauseDuringTheSequence) {
