@@ -212,9 +212,11 @@ bool Board::CanMoveContainer(const ElementContainer& container, CellTransform de
 
 bool Board::CanRotateShape(const ElementContainer& activeShape, int angle) const {
   const CellTransform at = activeShape.Coords();
-  const std::vector<int> turns = TurnsAhead();
+  // The usual case, on the bot's and the auto-rotation's search path: no turn under way, no list.
+  const std::vector<int> turns = m_turnsUnderWay.empty() ? std::vector<int>{} : TurnsAhead();
   return activeShape.ForEachElement([&](const Element& e) {
     const CellTransform t = e.GetTransform(angle) + at;
+    if (turns.empty()) return !BlocksAfterTurn(t, 0, true);
     return std::none_of(turns.begin(), turns.end(), [&](int turn) { return BlocksAfterTurn(t, turn, true); });
   });
 }

@@ -13,7 +13,7 @@
 class ElementContainer;
 
 // One hexagonal piece drawn on screen; its cell is given relative to its container.
-class Element : public engine::Component {
+class Element final : public engine::Component {
  public:
   ENGINE_COMPONENT(Element)
 
@@ -91,39 +91,13 @@ class ElementContainer : public engine::Component {
 
  private:
   bool m_ownAnimationPlayed = false;
-  // A few component types known not to be elements (a cast search that fails is the slow one).
-  static constexpr size_t NotElementSlots = 16;
-  static const std::type_info** NotElementTypes() {
-    thread_local const std::type_info* types[NotElementSlots] = {};
-    return types;
-  }
-  static bool NotAnElement(const std::type_info& type) {
-    const std::type_info** types = NotElementTypes();
-    for (size_t i = 0; i < NotElementSlots && types[i]; ++i)
-      if (*types[i] == type) return true;
-    return false;
-  }
-  static void RememberNotAnElement(const std::type_info& type) {
-    const std::type_info** types = NotElementTypes();
-    for (size_t i = 0; i < NotElementSlots; ++i)
-      if (!types[i]) {
-        types[i] = &type;
-        return;
-      }
-  }
   template <class F>
   static bool Walk(const engine::GameObject& o, F& f) {
     if (!o.activeSelf()) return true;
     for (const auto& c : o.components()) {
-      // Exact type first: a typeid check is much cheaper than a cast search on the hot paths;
-      // the other types met (a piece's renderers and animators) are remembered as not elements.
+      // Element is final, so its exact type is the whole test: no cast search on the hot paths.
       Component* raw = c.get();
-      const std::type_info& type = typeid(*raw);
-      Element* e = nullptr;
-      if (type == typeid(Element))
-        e = static_cast<Element*>(raw);
-      else if (!NotAnElement(type) && !(e = dynamic_cast<Element*>(raw)))
-        RememberNotAnElement(type);
+      Element* e = typeid(*raw) == typeid(Element) ? static_cast<Element*>(raw) : nullptr;
       if (e && !f(*e)) return false;
     }
     for (const auto& child : o.children())

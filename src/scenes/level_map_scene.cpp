@@ -30,6 +30,10 @@ class EnergyIntroText : public engine::Component {
     auto* text = gameObject()->GetComponent<engine::UiText>();
     if (!text) return;
     const float left = EnergyManager::EnergyLeft();
+    // The text is built only when the shown number changes, not on every frame the map runs.
+    const int shown = left < 0 ? -1 : static_cast<int>(left);
+    if (shown == m_shown && !text->text.empty()) return;
+    m_shown = shown;
     const std::string have =
         left < 0 ? "Your energy is unlimited." : "You have " + std::to_string(static_cast<int>(left)) + ".";
     text->text = "From level " + std::to_string(EnergyManager::FirstLevelForEnergyId) + " on, starting a level\ntakes " +
@@ -37,6 +41,9 @@ class EnergyIntroText : public engine::Component {
                  "\n\nEnergy comes back by itself,\none about every 3 minutes, up to " +
                  std::to_string(EnergyManager::MaximumEnergyStorage) + ".";
   }
+
+ private:
+  int m_shown = -2;  // none yet
 };
 using Assets::Scripts::LevelSelectScene::AnimatorDelay;
 using Assets::Scripts::LevelSelectScene::LevelsGenerator;
