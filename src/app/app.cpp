@@ -25,10 +25,10 @@
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
-#include "presentation/settings_logic.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/ui_kit.h"
+#include "services/settings_controller.h"
 
 namespace app {
 
@@ -102,8 +102,6 @@ bool App::Init() {
     return false;
   }
   RegisterPictureNames(ctx.resources);
-  art::RegisterArt(ctx.resources);
-  if (window_) SetWindowIcon();
   const SetupResult setup = SetupGame(options_, extraScenes_);
   if (!setup.ok()) {
     std::fprintf(stderr, "corefall: %s\n", setup.error.c_str());
@@ -115,8 +113,13 @@ bool App::Init() {
     ctx.clock.Reset();
     ctx.clock.Advance(std::max<int64_t>(j->startFrame - 1, 0));
   }
-  // The store is open now: the player's choice of ring marks redraws the pieces.
-  Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
+  // The art is made once the store is open, with the player's choice of ring marks (making it
+  // before and again after costs a browser tens of milliseconds of start-up).
+  art::RegisterArt(ctx.resources, {.ringMarks = Assets::Scripts::SettingsController::RingMarks()});
+#ifndef __EMSCRIPTEN__
+  // A page has the icons of its manifest.
+  if (window_) SetWindowIcon();
+#endif
   InstallCrashReport(ctx.dataDir);
   if (const char* at = std::getenv("COREFALL_CRASH_AT_FRAME"); at && *at) {
     // A tester's aid: crash at a logic frame ("N": a fault, "throw:N": an unhandled exception).
@@ -135,6 +138,14 @@ bool App::Frame() {
   if (!initialized_ || quit_) return false;
   if (options_.headless) return HeadlessFrame();
 
+  if (!soundsMade_ && stats_.drawn > 0) {
+    // The effects are synthesised in the frame after the first drawn one, where the player sees
+    // the game instead of an empty window (a browser shows a frame only once its frame function
+    // has returned). An effect of the very first frame is not heard.
+    sound::RegisterSounds(engine::Ctx().resources, true);
+    soundsMade_ = true;
+  }
+
   PollEvents();
   if (ShutdownRequested()) quit_ = true;
   UpdateScreen();
@@ -150,12 +161,6 @@ bool App::Frame() {
   if (DrawIfChanged(last) && options_.frameStats && stats_.frames > 1 && !(last && !options_.screenshot.empty()))
     stats_.drawnMs.push_back(
         static_cast<float>(1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - now) / SDL_GetPerformanceFrequency()));
-  if (!soundsMade_ && stats_.drawn > 0) {
-    // The effects are synthesised after the first frame is on screen, where the player sees the
-    // game instead of an empty window (an effect of the very first frame is not heard).
-    sound::RegisterSounds(engine::Ctx().resources, true);
-    soundsMade_ = true;
-  }
   WaitForNextFrame();
   if (last) quit_ = true;
   return !quit_;
