@@ -334,7 +334,7 @@ try {
   };
   const timingErrors = [];
   const warmUp = { blank: await blankFrame(), game: (await gameFrame()).ready };
-  const Rounds = 5;
+  const Rounds = 7;
   const blanks = [], games = [];
   for (let i = 0; i < Rounds; ++i) {
     // Which goes first alternates, so that neither always follows the other.
