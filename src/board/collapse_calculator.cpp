@@ -9,6 +9,7 @@
 #include "board/collapse_calculator.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 #include "board/board.h"
@@ -91,26 +92,30 @@ class CollapseCalculator::DensePlan {
   std::array<int, 6> delta_;
 };
 
-// The plan being completed. Every entry moves (leaders and followers alike), so a slot is a
-// priority (absent: the largest int, which no "planned at this depth or shallower" test passes),
-// a shift and the count of moves into the cell. With `Track` the flood code records, per cell,
-// the first flood that looked at its entry or at the moves into it, and every change for undo;
-// without it the plan is only ever cleared. The helpers are forced inline: the worst search calls
-// them hundreds of thousands of times.
+// The plan being completed. Every entry moves (leaders and followers alike), so an entry is a
+// priority (absent: the largest int, which no "planned at this depth or shallower" test passes)
+// and a shift; beside them, per cell, the count of moves into it. With `Track` the flood code
+// records, per cell, the first flood that looked at its entry or at the moves into it, and every
+// change for undo; without it the plan is only ever cleared. The helpers are forced inline: the
+// worst search calls them hundreds of thousands of times.
 class CollapseCalculator::FloodPlan {
  public:
   static constexpr int32_t kAbsent = INT32_MAX;
 
   FloodPlan(int gridSize, const std::array<int, 6>& delta)
-      : slots_(static_cast<size_t>(gridSize)), readBy_(static_cast<size_t>(gridSize)), delta_(delta) {
-    order_.reserve(static_cast<size_t>(gridSize));
+      : priority_(static_cast<size_t>(gridSize), kAbsent),
+        dir_(static_cast<size_t>(gridSize), -1),
+        incoming_(static_cast<size_t>(gridSize), 0),
+        readBy_(static_cast<size_t>(gridSize)),
+        order_(static_cast<size_t>(gridSize)),
+        delta_(delta) {
     puts_.reserve(static_cast<size_t>(gridSize));
   }
 
-  bool Has(int cell) const { return slots_[static_cast<size_t>(cell)].priority != kAbsent; }
-  int Priority(int cell) const { return slots_[static_cast<size_t>(cell)].priority; }
-  int Dir(int cell) const { return slots_[static_cast<size_t>(cell)].dir; }
-  int Incoming(int cell) const { return slots_[static_cast<size_t>(cell)].incoming; }
+  bool Has(int cell) const { return priority_[static_cast<size_t>(cell)] != kAbsent; }
+  int Priority(int cell) const { return priority_[static_cast<size_t>(cell)]; }
+  int Dir(int cell) const { return dir_[static_cast<size_t>(cell)]; }
+  int Incoming(int cell) const { return incoming_[static_cast<size_t>(cell)]; }
 
   template <bool Track>
   [[gnu::always_inline]] void TouchEntry(int cell) {
@@ -134,44 +139,41 @@ class CollapseCalculator::FloodPlan {
   // Insert-or-replace (recorded for undo with `Track`); a replaced key keeps its place.
   template <bool Track>
   [[gnu::always_inline]] void Set(int cell, int dir, int priority) {
-    Slot& s = slots_[static_cast<size_t>(cell)];
-    if constexpr (Track) log_.push_back({cell, s.priority, s.dir});
-    if (s.priority != kAbsent)
-      Leave(cell, s.dir);
+    int32_t& p = priority_[static_cast<size_t>(cell)];
+    int16_t& d = dir_[static_cast<size_t>(cell)];
+    if constexpr (Track) log_.push_back({cell, p, d});
+    if (p != kAbsent)
+      Leave(cell, d);
     else
-      order_.push_back(cell);
-    s.priority = priority;
-    s.dir = static_cast<int8_t>(dir);
+      order_[orderCount_++] = cell;
+    p = priority;
+    d = static_cast<int16_t>(dir);
     Enter(cell, dir);
   }
   // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
   void Put(int cell, int dir, int priority) {
-    Slot& s = slots_[static_cast<size_t>(cell)];
-    if (s.priority != kAbsent) Leave(cell, s.dir);
-    s.priority = priority;
-    s.dir = static_cast<int8_t>(dir);
+    if (Has(cell)) Leave(cell, Dir(cell));
+    priority_[static_cast<size_t>(cell)] = priority;
+    dir_[static_cast<size_t>(cell)] = static_cast<int16_t>(dir);
     Enter(cell, dir);
     puts_.push_back(cell);
   }
   void Erase(int cell) {
-    Slot& s = slots_[static_cast<size_t>(cell)];
-    if (s.priority == kAbsent) return;
-    Leave(cell, s.dir);
-    s.priority = kAbsent;
-    s.dir = -1;
+    if (!Has(cell)) return;
+    Leave(cell, Dir(cell));
+    priority_[static_cast<size_t>(cell)] = kAbsent;
   }
   void Clear() {
-    // Every move into a cell comes from a key, so resetting the keys and their targets resets all.
+    // Every move into a cell comes from a key, so resetting the keys and their targets resets all
+    // (cheaper than filling the arrays, as the plan covers a fraction of the window).
     auto reset = [this](int cell) {
-      Slot& s = slots_[static_cast<size_t>(cell)];
-      if (s.priority == kAbsent) return;
-      slots_[static_cast<size_t>(cell + delta_[static_cast<size_t>(s.dir)])].incoming = 0;
-      s.priority = kAbsent;
-      s.dir = -1;
+      if (!Has(cell)) return;
+      incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(Dir(cell))])] = 0;
+      priority_[static_cast<size_t>(cell)] = kAbsent;
     };
-    for (int cell : order_) reset(cell);
+    for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);
     for (int cell : puts_) reset(cell);
-    order_.clear();
+    orderCount_ = 0;
     puts_.clear();
     log_.clear();
     UndoReadsTo(0);
@@ -182,26 +184,20 @@ class CollapseCalculator::FloodPlan {
     while (log_.size() > mark) {
       const Undo u = log_.back();
       log_.pop_back();
-      Slot& s = slots_[static_cast<size_t>(u.cell)];
-      Leave(u.cell, s.dir);
-      s.priority = u.priority;
-      s.dir = u.dir;
+      Leave(u.cell, Dir(u.cell));
+      priority_[static_cast<size_t>(u.cell)] = u.priority;
+      dir_[static_cast<size_t>(u.cell)] = u.dir;
       if (u.priority != kAbsent)
-        Enter(u.cell, s.dir);
+        Enter(u.cell, u.dir);
       else
-        order_.pop_back();  // keys are added at the back and undone in reverse
+        --orderCount_;  // keys are added at the back and undone in reverse
     }
   }
   // Keys added by Set, in insertion order.
-  const std::vector<int>& Order() const { return order_; }
+  std::span<const int> Order() const { return {order_.data(), orderCount_}; }
 
  private:
   static constexpr int16_t kUnread = INT16_MAX;
-  struct Slot {
-    int32_t priority = kAbsent;
-    int8_t dir = -1;
-    int16_t incoming = 0;
-  };
   struct ReadBy {
     int16_t entry = kUnread;
     int16_t incoming = kUnread;
@@ -220,17 +216,21 @@ class CollapseCalculator::FloodPlan {
   struct Undo {
     int cell;
     int32_t priority;
-    int8_t dir;
+    int16_t dir;
   };
   [[gnu::always_inline]] void Enter(int cell, int dir) {
-    ++slots_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])].incoming;
+    ++incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])];
   }
   [[gnu::always_inline]] void Leave(int cell, int dir) {
-    --slots_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])].incoming;
+    --incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])];
   }
-  std::vector<Slot> slots_;
+  std::vector<int32_t> priority_;
+  std::vector<int16_t> dir_;  // not a character type, which the compiler takes to alias anything
+  std::vector<int16_t> incoming_;
   std::vector<ReadBy> readBy_;
-  std::vector<int> order_, puts_;
+  std::vector<int> order_;  // sized for every cell: each is added at most once
+  size_t orderCount_ = 0;
+  std::vector<int> puts_;
   std::vector<Undo> log_;
   std::vector<Read> reads_;
   std::array<int, 6> delta_;
