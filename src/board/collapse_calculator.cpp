@@ -1,9 +1,12 @@
 // The collapse option search, on the flat planning snapshot. Plans live in per-cell slots, keep
 // a count of moves into each cell (so "will this cell be filled" is one lookup), and the search
-// undoes its choices on backtracking instead of copying them. Consecutive options mostly share
-// their first leaders, so the completed plan is kept between options: each leader's flood
-// remembers the cells it looked at, and only the floods from the first one that looked at a
-// changed leader's cell (or its target) are undone and run again. The recursion runs on an
+// undoes its choices on backtracking instead of copying them. Completing an option's plan is
+// nearly all the cost, so that code is a few tight loops over dense arrays: a push walks its run
+// instead of recursing, and a drop into the vacated cell is one count test. Consecutive options
+// often share their first leaders, so the completed plan can be kept between options: each
+// leader's flood remembers the cells it looked at, and only the floods from the first one that
+// looked at a changed leader's cell (or its target) are undone and run again. Where that keeps
+// nothing (the first flood spans the ring), the record is skipped. The recursion runs on an
 // explicit stack so that it can pause between options. The order of every visit and every
 // insertion is the plain search's.
 #include "board/collapse_calculator.h"
