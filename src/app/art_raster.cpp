@@ -227,6 +227,7 @@ ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer) {
 ArtAtlas::~ArtAtlas() { Clear(); }
 
 void ArtAtlas::Clear() {
+  cleared_ = true;
   for (Page& p : pages_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   pages_.clear();
@@ -236,6 +237,8 @@ void ArtAtlas::Clear() {
 void ArtAtlas::Begin(int spriteGeneration) {
   generation_ = spriteGeneration;
   wanted_.clear();
+  written_.clear();
+  cleared_ = false;
 }
 
 void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
@@ -340,6 +343,7 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
     std::vector<uint8_t> zero(static_cast<size_t>(slot.w) * slot.h * 4, 0);
     const SDL_Rect all{slot.x, slot.y, slot.w, slot.h};
     SDL_UpdateTexture(pages_[slot.page].texture, &all, zero.data(), slot.w * 4);
+    written_.push_back({pages_[slot.page].texture, slot.x, slot.y, slot.w, slot.h});
   } else {
     Slot fresh;
     if (!Allocate(img.width, img.height, fresh)) return false;

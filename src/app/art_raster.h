@@ -57,6 +57,13 @@ class ArtAtlas {
   const AtlasEntry* Get(const engine::Sprite& sprite) const;
 
   int rasterisations() const { return rasterisations_; }
+  // What the last Prepare wrote: page areas whose old pixels are gone, or every page (cleared).
+  struct Region {
+    SDL_Texture* texture = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  const std::vector<Region>& written() const { return written_; }
+  bool cleared() const { return cleared_; }
   int pages() const { return static_cast<int>(pages_.size()); }
   int pageRows(int page) const { return pages_[page].rows; }
 
@@ -91,6 +98,8 @@ class ArtAtlas {
   std::map<int, std::pair<const engine::Sprite*, float>> wanted_;  // this frame's requests
   int generation_ = -1;
   int rasterisations_ = 0;
+  std::vector<Region> written_;
+  bool cleared_ = false;
   int maxTexture_ = PageSize;
   bool growable_ = false;  // the renderer draws into textures, so a page can grow
   bool warnedFull_ = false;
