@@ -276,6 +276,8 @@ bool ArtAtlas::Grow(size_t index, int rows) {
     SDL_DestroyTexture(bigger);
     return false;
   }
+  for (Region& r : written_)
+    if (r.texture == p.texture) r.texture = bigger;
   SDL_DestroyTexture(p.texture);
   for (auto& [id, slot] : slots_) {
     if (slot.page != static_cast<int>(index)) continue;
