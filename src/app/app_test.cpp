@@ -184,6 +184,7 @@ TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
   app.onFocusLost = [&] { ++focusLost; };
   ASSERT_EQ(app.Run(), 0);
   EXPECT_EQ(engine::Ctx().log.Count("Renderer: software (the dummy video driver has no GL)"), 1u);
+  EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr) << "the start-up's empty compose table stays its own";
   EXPECT_FALSE(engine::Ctx().log.Contains("No accelerated renderer"));
   EXPECT_EQ(app.renderFrames(), 4);
   EXPECT_GE(app.logicFrames(), 1);
