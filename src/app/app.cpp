@@ -25,10 +25,11 @@
 #include "play/build_info.h"
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
+#include "presentation/settings_logic.h"
+#include "services/settings_controller.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/ui_kit.h"
-#include "services/settings_controller.h"
 
 namespace app {
 
@@ -102,6 +103,11 @@ bool App::Init() {
     return false;
   }
   RegisterPictureNames(ctx.resources);
+  art::RegisterArt(ctx.resources);
+#ifndef __EMSCRIPTEN__
+  // A page has the icons of its manifest.
+  if (window_) SetWindowIcon();
+#endif
   const SetupResult setup = SetupGame(options_, extraScenes_);
   if (!setup.ok()) {
     std::fprintf(stderr, "corefall: %s\n", setup.error.c_str());
@@ -113,13 +119,9 @@ bool App::Init() {
     ctx.clock.Reset();
     ctx.clock.Advance(std::max<int64_t>(j->startFrame - 1, 0));
   }
-  // The art is made once the store is open, with the player's choice of ring marks (making it
-  // before and again after costs a browser tens of milliseconds of start-up).
-  art::RegisterArt(ctx.resources, {.ringMarks = Assets::Scripts::SettingsController::RingMarks()});
-#ifndef __EMSCRIPTEN__
-  // A page has the icons of its manifest.
-  if (window_) SetWindowIcon();
-#endif
+  // The store is open now: the player's choice of ring marks redraws the pieces (drawn above
+  // without them, so only a choice of marks draws them again).
+  if (Assets::Scripts::SettingsController::RingMarks()) Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
   InstallCrashReport(ctx.dataDir);
   if (const char* at = std::getenv("COREFALL_CRASH_AT_FRAME"); at && *at) {
     // A tester's aid: crash at a logic frame ("N": a fault, "throw:N": an unhandled exception).
