@@ -202,6 +202,11 @@ async function toMap(page) {
 // The service worker's view of the page: active, in control, and what its caches hold.
 const workerOf = (page) => page.evaluate(async () => {
   const r = await Promise.race([navigator.serviceWorker.ready, new Promise((ok) => setTimeout(ok, 10000))]);
+  // Ready comes with an active worker that may still be activating (the page registers it only
+  // once the game is on screen).
+  if (r && r.active && r.active.state === "activating")
+    await Promise.race([new Promise((ok) => r.active.addEventListener("statechange", ok, { once: true })),
+                        new Promise((ok) => setTimeout(ok, 10000))]);
   if (!navigator.serviceWorker.controller)
     await Promise.race([new Promise((ok) => navigator.serviceWorker.addEventListener("controllerchange", ok, { once: true })),
                         new Promise((ok) => setTimeout(ok, 10000))]);
