@@ -109,6 +109,12 @@ struct Renderer::Batch {
   SDL_Texture* texture = nullptr;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  // Corners 0 to 3 go round a quad from the bottom left (screen y down). SDL's software renderer
+  // draws a pair of triangles as a straight copy only when their shared edge runs from the top
+  // left corner to the bottom right one (and the second triangle holds both); any other pair goes
+  // through its triangle blitter, ten times slower.
+  static constexpr int QuadOrder[6] = {0, 1, 2, 0, 2, 3};
+  static constexpr int CopyOrder[6] = {3, 2, 1, 3, 1, 0};
 
   void Use(SDL_Texture* t) {
     if (t != texture) Flush();
@@ -146,7 +152,7 @@ struct Renderer::Batch {
     if (software && t)
       SplitLarge(t, base, copy);
     else
-      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+      for (int i : QuadOrder) indices.push_back(base + i);
     ++stats.quads;
   }
   // SDL's software triangle blitter works in 32-bit integers: a triangle's doubled-pixel area
@@ -170,7 +176,7 @@ struct Renderer::Batch {
     constexpr float Limit = 1 << 29;  // a quarter of the range: truncation and rounding stay clear
     const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(area * texel / Limit))), 1, 64);
     if (n == 1) {
-      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+      for (int i : whole ? CopyOrder : QuadOrder) indices.push_back(base + i);
       return;
     }
     vertices.resize(static_cast<size_t>(base));
@@ -194,7 +200,10 @@ struct Renderer::Batch {
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         const int v0 = base + j * (n + 1) + i, v1 = v0 + 1, v3 = v0 + n + 1, v2 = v3 + 1;
-        indices.insert(indices.end(), {v0, v1, v2, v0, v2, v3});
+        if (whole)
+          indices.insert(indices.end(), {v3, v2, v1, v3, v1, v0});
+        else
+          indices.insert(indices.end(), {v0, v1, v2, v0, v2, v3});
       }
   }
   void Flush() {
@@ -438,6 +447,7 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
     if (it.sprite) {
       const AtlasEntry* e = atlas_.Get(*it.sprite->sprite);
       if (!e) continue;
+      if (software_ && DrawTurned(*it.sprite, *e, t, batch)) continue;
       const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
       quad(e->texture, t, {-e->half.x, -e->half.y}, {e->half.x, e->half.y}, uv, ToSdl(it.sprite->color));
     } else if (it.text) {
@@ -457,6 +467,35 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
       quad(e->texture, t, {x0, -th / 2}, {x0 + tw, th / 2}, uv, ToSdl(it.text->color));
     }
   }
+}
+
+// The software renderer blends a picture fast only as a straight copy: one shown turned, scaled
+// off its raster's size or mirrored is resampled into an upright picture of its own (kept while it
+// stays as it is) and copied with its centre on the nearest pixel corner.
+bool Renderer::DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t,
+                          Batch& batch) {
+  const engine::Vector3 scale = t.lossyScale();
+  const float ex = ppu_ * scale.x, ey = ppu_ * scale.y;
+  const float turns = t.rotation() / 360.0f;
+  const bool upright = turns == std::round(turns) && ex > 0 && ey > 0;
+  if (upright && std::fabs(2 * e.half.x * ex - e.width) < 1.5f && std::fabs(2 * e.half.y * ey - e.height) < 1.5f)
+    return false;  // already a copy
+  const engine::Vector3 pos = t.position();
+  const float cx = std::round((pos.x - camX_) * ppu_ + width_ / 2.0f), cy = std::round(height_ / 2.0f - (pos.y - camY_) * ppu_);
+  const float reach = std::hypot(e.half.x * ex, e.half.y * ey) + 2;
+  if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) {
+    ++stats_.culled;
+    return true;
+  }
+  const SDL_Color c = ToSdl(sprite.color);
+  const TurnedEntry* te = atlas_.Turned(*sprite.sprite, t.rotation(), {ex, ey}, {c.r, c.g, c.b, c.a});
+  if (!te) return false;
+  const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
+  const float x1 = x0 + te->width, y1 = y0 + te->height;
+  const SDL_FPoint p[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+  const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
+  batch.Quad(te->texture, p, uv, {255, 255, 255, 255});
+  return true;
 }
 
 void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {

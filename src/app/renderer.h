@@ -74,6 +74,9 @@ class Renderer {
   // items it drew.
   size_t DrawBoardLayer(const std::vector<WorldItem>& items, Batch& batch);
   void DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch);
+  // Software renderer only: a turned, scaled or mirrored picture as a straight copy; false when it
+  // is drawn as it is (already a copy, or no turned picture could be made).
+  bool DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t, Batch& batch);
 
   SDL_Renderer* sdl_;
   ArtAtlas atlas_;
