@@ -224,6 +224,7 @@ ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer) {
 ArtAtlas::~ArtAtlas() { Clear(); }
 
 void ArtAtlas::Clear() {
+  cleared_ = true;
   for (Page& p : pages_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   pages_.clear();
@@ -244,6 +245,8 @@ void ArtAtlas::Begin(int spriteGeneration) {
   generation_ = spriteGeneration;
   wanted_.clear();
   ++frame_;
+  written_.clear();
+  cleared_ = false;
 }
 
 void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
@@ -307,6 +310,7 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
     std::vector<uint8_t> zero(static_cast<size_t>(slot.w) * slot.h * 4, 0);
     const SDL_Rect all{slot.x, slot.y, slot.w, slot.h};
     SDL_UpdateTexture(pages_[slot.page].texture, &all, zero.data(), slot.w * 4);
+    written_.push_back({pages_[slot.page].texture, slot.x, slot.y, slot.w, slot.h});
   } else {
     Slot fresh;
     if (!Allocate(img.width, img.height, fresh)) return false;
@@ -430,6 +434,8 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
       const int oldest = next % static_cast<int>(turnedPages_.size());
       TurnedPage& p = turnedPages_[oldest];
       if (p.usedFrame == frame_) return false;
+      // Whatever showed its old pictures must be drawn again.
+      written_.push_back({p.texture, 0, 0, Size, Size});
       for (const TurnedKey& k : p.keys) turned_.erase(k);
       p.keys.clear();
       p.shelfY = p.shelfH = p.cursorX = 0;

@@ -70,6 +70,13 @@ class ArtAtlas {
   const AtlasEntry* Get(const engine::Sprite& sprite) const;
 
   int rasterisations() const { return rasterisations_; }
+  // What the last Prepare wrote: page areas whose old pixels are gone, or every page (cleared).
+  struct Region {
+    SDL_Texture* texture = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  const std::vector<Region>& written() const { return written_; }
+  bool cleared() const { return cleared_; }
   int pages() const { return static_cast<int>(pages_.size()); }
 
   // Software renderer: `sprite` turned by `degrees` (counter-clockwise) and shown at `pixelsPerUnit`
@@ -137,6 +144,8 @@ class ArtAtlas {
   std::map<int, std::pair<const engine::Sprite*, float>> wanted_;  // this frame's requests
   int generation_ = -1;
   int rasterisations_ = 0;
+  std::vector<Region> written_;
+  bool cleared_ = false;
   int maxTexture_ = PageSize;
   bool warnedFull_ = false;
   int frame_ = 0;
