@@ -478,9 +478,6 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   const float c = std::cos(rad), sn = std::sin(rad);
   const int w = 2 * (static_cast<int>(std::ceil(std::fabs(c) * hx + std::fabs(sn) * hy)) + 1);
   const int h = 2 * (static_cast<int>(std::ceil(std::fabs(sn) * hx + std::fabs(c) * hy)) + 1);
-  int page = 0, px = 0, py = 0;
-  if (!AllocateTurned(w, h, page, px, py)) return nullptr;
-
   Source& src = sources_[sprite.id];
   if (src.version != slot.version) {
     // The same pixels as the upright raster (same art, size and scale), kept on this side.
@@ -540,10 +537,17 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
       out[xx] = p;
     }
   }
+  const TurnedEntry* entry = Place(key, w, h);
+  if (entry) ++turnedResamples_;
+  return entry;
+}
+
+const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h) {
+  int page = 0, px = 0, py = 0;
+  if (!AllocateTurned(w, h, page, px, py)) return nullptr;
   TurnedPage& tp = turnedPages_[page];
   const SDL_Rect rect{px, py, w, h};
   if (SDL_UpdateTexture(tp.texture, &rect, scratch_.data(), w * 4) != 0) return nullptr;
-  ++turnedResamples_;
   tp.usedFrame = frame_;
   tp.keys.push_back(key);
   constexpr float Size = TurnedPageSize;
@@ -551,6 +555,35 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   entry = {tp.texture, px / Size, py / Size, (px + w) / Size, (py + h) / Size, w, h};
   onPage = page;
   return &entry;
+}
+
+const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
+  if (!renderer_ || square <= 0 || !(radius > 0) || 2 * square > TurnedPageSize - Gap) return nullptr;
+  // Not a picture's key: a negative id.
+  const TurnedKey key{-1, 0, 0, static_cast<int>(std::lround(radius * 8)), square, colour};
+  if (auto it = turned_.find(key); it != turned_.end()) {
+    turnedPages_[it->second.second].usedFrame = frame_;
+    return &it->second.first;
+  }
+  radius = key.halfX / 8.0f;
+  const int w = 2 * square;
+  scratch_.assign(static_cast<size_t>(w) * w, 0);
+  const uint32_t rgb = (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+  for (int j = 0; j < square; ++j)
+    for (int i = 0; i < square; ++i) {
+      // The top left corner: its arc's centre is (radius, radius) from the box's corner; the edge
+      // fades over a pixel, from inside by half a pixel to outside by half a pixel.
+      const float px = i + 0.5f, py = j + 0.5f;
+      const float d = px < radius && py < radius ? std::hypot(radius - px, radius - py) - radius : -std::min(px, py);
+      const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+      const uint32_t a = static_cast<uint32_t>(std::lround(cover * colour.a));
+      const uint32_t v = (a << 24) | rgb;
+      scratch_[static_cast<size_t>(j) * w + i] = v;
+      scratch_[static_cast<size_t>(j) * w + (w - 1 - i)] = v;
+      scratch_[static_cast<size_t>(w - 1 - j) * w + i] = v;
+      scratch_[static_cast<size_t>(w - 1 - j) * w + (w - 1 - i)] = v;
+    }
+  return Place(key, w, w);
 }
 
 }  // namespace app

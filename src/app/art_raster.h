@@ -87,6 +87,9 @@ class ArtAtlas {
   static constexpr int TurnedPageSize = 512;
   static constexpr int MaxTurnedPages = 8;  // used in turn, the oldest page emptied for new pictures
   const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint);
+  // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
+  // one picture of two `square`s across (a corner in each quarter), for straight copies.
+  const TurnedEntry* Corners(float radius, int square, Tint colour);
   int turnedResamples() const { return turnedResamples_; }
   int turnedPages() const { return static_cast<int>(turnedPages_.size()); }
   size_t turnedEntries() const { return turned_.size(); }
@@ -136,6 +139,8 @@ class ArtAtlas {
     std::vector<uint32_t> argb;
   };
   bool AllocateTurned(int w, int h, int& page, int& x, int& y);
+  // Stores the scratch image of `w` x `h` under `key`.
+  const TurnedEntry* Place(const TurnedKey& key, int w, int h);
   void ClearTurned();
 
   SDL_Renderer* renderer_;

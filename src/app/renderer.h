@@ -44,6 +44,11 @@ struct FittedText {
 };
 FittedText FitUiText(TextCache& texts, const engine::UiText& text, const engine::UiBox& box, float uiScale);
 
+// A filled rounded rectangle in screen pixels (y down) with a one-pixel soft edge, as a fan of
+// triangles (what the GPU path draws).
+void AppendRoundedRectFan(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices, float x, float y, float w,
+                          float h, float radius, SDL_Color c);
+
 class Renderer {
  public:
   explicit Renderer(SDL_Renderer* renderer);

@@ -689,6 +689,97 @@ TEST_F(TurnedSoftwareFrame, TheTurnedCacheStaysBoundedWhileTheAngleSweeps) {
 }  // namespace
 }  // namespace app
 
+namespace app {
+namespace {
+
+// The software renderer draws panels, sliders and knobs as fills and copies of a corner picture on
+// whole pixels instead of a fan of soft-edged triangles: the same shape and colour, edges within
+// the half pixel the rectangle is moved by.
+class PanelSoftwareFrame : public TurnedSoftwareFrame {
+ protected:
+  PanelSoftwareFrame() { W = H = 480; }  // a quarter of the UI's size: a unit is a quarter pixel
+};
+
+TEST_F(PanelSoftwareFrame, APanelOfFillsAndCornerCopiesMatchesTheTriangleFan) {
+  struct Case {
+    Vector2 size, offset;
+    float radius;
+    Color color;
+  };
+  // Most boxes fall between pixels. The fan blends its triangles' shared edges twice where the
+  // colour is translucent (faint seams): only opaque panels are held to exact insides.
+  const std::vector<Case> cases = {
+      {{700, 400}, {0, 0}, 60, Color::Hex(0x3366cc)},
+      {{613, 287}, {37, -91}, 33, Color::Hex(0xe0a020, 0.7f)},
+      {{900, 120}, {10, 200}, 60, Color::Hex(0x20c080)},    // a slider's pill
+      {{180, 180}, {-150, -300}, 90, Color::White()},        // a knob: corners only
+      {{500, 333}, {-77, 150}, 0, Color::Hex(0xff4060, 0.5f)},  // square corners
+      {{1000, 1000}, {0, 0}, 480, Color::Hex(0x8040ff)},    // corners larger than a page allows
+  };
+  GameObject* o = scene_->CreateObject("panel");
+  auto* rect = o->AddComponent<engine::UiRect>();
+  auto* img = o->AddComponent<engine::UiImage>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y << ", radius " << c.radius);
+    rect->size = c.size;
+    rect->offset = c.offset;
+    img->cornerRadius = c.radius;
+    img->color = c.color;
+    renderer_->Invalidate();
+    Draw();
+    const std::vector<uint8_t> copies = Pixels();
+
+    const engine::UiBox b = engine::UiSystem::Rect(*o);
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    const auto u8 = [](float f) { return static_cast<Uint8>(std::lround(f * 255)); };
+    AppendRoundedRectFan(v, idx, b.x, H - (b.y + b.h), b.w, b.h, c.radius * engine::UiSystem::Scale(),
+                         {u8(c.color.r), u8(c.color.g), u8(c.color.b), u8(c.color.a)});
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    ASSERT_EQ(SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size())), 0);
+    SDL_RenderFlush(sdl_);
+    const std::vector<uint8_t> fan = Pixels();
+
+    // What each covers (the sum of its channels), and where (the centroid of that).
+    double sum = 0, lit = 0, massCopies = 0, massFan = 0, cxCopies = 0, cyCopies = 0, cxFan = 0, cyFan = 0;
+    int worstInside = 0;
+    const float r = c.radius * engine::UiSystem::Scale();
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const size_t i = static_cast<size_t>(y * W + x) * 4 + k;
+          const int d = std::abs(copies[i] - fan[i]);
+          sum += d;
+          lit += fan[i] > 0 || copies[i] > 0;
+          massCopies += copies[i];
+          massFan += fan[i];
+          cxCopies += copies[i] * (x + 0.5);
+          cyCopies += copies[i] * (y + 0.5);
+          cxFan += fan[i] * (x + 0.5);
+          cyFan += fan[i] * (y + 0.5);
+          // Two pixels in from the edges the two agree but for rounding.
+          const float rx = std::min(x + 0.5f - b.x, b.x + b.w - x - 0.5f), ry = std::min(y + 0.5f - (H - b.y - b.h), H - b.y - y - 0.5f);
+          const bool inside = rx > 2 && ry > 2 && (rx >= r || ry >= r || std::hypot(r - rx, r - ry) < r - 2);
+          if (inside && c.color.a == 1) worstInside = std::max(worstInside, d);
+        }
+    ASSERT_GT(lit, 300) << "the panel is on screen";
+    // Measured: mean 1.1 to 4.2, and 14.7 for the knob (45 pixels across, where the half pixel
+    // below counts most); colour within 0.8 %; the fan half a pixel up and left of the copies
+    // (SDL fills triangles from pixel corners), and the copies moved by at most half a pixel.
+    EXPECT_LT(sum / lit, 16) << "mean";
+    EXPECT_NEAR(massCopies / massFan, 1, 0.02) << "as much colour";
+    const double dx = cxCopies / massCopies - cxFan / massFan, dy = cyCopies / massCopies - cyFan / massFan;
+    EXPECT_LT(std::hypot(dx - 0.5, dy - 0.5), 0.6) << "in the same place: " << dx << ", " << dy;
+    EXPECT_LE(worstInside, 2) << "worst inside";
+  }
+}
+
+}  // namespace
+}  // namespace app
+
 #include "app/app.h"
 #include "play/game_controller.h"
 
