@@ -53,6 +53,9 @@ struct TurnedEntry {
 class ArtAtlas {
  public:
   static constexpr int PageSize = 2048;
+  // A page starts this many rows high and doubles when a picture does not fit (a software
+  // texture holds every row in memory, and the main screen needs a tenth of a whole page).
+  static constexpr int FirstPageRows = 256;
   static constexpr int MaxPages = 4;
   static constexpr float Tolerance = 0.06f;  // re-rasterise when the shown size moves this much
   static constexpr int SettleFrames = 6;     // and has stayed there this many frames
@@ -78,6 +81,7 @@ class ArtAtlas {
   const std::vector<Region>& written() const { return written_; }
   bool cleared() const { return cleared_; }
   int pages() const { return static_cast<int>(pages_.size()); }
+  int pageRows(int page) const { return pages_[page].rows; }
 
   // Software renderer: `sprite` turned by `degrees` (counter-clockwise) and shown at `pixelsPerUnit`
   // along its own x and y (negative: mirrored), tinted. The angle and size are quantised so that
@@ -109,8 +113,12 @@ class ArtAtlas {
   };
   struct Page {
     SDL_Texture* texture = nullptr;
+    int rows = 0;  // its height; the width is always maxTexture_
     int shelfY = 0, shelfH = 0, cursorX = 0;
   };
+  SDL_Texture* NewPageTexture(int rows);
+  // Makes page `index` at least `rows` high, keeping its pictures where they are.
+  bool Grow(size_t index, int rows);
   bool Allocate(int w, int h, Slot& slot);
   void Clear();
   float FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const;
@@ -152,6 +160,7 @@ class ArtAtlas {
   std::vector<Region> written_;
   bool cleared_ = false;
   int maxTexture_ = PageSize;
+  bool growable_ = false;  // the renderer draws into textures, so a page can grow
   bool warnedFull_ = false;
   int frame_ = 0;
   std::unordered_map<TurnedKey, std::pair<TurnedEntry, int>, TurnedKeyHash> turned_;  // entry, page

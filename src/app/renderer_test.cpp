@@ -341,6 +341,32 @@ TEST_F(SoftwareFrame, PicturesAreRasterisedOnceAndAgainOnlyWhenTheSizeChanges) {
   EXPECT_LT(Px(60, 100)[1], 15);
 }
 
+// An atlas page starts small and grows when a picture does not fit: the pictures already on it
+// stay where they were and look the same, and are not rasterised again.
+TEST_F(SoftwareFrame, AGrowingAtlasPageKeepsItsPictures) {
+  SpriteAt(AddSquare("red", Color::Hex(0xff0000)), {0, 2, 0});
+  SpriteAt(AddSquare("blue", Color::Hex(0x0000ff), {0.5f, 0.5f}), {1, -1, 0});
+  Draw();
+  ASSERT_EQ(renderer_->atlas().pages(), 1);
+  EXPECT_EQ(renderer_->atlas().pageRows(0), ArtAtlas::FirstPageRows);
+  const auto before = std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
+                                           static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H);
+  // Taller than the page (at 20 pixels a unit), off screen.
+  GameObject* tall = SpriteAt(AddSquare("tall", Color::Hex(0x00ff00), {1, 14}), {10, 0, 0});
+  Draw();
+  EXPECT_EQ(renderer_->atlas().pages(), 1);
+  EXPECT_EQ(renderer_->atlas().pageRows(0), 2 * ArtAtlas::FirstPageRows);
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 3);
+  EXPECT_EQ(before, std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
+                                         static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H));
+  tall->transform().localPosition = {-2, 0, 0};
+  Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 3);
+  for (int y : {10, 100, 190}) EXPECT_GT(Px(20, y)[1], 240) << "the tall picture at y " << y;
+  EXPECT_GT(Px(60, 60)[0], 240) << "the red square";
+  EXPECT_GT(Px(80, 120)[2], 240) << "the blue square";
+}
+
 TEST_F(SoftwareFrame, ManyHexesGoOutInFewDrawCalls) {
   const engine::Sprite* a = AddSquare("a", Color::White(), {0.2f, 0.2f});
   const engine::Sprite* b = AddSquare("b", Color::Hex(0x808080), {0.2f, 0.2f});
