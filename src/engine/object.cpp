@@ -204,18 +204,6 @@ void GameObject::AddFrameWork(int n) {
   }
 }
 
-void GameObject::VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
-  VisitImpl(includeInactive, visit);
-}
-
-bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
-  if (!includeInactive && !active_) return true;
-  if (!visit(*this)) return false;
-  for (const auto& c : children_)
-    if (!c->VisitImpl(includeInactive, visit)) return false;
-  return true;
-}
-
 std::unique_ptr<GameObject> GameObject::CloneInto(ObjectMap& map) const {
   auto copy = std::make_unique<GameObject>(name);
   map[this] = copy.get();
