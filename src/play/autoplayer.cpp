@@ -106,6 +106,37 @@ class Marks {
   std::array<uint32_t, Grid::Size> seen_{};
 };
 
+// A short list kept in place: a piece has a few cells and touches a few rings, and the search
+// scores hundreds of landings per piece. Longer lists (no piece of the game has one) go to the heap.
+template <class T>
+class ShortList {
+ public:
+  explicit ShortList(size_t n = 0) : size_(n) {
+    if (n > Inline) heap_.resize(n);
+  }
+  T* begin() { return heap_.empty() ? inline_.data() : heap_.data(); }
+  T* end() { return begin() + size_; }
+  const T* begin() const { return const_cast<ShortList*>(this)->begin(); }
+  const T* end() const { return begin() + size_; }
+  T& operator[](size_t i) { return begin()[i]; }
+  size_t size() const { return size_; }
+  void push_back(const T& v) {
+    if (heap_.empty() && size_ < Inline) {
+      inline_[size_++] = v;
+      return;
+    }
+    if (heap_.empty()) heap_.assign(inline_.begin(), inline_.begin() + static_cast<std::ptrdiff_t>(size_));
+    heap_.push_back(v);
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t Inline = 8;
+  size_t size_ = 0;
+  std::array<T, Inline> inline_{};
+  std::vector<T> heap_;
+};
+
 std::vector<CellTransform> Sorted(std::vector<CellTransform> v) {
   std::sort(v.begin(), v.end(), [](CellTransform a, CellTransform b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
   return v;
@@ -128,7 +159,7 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     const int below = grid.FirstSolidBelow(c.X, c.Y);
     if (below != Grid::None) drop = std::min(drop, below - c.Y - 1);
   }
-  std::vector<CellTransform> cells(deltas.size());
+  ShortList<CellTransform> cells(deltas.size());
   const CellTransform at = start + CellTransform(0, drop == Grid::None ? 0 : drop);
   for (size_t i = 0; i < deltas.size(); ++i) cells[i] = at + deltas[i];
   // A piece that moved at all must not have passed the zone's lower edges on the way; the way
@@ -167,7 +198,7 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
   auto filledAfter = [&](CellTransform c) { return marks.Piece(c) || grid.At(c) != Grid::Empty; };
   double score = 0;
   int circles = 0;
-  std::vector<int> rings;
+  ShortList<int> rings;
   for (const CellTransform& c : cells)
     if (std::find(rings.begin(), rings.end(), c.GetCircleRadius()) == rings.end()) rings.push_back(c.GetCircleRadius());
   for (int r : rings) {
