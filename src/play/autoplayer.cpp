@@ -24,25 +24,34 @@ class Grid {
  public:
   static constexpr int R = 24;
   enum Kind : uint8_t { Empty = 0, Lump = 1, Shape = 2, Fixed = 3 };
-
-  Grid(const Board& board, int clockwiseTurns) : zone_(board.GameZoneSize()) {
-    cells_.fill(Empty);
-    // Occupied cells per ring, so that a landing's ring fill needs no walk around the ring (a
-    // turn keeps a cell on its ring, and no two cells turn onto one place).
-    ringFilled_.fill(0);
+  // An occupied cell of the board as it stands.
+  struct Occupant {
+    CellTransform at;
+    Kind kind;
+  };
+  static std::vector<Occupant> Occupants(const Board& board) {
+    std::vector<Occupant> out;
     for (const auto& [ct, cell] : board.Cells()) {
       const Element* e = cell.GetElement();
       if (!e) continue;
       Kind k = Fixed;
       if (e->ElementType == Type::shape) k = Shape;
       if (e->ElementType == Type::lump) k = Lump;
+      out.push_back({ct, k});
+    }
+    return out;
+  }
+
+  Grid(const std::vector<Occupant>& occupants, int zone, int clockwiseTurns) : zone_(zone) {
+    // Occupied cells per ring, so that a landing's ring fill needs no walk around the ring (a
+    // turn keeps a cell on its ring, and no two cells turn onto one place).
+    for (const Occupant& o : occupants) {
       // Only the playing zone turns with the board.
-      const CellTransform at = ct.GetCircleRadius() <= zone_ ? ct.GetRotated(60 * clockwiseTurns) : ct;
+      const CellTransform at = o.at.GetCircleRadius() <= zone_ ? o.at.GetRotated(60 * clockwiseTurns) : o.at;
       if (!InWindow(at)) continue;
       if (cells_[Index(at)] == Empty) ++ringFilled_[static_cast<size_t>(at.GetCircleRadius())];
-      cells_[Index(at)] = k;
+      cells_[Index(at)] = o.kind;
     }
-    columnDone_.fill(false);
   }
   // The smallest y' > y with a solid cell at (x, y'), or None.
   static constexpr int None = 1 << 20;
@@ -58,8 +67,17 @@ class Grid {
   int RingFilled(int r) const { return r >= 0 && r <= 2 * R ? ringFilled_[static_cast<size_t>(r)] : 0; }
   Kind At(CellTransform c) const {
     if (std::abs(c.X) > R || std::abs(c.Y) > R) return Empty;
-    return static_cast<Kind>(cells_[Index(c)]);
+    return static_cast<Kind>(cells_[Index(c)] & KindBits);
   }
+  // A landing's own cells are laid over the grid while it is scored, so that "filled after the
+  // landing" is one look.
+  void MarkPiece(CellTransform c) const {
+    if (InWindow(c)) cells_[Index(c)] |= PieceBit;
+  }
+  void UnmarkPiece(CellTransform c) const {
+    if (InWindow(c)) cells_[Index(c)] &= static_cast<uint8_t>(~PieceBit);
+  }
+  bool FilledAfter(CellTransform c) const { return InWindow(c) && cells_[Index(c)] != Empty; }
   bool Solid(CellTransform c) const { return At(c) >= Shape; }
   int zone() const { return zone_; }
 
@@ -67,8 +85,9 @@ class Grid {
   static constexpr size_t Size = (2 * R + 1) * (2 * R + 1);
 
  private:
+  static constexpr uint8_t KindBits = 3, PieceBit = 4;
   int zone_;
-  std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
+  mutable std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
   std::array<int, 2 * R + 1> ringFilled_{};
   void FillColumn(int x) const {
     int next = None;
@@ -83,14 +102,10 @@ class Grid {
 };
 
 // Per-landing marks on the grid's window, cleared in O(1) by moving to a new mark value: the
-// landed piece's cells, and the empty cells already looked at as holes.
+// empty cells already looked at as holes.
 class Marks {
  public:
   void Next() { ++mark_; }
-  void SetPiece(CellTransform c) {
-    if (Grid::InWindow(c)) piece_[Grid::Index(c)] = mark_;
-  }
-  bool Piece(CellTransform c) const { return Grid::InWindow(c) && piece_[Grid::Index(c)] == mark_; }
   // True the first time `c` is seen for this landing.
   bool FirstSight(CellTransform c) {
     if (!Grid::InWindow(c)) return true;
@@ -102,7 +117,6 @@ class Marks {
 
  private:
   uint32_t mark_ = 0;
-  std::array<uint32_t, Grid::Size> piece_{};
   std::array<uint32_t, Grid::Size> seen_{};
 };
 
@@ -194,8 +208,14 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
 
   // The board after the landing, read through the grid: the piece's cells become shapes.
   marks.Next();
-  for (const CellTransform& c : cells) marks.SetPiece(c);
-  auto filledAfter = [&](CellTransform c) { return marks.Piece(c) || grid.At(c) != Grid::Empty; };
+  struct Overlay {
+    const Grid& grid;
+    const ShortList<CellTransform>& cells;
+    ~Overlay() {
+      for (const CellTransform& c : cells) grid.UnmarkPiece(c);
+    }
+  } overlay{grid, cells};
+  for (const CellTransform& c : cells) grid.MarkPiece(c);
   double score = 0;
   int circles = 0;
   ShortList<int> rings;
@@ -215,12 +235,15 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     }
   }
   // Holes: empty cells next to the piece that are now nearly closed in.
+  // Neighbours in GetNeighbours' order: the penalties add up in the same order.
+  const auto& shifts = CellTransform::NeighboursShift;
   for (const CellTransform& c : cells)
-    for (const CellTransform& n : c.GetNeighbours()) {
-      if (filledAfter(n) || n.GetCircleRadius() > g || !marks.FirstSight(n)) continue;
+    for (const CellTransform& s : shifts) {
+      const CellTransform n = c + s;
+      if (grid.FilledAfter(n) || n.GetCircleRadius() > g || !marks.FirstSight(n)) continue;
       int closed = 0;
-      for (const CellTransform& m : n.GetNeighbours())
-        if (filledAfter(m)) ++closed;
+      for (const CellTransform& t : shifts)
+        if (grid.FilledAfter(n + t)) ++closed;
       if (closed >= 4) score -= 6.0 * (closed - 3);
     }
   for (const CellTransform& c : cells) {
@@ -286,8 +309,10 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
   std::vector<CellTransform> base;
   for (const Element* e : piece->Elements()) base.emplace_back(e->Xdelta, e->Ydelta);
   const int turnsLeft = std::min(2, m_skill.maxBoardTurns), turnsRight = std::min(3, m_skill.maxBoardTurns);
+  // The board is read once; each board turn lays its occupied cells out afresh.
+  const std::vector<Grid::Occupant> occupants = Grid::Occupants(*board);
   for (int turns = -turnsLeft; turns <= turnsRight; ++turns) {
-    const Grid grid(*board, turns);
+    const Grid grid(occupants, board->GameZoneSize(), turns);
     std::vector<std::vector<CellTransform>> seenShapes;
     for (int o = 0; o < (bomb ? 1 : 6); ++o) {
       std::vector<CellTransform> deltas;
