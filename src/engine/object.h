@@ -217,6 +217,7 @@ class GameObject {
   friend class Engine;
   friend class SceneManager;
   friend void Destroy(GameObject*);
+  friend GameObject* Instantiate(const GameObject&, Vector3, float, GameObject*);
   void Attach(std::unique_ptr<Component> c);
   std::unique_ptr<GameObject> CloneInto(ObjectMap& map) const;
   template <class F>

@@ -309,17 +309,28 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
   std::vector<CellTransform> base;
   for (const Element* e : piece->Elements()) base.emplace_back(e->Xdelta, e->Ydelta);
   const int turnsLeft = std::min(2, m_skill.maxBoardTurns), turnsRight = std::min(3, m_skill.maxBoardTurns);
+  // The piece's distinct orientations (turns that give the same cells are looked at once), the
+  // same for every board turn.
+  struct Orientation {
+    int index;  // sixth turns of the piece
+    std::vector<CellTransform> deltas;
+  };
+  std::vector<Orientation> orientations;
+  std::vector<std::vector<CellTransform>> seenShapes;
+  for (int o = 0; o < (bomb ? 1 : 6); ++o) {
+    std::vector<CellTransform> deltas;
+    for (const CellTransform& d : base) deltas.push_back(d.GetRotated(60 * o));
+    auto key = Sorted(deltas);
+    if (std::find(seenShapes.begin(), seenShapes.end(), key) != seenShapes.end()) continue;
+    seenShapes.push_back(std::move(key));
+    orientations.push_back({o, std::move(deltas)});
+  }
+  const std::vector<CellTransform>* bestDeltas = nullptr;
   // The board is read once; each board turn lays its occupied cells out afresh.
   const std::vector<Grid::Occupant> occupants = Grid::Occupants(*board);
   for (int turns = -turnsLeft; turns <= turnsRight; ++turns) {
     const Grid grid(occupants, board->GameZoneSize(), turns);
-    std::vector<std::vector<CellTransform>> seenShapes;
-    for (int o = 0; o < (bomb ? 1 : 6); ++o) {
-      std::vector<CellTransform> deltas;
-      for (const CellTransform& d : base) deltas.push_back(d.GetRotated(60 * o));
-      const auto key = Sorted(deltas);
-      if (std::find(seenShapes.begin(), seenShapes.end(), key) != seenShapes.end()) continue;
-      seenShapes.push_back(key);
+    for (const auto& [o, deltas] : orientations) {
       // Walk the columns both ways from where the piece stands, as the moves would take it.
       for (const bool right : {true, false}) {
         CellTransform at = piece->Coords();
@@ -338,12 +349,13 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
           }
           if (p.score > best.score) {
             best = std::move(p);
-            best.deltas = deltas;
+            bestDeltas = &deltas;
           }
         }
       }
     }
   }
+  if (bestDeltas) best.deltas = *bestDeltas;
   return best;
 }
 
