@@ -78,6 +78,8 @@ class Grid {
     if (InWindow(c)) cells_[Index(c)] &= static_cast<uint8_t>(~PieceBit);
   }
   bool FilledAfter(CellTransform c) const { return InWindow(c) && cells_[Index(c)] != Empty; }
+  // The same by index, for cells known to lie in the window.
+  bool FilledAfterAt(size_t i) const { return cells_[i] != Empty; }
   bool Solid(CellTransform c) const { return At(c) >= Shape; }
   int zone() const { return zone_; }
 
@@ -90,10 +92,13 @@ class Grid {
   mutable std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
   std::array<int, 2 * R + 1> ringFilled_{};
   void FillColumn(int x) const {
+    // A column is a run of the index: (x, y) sits at Index({x, -R}) + y + R.
+    const size_t base = Index({x, -R});
     int next = None;
     for (int y = R; y >= -R; --y) {
-      below_[Index({x, y})] = next;
-      if (Solid({x, y})) next = y;
+      const size_t i = base + static_cast<size_t>(y + R);
+      below_[i] = next;
+      if ((cells_[i] & KindBits) >= Shape) next = y;
     }
     columnDone_[static_cast<size_t>(x + R)] = true;
   }
@@ -109,7 +114,10 @@ class Marks {
   // True the first time `c` is seen for this landing.
   bool FirstSight(CellTransform c) {
     if (!Grid::InWindow(c)) return true;
-    uint32_t& m = seen_[Grid::Index(c)];
+    return FirstSightAt(Grid::Index(c));
+  }
+  bool FirstSightAt(size_t i) {
+    uint32_t& m = seen_[i];
     if (m == mark_) return false;
     m = mark_;
     return true;
@@ -237,15 +245,34 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
   // Holes: empty cells next to the piece that are now nearly closed in.
   // Neighbours in GetNeighbours' order: the penalties add up in the same order.
   const auto& shifts = CellTransform::NeighboursShift;
-  for (const CellTransform& c : cells)
-    for (const CellTransform& s : shifts) {
-      const CellTransform n = c + s;
-      if (grid.FilledAfter(n) || n.GetCircleRadius() > g || !marks.FirstSight(n)) continue;
-      int closed = 0;
-      for (const CellTransform& t : shifts)
-        if (grid.FilledAfter(n + t)) ++closed;
-      if (closed >= 4) score -= 6.0 * (closed - 3);
+  if (g + 2 <= Grid::R) {
+    // The piece lies within the zone, so every cell looked at here (two steps from it at most) lies
+    // in the window: neighbours are fixed steps in the grid's index.
+    std::array<std::ptrdiff_t, 6> step{};
+    for (size_t k = 0; k < 6; ++k)
+      step[k] = static_cast<std::ptrdiff_t>(Grid::Index(shifts[k])) - static_cast<std::ptrdiff_t>(Grid::Index({0, 0}));
+    for (const CellTransform& c : cells) {
+      const auto ci = static_cast<std::ptrdiff_t>(Grid::Index(c));
+      for (size_t k = 0; k < 6; ++k) {
+        const auto ni = static_cast<size_t>(ci + step[k]);
+        if (grid.FilledAfterAt(ni) || (c + shifts[k]).GetCircleRadius() > g || !marks.FirstSightAt(ni)) continue;
+        int closed = 0;
+        for (const std::ptrdiff_t t : step)
+          if (grid.FilledAfterAt(static_cast<size_t>(static_cast<std::ptrdiff_t>(ni) + t))) ++closed;
+        if (closed >= 4) score -= 6.0 * (closed - 3);
+      }
     }
+  } else {
+    for (const CellTransform& c : cells)
+      for (const CellTransform& s : shifts) {
+        const CellTransform n = c + s;
+        if (grid.FilledAfter(n) || n.GetCircleRadius() > g || !marks.FirstSight(n)) continue;
+        int closed = 0;
+        for (const CellTransform& t : shifts)
+          if (grid.FilledAfter(n + t)) ++closed;
+        if (closed >= 4) score -= 6.0 * (closed - 3);
+      }
+  }
   for (const CellTransform& c : cells) {
     const int r = c.GetCircleRadius();
     score -= 2.0 * r;
