@@ -205,17 +205,22 @@ def main():
 
     display = Display()
     try:
-        # First drawn frame: the game and each peer in turn, run after run.
+        # First drawn frame: the game as it starts (its renderer chosen for the machine), then each
+        # renderer asked for by name, and each peer, in turn, run after run.
         log("first drawn frame ...")
-        starts = {"corefall": [], "lp1": []}
+        variants = {"corefall": [game], "corefall --renderer gl": [game, "--renderer", "gl"],
+                    "corefall --renderer software": [game, "--renderer", "software"]}
+        starts = {n: [] for n in variants}
+        starts["lp1"] = []
         starts.update({n: [] for n in peers})
-        # Under Xvfb the game draws through Mesa's software GL, which starts a thread a core;
-        # the peers draw without GL. The same run with one such thread shows what that costs.
+        # Under Xvfb GL is Mesa's software GL, which starts a thread a core; the peers draw
+        # without GL. The same run with one such thread shows what that costs.
         lp1 = dict(display.env, LP_NUM_THREADS="1")
         for _ in range(args.runs):
-            starts["corefall"].append(first_frame_ms(display, [game]))
+            for n, cmd in variants.items():
+                starts[n].append(first_frame_ms(display, cmd))
             env, display.env = display.env, lp1
-            starts["lp1"].append(first_frame_ms(display, [game]))
+            starts["lp1"].append(first_frame_ms(display, [game, "--renderer", "gl"]))
             display.env = env
             for n, path in peers.items():
                 starts[n].append(first_frame_ms(display, [path]))
@@ -226,7 +231,11 @@ def main():
             if n != "ltris":
                 rows.append(("first drawn frame after start", median(starts["corefall"]), n, median(starts[n]),
                              "ms", ""))
-        rows.append(("first drawn frame, one GL thread", median(starts["lp1"]), "ltris", ltris, "ms",
+        for n in variants:
+            if n != "corefall":
+                rows.append(("first drawn frame, " + n.split(" ", 1)[1], median(starts[n]), "ltris", ltris, "ms",
+                             "(for comparison)"))
+        rows.append(("first drawn frame, --renderer gl, one GL thread", median(starts["lp1"]), "ltris", ltris, "ms",
                      "(LP_NUM_THREADS=1, for comparison)"))
 
         # Memory on the main screen, and after some music has played (the dummy sound device
@@ -238,6 +247,14 @@ def main():
         rows.append(("RSS on the main screen", rss, "ltris", peer_rss, "MB", "under 40 MB"))
         rows.append(("  of it the process's own (RssAnon)", median(own), "ltris", median(peer_own), "MB", ""))
         rows.append(("RSS after 15 s of music", rss_later, "corefall at 3 s", rss, "MB", "flat while music plays"))
+        for n, cmd in variants.items():
+            if n == "corefall":
+                continue
+            v_own = []
+            v_rss = run_and_sample(display, cmd, 3, 1, v_own)[0]
+            rows.append(("RSS on the main screen, " + n.split(" ", 1)[1], v_rss, "ltris", peer_rss, "MB",
+                         "(for comparison)"))
+            rows.append(("  of it the process's own (RssAnon)", median(v_own), "ltris", median(peer_own), "MB", ""))
 
         # CPU while paused in a level, beside the peers idle at their start screens.
         log("CPU while paused ...")
@@ -251,7 +268,7 @@ def main():
 
         # The software renderer on a busy zone-8 level, played by the bot.
         log("software renderer ...")
-        r = subprocess.run([game, "--software", "--windowed", "1080x1920", "--level", "8", "--debug-state", "busy",
+        r = subprocess.run([game, "--renderer", "software", "--windowed", "1080x1920", "--level", "8", "--debug-state", "busy",
                             "--autoplay", "--frames", "900", "--frame-stats"],
                            env=display.env, capture_output=True, text=True, timeout=600)
         stats = last_json(r.stdout + r.stderr, "p99_ms") or {}
