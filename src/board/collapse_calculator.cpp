@@ -278,7 +278,6 @@ template <bool Track>
 [[gnu::always_inline]] inline bool CollapseCalculator::Push(int coords, int dir, int priority) {
   FloodPlan& plan = *evalPlan_;
   const int step = delta_[static_cast<size_t>(dir)];
-  int* run = run_.data();
   int n = 0;
   int t = coords + step;
   for (;;) {
@@ -286,7 +285,7 @@ template <bool Track>
     if (k == CellKind::Shape) {
       plan.TouchEntry<Track>(t);
       if (plan.Has(t)) break;
-      run[n++] = t;
+      ++n;
       t += step;
     } else if (k == CellKind::Empty) {
       break;
@@ -296,7 +295,11 @@ template <bool Track>
   }
   plan.TouchIncoming<Track>(t);
   if (plan.Incoming(t) > 0) return false;
-  for (int j = n - 1; j >= 0; --j) plan.Set<Track>(run[j], dir, priority + j);
+  // The run is the n cells before t.
+  for (int j = n - 1; j >= 0; --j) {
+    t -= step;
+    plan.Set<Track>(t, dir, priority + j);
+  }
   return true;
 }
 
@@ -322,10 +325,9 @@ void CollapseCalculator::DepthOffset(int coord, int dir, int priority) {
   for (int g = 0; g < ng; ++g) DepthOffset<Track>(group[g], dir, priority + 1);
 
   // Those that did not follow try to drop straight into the cell being vacated. That target is
-  // this planned shape element, so each try is possible exactly while nothing moves into it yet:
-  // at most the first candidate that gets that far drops in.
-  const int step = delta_[static_cast<size_t>(dir)];
-  if (kind_[coord] != CellKind::Shape) {
+  // this planned element, so each try is possible exactly while nothing moves into it yet: at
+  // most the first candidate that gets that far drops in.
+  if (nb.dropBlocked) {
     AlternativesByPush<Track>(coord, dir, priority, followed);
     return;
   }
@@ -334,10 +336,10 @@ void CollapseCalculator::DepthOffset(int coord, int dir, int priority) {
   if (plan.Incoming(coord) > 0) return;
   for (int i = 0; i < nb.count; ++i) {
     if (followed & (1u << i)) continue;
+    if (!(nb.onBoard[static_cast<size_t>(i)] & (1u << dir))) continue;
     const int x = nb.cell[static_cast<size_t>(i)];
-    if (kind_[x + step] == CellKind::OffBoard) continue;
     if (plan.Priority(x) <= priority) continue;
-    const int a = PlanningGrid::Opposite(nb.dir[static_cast<size_t>(i)]);
+    const int a = nb.back[static_cast<size_t>(i)];
     plan.Set<Track>(x, a, priority);
     DepthOffset<Track>(x, a, priority + 1);
     return;
@@ -350,16 +352,15 @@ template <bool Track>
 void CollapseCalculator::AlternativesByPush(int coord, int dir, int priority, unsigned followed) {
   FloodPlan& plan = *evalPlan_;
   const Near& nb = near_[static_cast<size_t>(coord)];
-  const int step = delta_[static_cast<size_t>(dir)];
   int alt[6];
   int altDir[6];
   int na = 0;
   for (int i = 0; i < nb.count; ++i) {
     if (followed & (1u << i)) continue;
     const int x = nb.cell[static_cast<size_t>(i)];
-    if (kind_[x + step] == CellKind::OffBoard) continue;
+    if (!(nb.onBoard[static_cast<size_t>(i)] & (1u << dir))) continue;
     if (plan.Priority(x) <= priority) continue;
-    const int a = PlanningGrid::Opposite(nb.dir[static_cast<size_t>(i)]);
+    const int a = nb.back[static_cast<size_t>(i)];
     if (!Push<Track>(x, a, priority)) continue;
     plan.Set<Track>(x, a, priority);
     alt[na] = x;
@@ -582,16 +583,25 @@ void CollapseCalculator::PrepareGrid() {
   radius_ = g.radius.data();
   delta_ = g.delta;
   const int size = grid_->size();
+  // Per board cell, the shifts that keep it on the board.
+  std::vector<uint8_t> onBoard(static_cast<size_t>(size), 0);
+  for (int i = 0; i < size; ++i) {
+    if (kind_[i] == CellKind::OffBoard) continue;
+    for (size_t d = 0; d < 6; ++d)
+      if (kind_[i + delta_[d]] != CellKind::OffBoard) onBoard[static_cast<size_t>(i)] |= static_cast<uint8_t>(1u << d);
+  }
   near_.assign(static_cast<size_t>(size), Near{});
   for (size_t i = 0; i < near_.size(); ++i) {
     const GridGeometry::OffsetElems& oe = g.offsetElems[i];
     Near& nb = near_[i];
+    nb.dropBlocked = kind_[i] != CellKind::Shape && kind_[i] != CellKind::Empty;
     for (int k = 0; k < oe.count; ++k) {
       const int c = oe.cell[static_cast<size_t>(k)];
       if (kind_[c] != CellKind::Shape) continue;
-      nb.cell[static_cast<size_t>(nb.count)] = c;
-      nb.dir[static_cast<size_t>(nb.count)] = oe.dir[static_cast<size_t>(k)];
-      ++nb.count;
+      const size_t n = static_cast<size_t>(nb.count++);
+      nb.cell[n] = c;
+      nb.back[n] = static_cast<int8_t>(PlanningGrid::Opposite(oe.dir[static_cast<size_t>(k)]));
+      nb.onBoard[n] = onBoard[static_cast<size_t>(c)];
     }
   }
   outerStart_.assign(static_cast<size_t>(size), -1);
@@ -617,8 +627,7 @@ void CollapseCalculator::PrepareGrid() {
   choices_ = std::make_unique<DensePlan>(size, delta_);
   evalPlan_ = std::make_unique<FloodPlan>(size, delta_);
   ringHits_.assign(static_cast<size_t>(maxRadius + 1), 0);
-  // A push walks a straight line of board cells, which never leaves the window.
-  run_.assign(static_cast<size_t>(g.width + g.height), 0);
+
 }
 
 void CollapseCalculator::Begin(std::vector<CellTransform> elementsLeft, MovePlan transforms,
