@@ -175,12 +175,12 @@ class CollapseCalculator::FloodPlan {
     // Every move into a cell comes from a key, so resetting the keys and their targets resets all
     // (cheaper than filling the arrays, as the plan covers a fraction of the window).
     auto reset = [this](int cell) {
-      if (!Has(cell)) return;
       incoming_[static_cast<size_t>(Dest(cell))] = 0;
       priority_[static_cast<size_t>(cell)] = kAbsent;
     };
-    for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);
-    for (int cell : puts_) reset(cell);
+    for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);  // all present
+    for (int cell : puts_)
+      if (Has(cell)) reset(cell);  // an erased leader is gone
     orderCount_ = 0;
     puts_.clear();
     log_.clear();
