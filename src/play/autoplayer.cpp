@@ -83,7 +83,7 @@ class Grid {
   bool Solid(CellTransform c) const { return At(c) >= Shape; }
   int zone() const { return zone_; }
 
- static size_t Index(CellTransform c) { return static_cast<size_t>((c.X + R) * (2 * R + 1) + (c.Y + R)); }
+  static constexpr size_t Index(CellTransform c) { return static_cast<size_t>((c.X + R) * (2 * R + 1) + (c.Y + R)); }
   static constexpr size_t Size = (2 * R + 1) * (2 * R + 1);
 
  private:
@@ -127,6 +127,16 @@ class Marks {
   uint32_t mark_ = 0;
   std::array<uint32_t, Grid::Size> seen_{};
 };
+
+// The ring of every cell of the grid's window, by index.
+constexpr std::array<uint8_t, Grid::Size> MakeRadii() {
+  std::array<uint8_t, Grid::Size> out{};
+  for (int x = -Grid::R; x <= Grid::R; ++x)
+    for (int y = -Grid::R; y <= Grid::R; ++y) out[Grid::Index({x, y})] = static_cast<uint8_t>(CellTransform(x, y).GetCircleRadius());
+  return out;
+}
+constexpr std::array<uint8_t, Grid::Size> Radii = MakeRadii();
+int RadiusAt(size_t i) { return Radii[i]; }
 
 // A short list kept in place: a piece has a few cells and touches a few rings, and the search
 // scores hundreds of landings per piece. Longer lists (no piece of the game has one) go to the heap.
@@ -195,12 +205,21 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     plan.score = -1e9;
     return;
   }
-  for (const CellTransform& c : cells)
-    if (c.GetCircleRadius() > g) {
+  std::array<int, 8> radiusInPlace{};
+  std::vector<int> radiusOnHeap;  // for a piece of more than eight cells
+  int* radius = radiusInPlace.data();
+  if (cells.size() > radiusInPlace.size()) {
+    radiusOnHeap.resize(cells.size());
+    radius = radiusOnHeap.data();
+  }
+  for (size_t i = 0; i < cells.size(); ++i) {
+    radius[i] = cells[i].GetCircleRadius();
+    if (radius[i] > g) {
       plan.safe = false;
       plan.score = -1e9;
       return;
     }
+  }
   plan.safe = true;
 
   if (bomb) {
@@ -227,12 +246,12 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
   double score = 0;
   int circles = 0;
   ShortList<int> rings;
-  for (const CellTransform& c : cells)
-    if (std::find(rings.begin(), rings.end(), c.GetCircleRadius()) == rings.end()) rings.push_back(c.GetCircleRadius());
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (std::find(rings.begin(), rings.end(), radius[i]) == rings.end()) rings.push_back(radius[i]);
   for (int r : rings) {
     int filled = grid.RingFilled(r);
-    for (const CellTransform& c : cells)
-      if (c.GetCircleRadius() == r && Grid::InWindow(c) && grid.At(c) == Grid::Empty) ++filled;
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (radius[i] == r && Grid::InWindow(cells[i]) && grid.At(cells[i]) == Grid::Empty) ++filled;
     const size_t ringSize = r > 0 ? static_cast<size_t>(6 * r) : 0;
     const double fill = static_cast<double>(filled) / static_cast<double>(ringSize);
     if (filled == static_cast<int>(ringSize)) {
@@ -255,7 +274,7 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
       const auto ci = static_cast<std::ptrdiff_t>(Grid::Index(c));
       for (size_t k = 0; k < 6; ++k) {
         const auto ni = static_cast<size_t>(ci + step[k]);
-        if (grid.FilledAfterAt(ni) || (c + shifts[k]).GetCircleRadius() > g || !marks.FirstSightAt(ni)) continue;
+        if (grid.FilledAfterAt(ni) || RadiusAt(ni) > g || !marks.FirstSightAt(ni)) continue;
         int closed = 0;
         for (const std::ptrdiff_t t : step)
           if (grid.FilledAfterAt(static_cast<size_t>(static_cast<std::ptrdiff_t>(ni) + t))) ++closed;
@@ -273,14 +292,14 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
         if (closed >= 4) score -= 6.0 * (closed - 3);
       }
   }
-  for (const CellTransform& c : cells) {
-    const int r = c.GetCircleRadius();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int r = radius[i];
     score -= 2.0 * r;
     if (r >= g) score -= 40.0;
   }
   plan.score = score;
   plan.circles = circles;
-  for (const CellTransform& c : cells) plan.highestRing = std::max(plan.highestRing, c.GetCircleRadius());
+  for (size_t i = 0; i < cells.size(); ++i) plan.highestRing = std::max(plan.highestRing, radius[i]);
 }
 
 // A popup on screen is answered with its button; true while it shows.
