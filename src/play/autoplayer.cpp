@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "board/board.h"
@@ -181,8 +182,11 @@ CellTransform MoveDelta(int x, bool right) {
 }
 
 // Scores one landing; `safe` is false when the piece would pass the zone or land outside it.
+// `tie` is what the caller takes off the score afterwards. A landing that cannot end above
+// `mustBeat` even with no holes (holes only take away, and every later step keeps the order of two
+// scores) is left unscored, at minus infinity.
 void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTransform start, bool bomb,
-              Marks& marks, Autoplayer::Plan& plan) {
+              Marks& marks, double tie, double mustBeat, Autoplayer::Plan& plan) {
   const int g = grid.zone();
   // The fall: the piece stops one cell above the nearest solid cell under any of its cells.
   int drop = Grid::None;
@@ -260,6 +264,15 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     } else {
       score += 12.0 * fill * fill;
     }
+  }
+  double ceiling = score;  // the score with no holes
+  for (size_t i = 0; i < cells.size(); ++i) {
+    ceiling -= 2.0 * radius[i];
+    if (radius[i] >= g) ceiling -= 40.0;
+  }
+  if (ceiling - tie <= mustBeat) {
+    plan.score = -std::numeric_limits<double>::infinity();
+    return;
   }
   // Holes: empty cells next to the piece that are now nearly closed in.
   // Neighbours in GetNeighbours' order: the penalties add up in the same order.
@@ -386,9 +399,12 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
           Plan p;
           p.boardTurns = turns;
           p.column = at.X;
-          Evaluate(grid, deltas, at, bomb, *marks, p);
           // Fewer actions break ties.
-          p.score -= 0.01 * (std::abs(turns) + step + (o == 0 ? 0 : 1));
+          const double tie = 0.01 * (std::abs(turns) + step + (o == 0 ? 0 : 1));
+          // Only the best landing is wanted unless every one is: the rest need not be scored whole.
+          const double mustBeat = all ? -std::numeric_limits<double>::infinity() : best.score;
+          Evaluate(grid, deltas, at, bomb, *marks, tie, mustBeat, p);
+          p.score -= tie;
           if (all) {
             p.deltas = deltas;
             all->push_back(p);
