@@ -30,8 +30,11 @@ struct RendererChoice {
 // `preferSoftwareOverSoftwareGl` says so.
 RendererChoice ChooseRenderer(const RendererInputs& in, bool preferSoftwareOverSoftwareGl);
 
-// What `auto` does where GL would be drawn in software.
-inline constexpr bool AutoPrefersSoftwareOverSoftwareGl = false;
+// What `auto` does where GL would be drawn in software: SDL's software renderer then draws the
+// game's frames in a fraction of the CPU, memory and start-up time that GL on the CPU takes (a
+// busy level: 52 fps on 0.6 of a core against GL's 60 fps on six cores, and 55 against 19 fps
+// where the game has two cores; about half the start-up and a quarter of the memory).
+inline constexpr bool AutoPrefersSoftwareOverSoftwareGl = true;
 
 // "auto", "gl", "software"; false for anything else.
 bool ParseRendererMode(const std::string& text, RendererMode& out);
