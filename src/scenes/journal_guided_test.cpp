@@ -12,7 +12,7 @@
 #include "play/bombs_left_to_use.h"
 #include "play/game_progress_info.h"
 #include "scenes/journal_replay.h"
-#include "scenes/journal_testing.h"
+#include "scenes/journal_expect_testing.h"
 #include "tutorial/level1_tutorial.h"
 #include "tutorial/level2_tutorial.h"
 
@@ -22,6 +22,7 @@ using journal::ReplayJournal;
 using journal::ReplayOutcome;
 using journal_testing::MakePlayer;
 using journal_testing::PlayStep;
+using journal_testing::ExpectReplayed;
 using journal_testing::RecordedRun;
 using journal_testing::RecordPlayed;
 using journal_testing::RecordSetup;
@@ -50,17 +51,6 @@ int Count(const RecordedRun& run, JournalAction a) {
   int n = 0;
   for (const JournalEvent& e : read.journal.events) n += e.action == a ? 1 : 0;
   return n;
-}
-
-// The replay went the recorded way at every landing (it checks each on its way) to the same end.
-void ExpectReplayed(const RecordedRun& run) {
-  const ReplayOutcome out = ReplayJournal(run.bytes, Levels());
-  ASSERT_TRUE(out.Ok()) << out.message;
-  EXPECT_EQ(out.landings, run.landings);
-  EXPECT_EQ(out.score, run.score);
-  EXPECT_EQ(out.frames, run.frames);
-  EXPECT_EQ(out.ended, run.ended);
-  EXPECT_EQ(out.boardHash, run.boardHash);
 }
 
 // ---- the guided levels ----
@@ -172,7 +162,7 @@ TEST_P(GuidedRun, ReplaysToTheSameBoardAfterEveryLandingAndTheSameEnd) {
   const JournalReadResult read = DecodeJournal(run.bytes);
   ASSERT_TRUE(read.Ok());
   EXPECT_TRUE(read.journal.Has(RunJournal::GuidedTutorials));
-  ExpectReplayed(run);
+  ExpectReplayed(run, Levels());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GuidedRun,
@@ -189,8 +179,8 @@ TEST(GuidedStart, TheWaitForTheStartButtonIsPartOfTheRun) {
   const RecordedRun soon = RecordPlayed(Levels(), 0, 4, 6, FirstGuide(0.5), setup);
   const RecordedRun late = RecordPlayed(Levels(), 0, 4, 6, FirstGuide(2.5), setup);
   EXPECT_NE(soon.frames, late.frames);
-  ExpectReplayed(soon);
-  ExpectReplayed(late);
+  ExpectReplayed(soon, Levels());
+  ExpectReplayed(late, Levels());
   // A journal without its start tap goes another way, and says so.
   JournalReadResult read = DecodeJournal(soon.bytes);
   ASSERT_TRUE(read.Ok());
@@ -232,7 +222,7 @@ TEST(PageTutorial, OpenedFromThePauseMenuMidRunReplaysTheSame) {
   const RecordedRun run = RecordPlayed(Levels(), 5, 3, 1000, player);
   EXPECT_EQ(Count(run, JournalAction::TutorialEnded), 1) << "the pages were not played through";
   EXPECT_EQ(run.ended, JournalEnd::Won);
-  ExpectReplayed(run);
+  ExpectReplayed(run, Levels());
 }
 
 // ---- a bomb through the rewarded video ----
@@ -319,7 +309,7 @@ TEST_P(RewardedBomb, ReplaysTheSameWhateverTheVideoServiceSaysNow) {
   }
   // The replay's own video service is ready (its default) and never shows anything: what the
   // run got from it comes from the journal.
-  ExpectReplayed(run);
+  ExpectReplayed(run, Levels());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RewardedBomb,

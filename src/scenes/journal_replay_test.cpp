@@ -8,7 +8,7 @@
 #include <random>
 
 #include "levels/shipped_levels_testing.h"
-#include "scenes/journal_testing.h"
+#include "scenes/journal_expect_testing.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ using journal::ReplayJournal;
 using journal::ReplayOutcome;
 using journal_testing::Player;
 using journal_testing::Record;
+using journal_testing::ExpectReplayed;
 using journal_testing::RecordedRun;
 
 const std::string& Levels() {
@@ -47,15 +48,9 @@ TEST_P(RecordAndReplay, TheReplayIsTheRun) {
     if (e.action == JournalAction::Landing) journalled.push_back(e.boardHash);
   EXPECT_EQ(journalled, run.landingHashes);
 
-  // The replay checks every landing's frame and board against the journal on its way.
-  const ReplayOutcome out = ReplayJournal(run.bytes, Levels());
-  ASSERT_TRUE(out.Ok()) << out.message;
+  const ReplayOutcome out = ExpectReplayed(run, Levels());
+  if (!out.Ok()) return;
   EXPECT_EQ(out.level, p.level);
-  EXPECT_EQ(out.score, run.score);
-  EXPECT_EQ(out.landings, run.landings);
-  EXPECT_EQ(out.frames, run.frames);
-  EXPECT_EQ(out.ended, run.ended);
-  EXPECT_EQ(out.boardHash, run.boardHash);
   // Twice the same.
   EXPECT_EQ(ReplayJournal(run.bytes, Levels()).Json(), out.Json());
 }

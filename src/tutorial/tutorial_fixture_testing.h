@@ -17,11 +17,13 @@
 #include "engine/ui.h"
 #include "levels/level_provider.h"
 #include "levels/shipped_levels_testing.h"
+#include "play/bombs_left_to_use.h"
 #include "play/game_controller.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/game_scene.h"
 #include "services/analytics_manager.h"
+#include "tutorial/level2_tutorial.h"
 
 struct GuidedLevel : ::testing::Test {
   engine::ScopedTestContext ctx;
@@ -125,5 +127,47 @@ struct GuidedLevel : ::testing::Test {
         out.push_back(r.name + ":" + step);
       }
     return out;
+  }
+
+  // Plays the guided level 1 (started already) as a player who waits `gap` seconds once a step
+  // lets them act, then drops the piece or throws the bomb. `allowed(canDrop)` runs when a step's
+  // action becomes allowed; `frame()` runs one frame and returns false to stop. Ends with the
+  // tutorial and every control given back, or after a minute.
+  struct Level1Play {
+    bool dropped = false, bombed = false;
+  };
+  Level1Play PlayLevel1(double gap, const std::function<void(bool canDrop)>& allowed,
+                        const std::function<bool()>& frame) {
+    using Assets::Scripts::Tutorial::Level2Tutorial;
+    using S2 = Level2Tutorial::Level2TutorialStatus;
+    using Flags = GameStateSettings;
+    Level1Play play;
+    auto* t = engine::Ctx().scenes.Current()->Find("Tutorial")->GetComponent<Level2Tutorial>();
+    EXPECT_NE(t, nullptr);
+    if (!t) return play;
+    double allowedSince = -1;
+    for (int n = 0; n < Frames(60) && !(t->currentStatus == S2::TutorialEnded && c->StateSettings == Flags::All); ++n) {
+      const Flags f = c->StateSettings;
+      const bool canDrop = t->currentStatus == S2::PendingShapeLanded && HasFlag(f, Flags::AbleToDropShape) && !play.dropped;
+      const bool canBomb = t->currentStatus == S2::PendingDropBomb && HasFlag(f, Flags::DropBomb) && !play.bombed;
+      if (canDrop || canBomb) {
+        if (allowedSince < 0) {
+          allowedSince = engine::Ctx().clock.Time();
+          allowed(canDrop);
+        }
+        if (engine::Ctx().clock.Time() - allowedSince >= gap - 1e-9) {
+          if (canDrop) {
+            c->DropDown();
+            play.dropped = true;
+          } else {
+            parts.bombs->UseBomb();
+            play.bombed = true;
+          }
+          allowedSince = -1;
+        }
+      }
+      if (!frame()) break;
+    }
+    return play;
   }
 };

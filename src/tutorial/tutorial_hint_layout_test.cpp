@@ -149,33 +149,13 @@ TEST_P(HintLayout, Level0HintsStayClearOfThePieceTheGhostAndTheHud) {
 
 TEST_P(HintLayout, Level1HintsStayClearOfThePieceTheGhostAndTheHud) {
   Start(1);
-  auto* t = engine::Ctx().scenes.Current()->Find("Tutorial")->GetComponent<Level2Tutorial>();
-  ASSERT_NE(t, nullptr);
-  using S2 = Level2Tutorial::Level2TutorialStatus;
   // A player who reads each hint for half a second, then does what it asks.
-  double allowedSince = -1;
-  bool dropped = false, bombed = false;
-  for (int frame = 0; frame < Frames(60) && !(t->currentStatus == S2::TutorialEnded && c->StateSettings == Flags::All); ++frame) {
-    const Flags f = c->StateSettings;
-    const bool canDrop = t->currentStatus == S2::PendingShapeLanded && HasFlag(f, Flags::AbleToDropShape) && !dropped;
-    const bool canBomb = t->currentStatus == S2::PendingDropBomb && HasFlag(f, Flags::DropBomb) && !bombed;
-    if (canDrop || canBomb) {
-      if (allowedSince < 0) allowedSince = engine::Ctx().clock.Time();
-      if (engine::Ctx().clock.Time() - allowedSince >= 0.5) {
-        if (canDrop) {
-          c->DropDown();
-          dropped = true;
-        } else {
-          parts.bombs->UseBomb();
-          bombed = true;
-        }
-        allowedSince = -1;
-      }
-    }
+  const Level1Play play = PlayLevel1(0.5, [](bool) {}, [&] {
     CheckedFrame();
-    if (HasFailure()) return;
-  }
-  EXPECT_TRUE(dropped && bombed);
+    return !HasFailure();
+  });
+  if (HasFailure()) return;
+  EXPECT_TRUE(play.dropped && play.bombed);
   EXPECT_EQ(hintsSeen, (std::vector<std::string>{"LumpDetails", "BombHint", "WellDone"}));
 }
 

@@ -222,36 +222,20 @@ TEST_P(PacedLevel1, EveryStepShowsItsHintAndTheEventsGoOutInOrder) {
   auto* t = engine::Ctx().scenes.Current()->Find("Tutorial")->GetComponent<Level2Tutorial>();
   ASSERT_NE(t, nullptr);
   using S2 = Level2Tutorial::Level2TutorialStatus;
-  double allowedSince = -1;
-  bool dropped = false, bombed = false;
-  for (int frame = 0; frame < Frames(60) && !(t->currentStatus == S2::TutorialEnded && c->StateSettings == Flags::All);
-       ++frame) {
-    const Flags f = c->StateSettings;
-    const bool canDrop = t->currentStatus == S2::PendingShapeLanded && HasFlag(f, Flags::AbleToDropShape) && !dropped;
-    const bool canBomb = t->currentStatus == S2::PendingDropBomb && HasFlag(f, Flags::DropBomb) && !bombed;
-    if (canDrop || canBomb) {
-      if (allowedSince < 0) {
-        allowedSince = engine::Ctx().clock.Time();
+  const Level1Play play = PlayLevel1(
+      pace.gap,
+      [&](bool canDrop) {
         // The step's hint is up the moment its action is allowed.
         EXPECT_TRUE(FullyShownAlone(Level1Hints, canDrop ? "LumpDetails" : "BombHint"))
             << ::testing::PrintToString(Visible(Level1Hints));
-      }
-      if (engine::Ctx().clock.Time() - allowedSince >= pace.gap - 1e-9) {
-        if (canDrop) {
-          c->DropDown();
-          dropped = true;
-        } else {
-          parts.bombs->UseBomb();
-          bombed = true;
-        }
-        allowedSince = -1;
-      }
-    }
-    CheckedFrame(Level1Hints);
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_TRUE(dropped);
-  EXPECT_TRUE(bombed);
+      },
+      [&] {
+        CheckedFrame(Level1Hints);
+        return !HasFatalFailure();
+      });
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(play.dropped);
+  EXPECT_TRUE(play.bombed);
   EXPECT_TRUE(wellDoneSeen);
   EXPECT_EQ(t->currentStatus, S2::TutorialEnded);
   EXPECT_EQ(c->StateSettings, Flags::All);
