@@ -1,7 +1,7 @@
 # The two commands a player or a developer needs: `make play` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev \
+PACKAGES := g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libx11-dev \
 	libpugixml-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev \
 	libbenchmark-dev libpng-dev fonts-dejavu-core xvfb xauth \
 	postgresql libpqxx-dev libcpp-httplib-dev libssl-dev dpkg-dev

@@ -218,17 +218,22 @@ def main():
 
     display = Display()
     try:
-        # First drawn frame: the game and each peer in turn, run after run.
+        # First drawn frame: the game as it starts (its renderer chosen for the machine), then each
+        # renderer asked for by name, and each peer, in turn, run after run.
         log("first drawn frame ...")
-        starts = {"corefall": [], "lp1": []}
+        variants = {"corefall": [game], "corefall --renderer gl": [game, "--renderer", "gl"],
+                    "corefall --renderer software": [game, "--renderer", "software"]}
+        starts = {n: [] for n in variants}
+        starts["lp1"] = []
         starts.update({n: [] for n in peers})
-        # Under Xvfb the game draws through Mesa's software GL, which starts a thread a core;
-        # the peers draw without GL. The same run with one such thread shows what that costs.
+        # Under Xvfb GL is Mesa's software GL, which starts a thread a core; the peers draw
+        # without GL. The same run with one such thread shows what that costs.
         lp1 = dict(display.env, LP_NUM_THREADS="1")
         for _ in range(args.runs):
-            starts["corefall"].append(first_frame_ms(display, [game]))
+            for n, cmd in variants.items():
+                starts[n].append(first_frame_ms(display, cmd))
             env, display.env = display.env, lp1
-            starts["lp1"].append(first_frame_ms(display, [game]))
+            starts["lp1"].append(first_frame_ms(display, [game, "--renderer", "gl"]))
             display.env = env
             for n, path in peers.items():
                 starts[n].append(first_frame_ms(display, [path]))
@@ -239,7 +244,11 @@ def main():
             if n != "ltris":
                 rows.append(("first drawn frame after start", median(starts["corefall"]), n, median(starts[n]),
                              "ms", ""))
-        rows.append(("first drawn frame, one GL thread", median(starts["lp1"]), "ltris", ltris, "ms",
+        for n in variants:
+            if n != "corefall":
+                rows.append(("first drawn frame, " + n.split(" ", 1)[1], median(starts[n]), "ltris", ltris, "ms",
+                             "(for comparison)"))
+        rows.append(("first drawn frame, --renderer gl, one GL thread", median(starts["lp1"]), "ltris", ltris, "ms",
                      "(LP_NUM_THREADS=1, for comparison)"))
 
         # Memory on the main screen, and after some music has played (the dummy sound device
@@ -251,28 +260,38 @@ def main():
         rows.append(("RSS on the main screen", rss, "ltris", peer_rss, "MB", "under 40 MB"))
         rows.append(("  of it the process's own (RssAnon)", median(own), "ltris", median(peer_own), "MB", ""))
         rows.append(("RSS after 15 s of music", rss_later, "corefall at 3 s", rss, "MB", "flat while music plays"))
+        for n, cmd in variants.items():
+            if n == "corefall":
+                continue
+            v_own = []
+            v_rss = run_and_sample(display, cmd, 3, 1, v_own)[0]
+            rows.append(("RSS on the main screen, " + n.split(" ", 1)[1], v_rss, "ltris", peer_rss, "MB",
+                         "(for comparison)"))
+            rows.append(("  of it the process's own (RssAnon)", median(v_own), "ltris", median(peer_own), "MB", ""))
 
-        # CPU while paused in a level, on both renderers, beside the peers idle at their start
-        # screens; the runs interleaved, medians.
+        # CPU while paused in a level, as the game starts and on each renderer, beside the peers
+        # idle at their start screens; the runs interleaved, medians.
         log("CPU while paused ...")
-        paused = {"gl": [], "software": []}
+        variants = (("", []), (", --renderer gl", ["--renderer", "gl"]),
+                    (", --renderer software", ["--renderer", "software"]))
+        paused = {name: [] for name, _ in variants}
         peer_idle = {n: [] for n in ("quadrapassel", "ltris") if n in peers}
         for _ in range(max(1, args.runs // 2)):
-            for name, flags in (("gl", []), ("software", ["--software"])):
+            for name, flags in variants:
                 paused[name].append(run_and_sample(display, [game, "--level", "3", "--debug-state", "paused"] + flags,
                                                    3, 10)[2])
             for n in peer_idle:
                 peer_idle[n].append(run_and_sample(display, [peers[n]], 3, 10)[2])
-        for name in ("gl", "software"):
-            label = "CPU while paused in a level" + (", software" if name == "software" else "")
+        for name, _ in variants:
             for n, values in peer_idle.items():
-                rows.append((label, median(paused[name]), n + " idle", median(values), "%", "under 0.3 %"))
+                rows.append(("CPU while paused in a level" + name, median(paused[name]), n + " idle", median(values),
+                             "%", "under 0.3 %"))
             if not peer_idle:
-                rows.append((label, median(paused[name]), "-", None, "%", "under 0.3 %"))
+                rows.append(("CPU while paused in a level" + name, median(paused[name]), "-", None, "%", "under 0.3 %"))
 
         # The software renderer on a busy zone-8 level, played by the bot.
         log("software renderer ...")
-        r = subprocess.run([game, "--software", "--windowed", "1080x1920", "--level", "8", "--debug-state", "busy",
+        r = subprocess.run([game, "--renderer", "software", "--windowed", "1080x1920", "--level", "8", "--debug-state", "busy",
                             "--autoplay", "--frames", "900", "--frame-stats"],
                            env=display.env, capture_output=True, text=True, timeout=600)
         stats = last_json(r.stdout + r.stderr, "p99_ms") or {}

@@ -198,11 +198,13 @@ TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
   o.frames = 4;
   o.width = 270;
   o.height = 480;
-  o.screenshot = shot;  // no --software: the missing accelerated renderer falls back to software
+  o.screenshot = shot;  // no --software: the dummy driver has no GL, so the choice is software
   App app(o);
   int focusLost = 0;
   app.onFocusLost = [&] { ++focusLost; };
   ASSERT_EQ(app.Run(), 0);
+  EXPECT_EQ(engine::Ctx().log.Count("Renderer: software (the dummy video driver has no GL)"), 1u);
+  EXPECT_FALSE(engine::Ctx().log.Contains("No accelerated renderer"));
   EXPECT_EQ(app.renderFrames(), 4);
   EXPECT_GE(app.logicFrames(), 1);
   EXPECT_FALSE(engine::Ctx().headless);

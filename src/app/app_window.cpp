@@ -15,11 +15,38 @@
 #include "app/app.h"
 #include "app/art_raster.h"
 #include "app/renderer.h"
+#include "app/renderer_choice.h"
 #include "app/sdl_audio.h"
 #include "app/system_allocations.h"
+#include "app/x11_extensions.h"
 #include "engine/context.h"
 
 namespace app {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Asked before any GL context exists: the window is made without GL, which SDL adds only when a
+// GL renderer is created.
+RendererInputs RendererInputsFor(SDL_Window* window, const Options& options) {
+  RendererInputs in;
+  in.asked = options.software ? RendererMode::Software : options.renderer;
+  in.softwareEnv = Env("COREFALL_SOFTWARE_RENDERER");
+  in.libglAlwaysSoftware = Env("LIBGL_ALWAYS_SOFTWARE");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  in.videoDriver = driver ? driver : "";
+  if (in.videoDriver == "x11") {
+    in.xDri3 = XServerHasExtension(window, "DRI3");
+    in.xDri2 = XServerHasExtension(window, "DRI2");
+  }
+  return in;
+}
+
+}  // namespace
 
 bool App::InitWindow() {
   const SystemAllocations quiet;
@@ -38,8 +65,9 @@ bool App::InitWindow() {
     std::fprintf(stderr, "corefall: cannot open a window: %s\n", SDL_GetError());
     return false;
   }
-  const char* env = std::getenv("COREFALL_SOFTWARE_RENDERER");
-  const bool software = options_.software || (env && *env && std::string(env) != "0");
+  const RendererChoice choice = ChooseRenderer(RendererInputsFor(window_, options_), AutoPrefersSoftwareOverSoftwareGl);
+  engine::Ctx().log.Info(RendererLogLine(choice));
+  const bool software = choice.kind == RendererKind::Software;
   if (!software) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!sdlRenderer_) {
     if (!software) engine::Ctx().log.Info(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());

@@ -95,6 +95,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          o.replay = v;
          return !v.empty();
        }},
+      {"--renderer", [&](const std::string& v) {
+         return ParseRendererMode(v, o.renderer);
+       }},
       {"--speed", [&](const std::string& v) {
          long long n = 0;
          if (!ParseInt(v, 1, 1000, n)) return false;
@@ -143,6 +146,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (o.software) {
+    if (o.renderer == RendererMode::Gl) {
+      r.error = std::string("--software contradicts --renderer ") + RendererModeName(o.renderer);
+      return r;
+    }
+    o.renderer = RendererMode::Software;
+  }
   if (o.headless && !o.screenshot.empty()) r.error = "--screenshot needs a window; it cannot be used with --headless";
   if (!o.record.empty() && !o.replay.empty()) r.error = "--record and --replay cannot be used together";
   if (!o.replay.empty() && (o.level >= 0 || !o.scene.empty() || o.autoplay || o.buildMode))
@@ -163,7 +173,8 @@ std::string UsageText() {
          "  --headless         no window: run logic frames at full speed\n"
          "  --autoplay         let the bot play the level\n"
          "  --levels FILE      read levels from FILE\n"
-         "  --software         use the software renderer (also COREFALL_SOFTWARE_RENDERER=1)\n"
+         "  --renderer R       auto (the default: chosen for the machine), gl or software\n"
+         "  --software         the same as --renderer software (also COREFALL_SOFTWARE_RENDERER=1)\n"
          "  --frame-stats      on exit, print frame counts, drawn frame times and CPU use as one JSON line\n"
          "  --record FILE      write the run's journal to FILE when it ends or the game quits\n"
          "  --replay FILE      replay a run's journal (with --headless: at full speed)\n"

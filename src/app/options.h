@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/renderer_choice.h"
+
 namespace app {
 
 struct Options {
@@ -21,6 +23,7 @@ struct Options {
   bool autoplay = false;      // --autoplay: the simulator's bot plays the level
   std::string levelsFile;     // --levels FILE: the level file to load instead of the shipped one
   bool software = false;      // --software (or COREFALL_SOFTWARE_RENDERER=1): force the software renderer
+  RendererMode renderer = RendererMode::Auto;  // --renderer auto|gl|software (--software sets software)
   bool frameStats = false;    // --frame-stats: print frame timing as one JSON line on exit
   std::string debugState;     // --debug-state NAME: a hidden tester's aid that stages a HUD state
   std::string record;         // --record FILE: write the run's journal to FILE at its end (or at quit)

@@ -37,7 +37,13 @@ TEST(Options, GoodArgumentLists) {
       {{"--windowed=8192x64"}, [](const Options& o) { return o.width == 8192 && o.height == 64; }},
       {{"--frames", "120", "--screenshot", "/tmp/a.png"},
        [](const Options& o) { return o.frames == 120 && o.screenshot == "/tmp/a.png"; }},
-      {{"--build-mode", "--software"}, [](const Options& o) { return o.buildMode && o.software; }},
+      {{"--build-mode", "--software"},
+       [](const Options& o) { return o.buildMode && o.software && o.renderer == RendererMode::Software; }},
+      {{}, [](const Options& o) { return o.renderer == RendererMode::Auto && !o.software; }},
+      {{"--renderer", "gl"}, [](const Options& o) { return o.renderer == RendererMode::Gl; }},
+      {{"--renderer=software"}, [](const Options& o) { return o.renderer == RendererMode::Software; }},
+      {{"--renderer", "auto", "--software"}, [](const Options& o) { return o.renderer == RendererMode::Software; }},
+      {{"--software", "--renderer", "software"}, [](const Options& o) { return o.renderer == RendererMode::Software; }},
       {{"--autoplay", "--level", "4"}, [](const Options& o) { return o.autoplay && o.level == 4; }},
       {{"--headless", "--frames", "5"}, [](const Options& o) { return o.headless && o.frames == 5; }},
       {{"--levels", "data/levels.xml"}, [](const Options& o) { return o.levelsFile == "data/levels.xml"; }},
@@ -84,6 +90,10 @@ TEST(Options, BadArgumentListsGiveOneLineErrors) {
       {"--frame-stats=1"},
       {"--debug-state"},
       {"--headless", "--screenshot", "a.png"},
+      {"--renderer"},
+      {"--renderer", "GL"},
+      {"--renderer", "vulkan"},
+      {"--software", "--renderer", "gl"},
   };
   for (const Args& args : cases) {
     const ParseResult r = ParseOptions(args);
