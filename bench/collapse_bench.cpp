@@ -36,7 +36,7 @@ BoardRecord Record(uint64_t seed, int zone) {
 }
 
 // Steps 2 to 4 of the compression on a record: collapse, table, search.
-int Plan(const BoardRecord& r) {
+int Plan(const BoardRecord& r, int* iterations = nullptr) {
   PlanningGrid grid(r.cells, r.geometry);
   std::vector<CellTransform> emptied;
   for (int idx : grid.StoreOrder())
@@ -48,6 +48,7 @@ int Plan(const BoardRecord& r) {
   for (const auto& e : emptied) outer[e] = e.GetNeighboursOnNextRadius();
   CollapseCalculator calc(std::move(grid));
   calc.Start(std::move(emptied), MovePlan(), std::move(outer));
+  if (iterations) *iterations = calc.iterationCount;
   return calc.checkedOptions;
 }
 
@@ -70,6 +71,27 @@ void BM_CollapsePlanning(benchmark::State& state) {
   state.counters["options"] = benchmark::Counter(static_cast<double>(options) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_CollapsePlanning)->Arg(7)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// All 64 boards of a zone per iteration: a steady figure for instruction counts, where the
+// per-board benchmark's average depends on how many boards its iterations reached.
+void BM_CollapsePlanningSet(benchmark::State& state) {
+  const auto& boards = Boards(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    for (const auto& b : boards) benchmark::DoNotOptimize(Plan(b));
+}
+BENCHMARK(BM_CollapsePlanningSet)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// Fixed slow boards (seed, zone), for instruction counts under callgrind, where picking the
+// slowest board of a thousand would cost more than the searches themselves.
+void BM_CollapsePlanningSeed(benchmark::State& state) {
+  const BoardRecord r = Record(static_cast<uint64_t>(state.range(0)), static_cast<int>(state.range(1)));
+  int options = 0, iterations = 0;
+  for (auto _ : state) options = Plan(r, &iterations);
+  state.counters["ring"] = r.ring;
+  state.counters["iterations"] = iterations;
+  state.counters["options"] = options;
+}
+BENCHMARK(BM_CollapsePlanningSeed)->Args({673, 8})->Args({973, 8})->Unit(benchmark::kMicrosecond);
 
 // The slowest board of seeds 1 to 1000 (zones 7 and 8 alternating), timed on the live board:
 // the circle's cells are emptied and restored around each search.

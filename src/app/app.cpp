@@ -274,6 +274,8 @@ bool App::DrawIfChanged(bool last) {
     return false;
   }
   framesSinceDraw_ = 0;
+  // A resized or exposed window may have lost what it showed.
+  if (forceRedraw_) renderer_->Invalidate();
   renderer_->Draw(scenes);
   if (last && !options_.screenshot.empty()) TakeScreenshot();
   Present();
@@ -329,6 +331,7 @@ void App::Shutdown() {
   if (initialized_ && options_.frameStats && !options_.headless) std::printf("%s\n", FrameStatsJson().c_str());
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
+    renderer_->Invalidate();
     renderer_->Draw(engine::Engine::LiveScenes());
     TakeScreenshot();
   }

@@ -52,6 +52,7 @@ class App {
   int64_t logicFrames() const { return logicFrames_; }
   int exitCode() const { return exitCode_; }
   Renderer* renderer() const { return renderer_.get(); }
+  SDL_Window* window() const { return window_; }
   // Where SDL events become the engine's input: a test feeds it events (also headless).
   InputMapper& input() { return input_; }
   const FrameStats& stats() const { return stats_; }

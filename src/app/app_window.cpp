@@ -161,7 +161,20 @@ bool App::WindowHidden() const { return (SDL_GetWindowFlags(window_) & (SDL_WIND
 
 void App::Present() {
   const SystemAllocations quiet;
-  SDL_RenderPresent(sdlRenderer_);
+  // The software frame is the window's own surface: only what was drawn again goes to the screen.
+  if (!renderer_ || !renderer_->software() || renderer_->wholeFrame()) {
+    SDL_RenderPresent(sdlRenderer_);
+    return;
+  }
+  SDL_RenderFlush(sdlRenderer_);
+  const std::vector<SDL_Rect>& damage = renderer_->damage();
+  if (damage.empty()) return;
+  if (SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size())) != 0) {
+    // The surface went away (a resize on its way): the next frame is drawn and shown whole.
+    engine::Ctx().log.Info(std::string("Window surface lost, drawing the next frame whole: ") + SDL_GetError());
+    renderer_->Invalidate();
+    forceRedraw_ = true;
+  }
 }
 
 bool App::TakeScreenshot() {

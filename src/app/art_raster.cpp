@@ -217,13 +217,17 @@ constexpr int Gap = 1;
 
 ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_RendererInfo info;
-  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
-    maxTexture_ = std::min(PageSize, std::min(info.max_texture_width, info.max_texture_height));
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+    if (info.max_texture_width > 0)
+      maxTexture_ = std::min(PageSize, std::min(info.max_texture_width, info.max_texture_height));
+    growable_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  }
 }
 
 ArtAtlas::~ArtAtlas() { Clear(); }
 
 void ArtAtlas::Clear() {
+  cleared_ = true;
   for (Page& p : pages_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   pages_.clear();
@@ -233,6 +237,8 @@ void ArtAtlas::Clear() {
 void ArtAtlas::Begin(int spriteGeneration) {
   generation_ = spriteGeneration;
   wanted_.clear();
+  written_.clear();
+  cleared_ = false;
 }
 
 void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
@@ -241,18 +247,60 @@ void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
   if (!fresh) it->second.second = std::max(it->second.second, pixelsPerUnit);
 }
 
+SDL_Texture* ArtAtlas::NewPageTexture(int rows) {
+  // A render target, so that a growing page can copy its pictures into the larger one.
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                     growable_ ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, maxTexture_, rows);
+  if (!t) return nullptr;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  // Not cleared whole: a page's pixels are written where pictures go, with their gaps.
+  return t;
+}
+
+bool ArtAtlas::Grow(size_t index, int rows) {
+  Page& p = pages_[index];
+  int grown = p.rows;
+  while (grown < rows) grown = std::min(grown * 2, maxTexture_);
+  SDL_Texture* bigger = NewPageTexture(grown);
+  if (!bigger) return false;
+  // A plain copy of the rows in use (no blending: transparent pixels stay as they are).
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
+  const SDL_Rect used{0, 0, maxTexture_, std::min(p.rows, p.shelfY + p.shelfH)};
+  const bool ok = used.h == 0 || (SDL_SetRenderTarget(renderer_, bigger) == 0 &&
+                                  SDL_RenderCopy(renderer_, p.texture, &used, &used) == 0);
+  SDL_SetRenderTarget(renderer_, target);
+  if (!ok) {
+    SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+    SDL_DestroyTexture(bigger);
+    return false;
+  }
+  for (Region& r : written_)
+    if (r.texture == p.texture) r.texture = bigger;
+  SDL_DestroyTexture(p.texture);
+  for (auto& [id, slot] : slots_) {
+    if (slot.page != static_cast<int>(index)) continue;
+    AtlasEntry& e = slot.entry;
+    e.texture = bigger;
+    const float bottom = std::round(e.v1 * p.rows);
+    e.v0 = static_cast<float>(slot.y) / grown;
+    e.v1 = bottom / grown;
+  }
+  p.texture = bigger;
+  p.rows = grown;
+  return true;
+}
+
 bool ArtAtlas::Allocate(int w, int h, Slot& slot) {
   if (w + Gap > maxTexture_ || h + Gap > maxTexture_) return false;
   for (size_t i = 0;; ++i) {
     if (i == pages_.size()) {
       if (static_cast<int>(pages_.size()) >= MaxPages) return false;
       Page page;
-      page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, maxTexture_, maxTexture_);
+      page.rows = growable_ ? std::min(FirstPageRows, maxTexture_) : maxTexture_;
+      page.texture = NewPageTexture(page.rows);
       if (!page.texture) return false;
-      SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
-      // Not cleared whole: a page's pixels are written where pictures go, with their gaps (a
-      // cleared page of 16 MB cost start-up time and memory for room mostly unused).
       pages_.push_back(page);
     }
     Page& p = pages_[i];
@@ -262,6 +310,7 @@ bool ArtAtlas::Allocate(int w, int h, Slot& slot) {
       p.cursorX = 0;
     }
     if (p.shelfY + h + Gap > maxTexture_) continue;
+    if (p.shelfY + h + Gap > p.rows && !Grow(i, p.shelfY + h + Gap)) continue;
     slot.page = static_cast<int>(i);
     slot.x = p.cursorX;
     slot.y = p.shelfY;
@@ -272,8 +321,8 @@ bool ArtAtlas::Allocate(int w, int h, Slot& slot) {
     // The gap to the right of and below the picture is cleared, so that filtering at its edge
     // never reads whatever the page held there.
     const std::vector<uint8_t> zero(static_cast<size_t>(std::max(w, h) + Gap) * Gap * 4, 0);
-    const SDL_Rect right{slot.x + w, slot.y, std::min(Gap, maxTexture_ - slot.x - w), std::min(h + Gap, maxTexture_ - slot.y)};
-    const SDL_Rect below{slot.x, slot.y + h, w, std::min(Gap, maxTexture_ - slot.y - h)};
+    const SDL_Rect right{slot.x + w, slot.y, std::min(Gap, maxTexture_ - slot.x - w), std::min(h + Gap, p.rows - slot.y)};
+    const SDL_Rect below{slot.x, slot.y + h, w, std::min(Gap, p.rows - slot.y - h)};
     if (right.w > 0 && right.h > 0) SDL_UpdateTexture(p.texture, &right, zero.data(), right.w * 4);
     if (below.w > 0 && below.h > 0) SDL_UpdateTexture(p.texture, &below, zero.data(), below.w * 4);
     return true;
@@ -296,6 +345,7 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
     std::vector<uint8_t> zero(static_cast<size_t>(slot.w) * slot.h * 4, 0);
     const SDL_Rect all{slot.x, slot.y, slot.w, slot.h};
     SDL_UpdateTexture(pages_[slot.page].texture, &all, zero.data(), slot.w * 4);
+    written_.push_back({pages_[slot.page].texture, slot.x, slot.y, slot.w, slot.h});
   } else {
     Slot fresh;
     if (!Allocate(img.width, img.height, fresh)) return false;
@@ -313,9 +363,10 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
   AtlasEntry& e = slot.entry;
   e.texture = tex;
   e.u0 = static_cast<float>(slot.x) / maxTexture_;
-  e.v0 = static_cast<float>(slot.y) / maxTexture_;
+  const float rows = static_cast<float>(pages_[slot.page].rows);
+  e.v0 = static_cast<float>(slot.y) / rows;
   e.u1 = static_cast<float>(slot.x + img.width) / maxTexture_;
-  e.v1 = static_cast<float>(slot.y + img.height) / maxTexture_;
+  e.v1 = static_cast<float>(slot.y + img.height) / rows;
   e.half = {sprite.size.x / 2 + Pad / sx, sprite.size.y / 2 + Pad / sy};
   e.pixelsPerUnit = ppu;
   slot.pendingPpu = 0;

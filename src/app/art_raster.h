@@ -37,6 +37,9 @@ struct AtlasEntry {
 class ArtAtlas {
  public:
   static constexpr int PageSize = 2048;
+  // A page starts this many rows high and doubles when a picture does not fit (a software
+  // texture holds every row in memory, and the main screen needs a tenth of a whole page).
+  static constexpr int FirstPageRows = 256;
   static constexpr int MaxPages = 4;
   static constexpr float Tolerance = 0.06f;  // re-rasterise when the shown size moves this much
   static constexpr int SettleFrames = 6;     // and has stayed there this many frames
@@ -54,7 +57,15 @@ class ArtAtlas {
   const AtlasEntry* Get(const engine::Sprite& sprite) const;
 
   int rasterisations() const { return rasterisations_; }
+  // What the last Prepare wrote: page areas whose old pixels are gone, or every page (cleared).
+  struct Region {
+    SDL_Texture* texture = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  const std::vector<Region>& written() const { return written_; }
+  bool cleared() const { return cleared_; }
   int pages() const { return static_cast<int>(pages_.size()); }
+  int pageRows(int page) const { return pages_[page].rows; }
 
  private:
   struct Slot {
@@ -70,8 +81,12 @@ class ArtAtlas {
   };
   struct Page {
     SDL_Texture* texture = nullptr;
+    int rows = 0;  // its height; the width is always maxTexture_
     int shelfY = 0, shelfH = 0, cursorX = 0;
   };
+  SDL_Texture* NewPageTexture(int rows);
+  // Makes page `index` at least `rows` high, keeping its pictures where they are.
+  bool Grow(size_t index, int rows);
   bool Allocate(int w, int h, Slot& slot);
   void Clear();
   float FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const;
@@ -83,7 +98,10 @@ class ArtAtlas {
   std::map<int, std::pair<const engine::Sprite*, float>> wanted_;  // this frame's requests
   int generation_ = -1;
   int rasterisations_ = 0;
+  std::vector<Region> written_;
+  bool cleared_ = false;
   int maxTexture_ = PageSize;
+  bool growable_ = false;  // the renderer draws into textures, so a page can grow
   bool warnedFull_ = false;
 };
 

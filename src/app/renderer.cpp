@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "engine/context.h"
 #include "engine/ui.h"
@@ -101,18 +103,82 @@ FittedText FitUiText(TextCache& texts, const engine::UiText& tx, const engine::U
   return fit;
 }
 
-// Collects triangles until the texture changes, then sends them in one call.
+// Collects triangles until the texture changes, then sends them in one call. The software
+// renderer's batch sends nothing: it keeps the whole frame as a display list, one entry for each
+// Quad or RoundedRect, for Compose to draw where the frame changed.
 struct Renderer::Batch {
   SDL_Renderer* sdl;
   Stats& stats;
   bool software = false;
+  int width = 0, height = 0;
   SDL_Texture* texture = nullptr;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  std::vector<DrawnItem> items;
+  bool open = false;
 
   void Use(SDL_Texture* t) {
-    if (t != texture) Flush();
+    if (software) {
+      // Every drawn thing starts here: the one before it ends.
+      Close();
+      DrawnItem it;
+      it.texture = t;
+      it.firstVertex = static_cast<int>(vertices.size());
+      it.firstIndex = static_cast<int>(indices.size());
+      items.push_back(it);
+      open = true;
+    } else if (t != texture) {
+      Flush();
+    }
     texture = t;
+  }
+  void Close() {
+    if (!open) return;
+    open = false;
+    DrawnItem& it = items.back();
+    it.vertexEnd = static_cast<int>(vertices.size());
+    it.indexEnd = static_cast<int>(indices.size());
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    float minU = 1e30f, minV = 1e30f, maxU = -1e30f, maxV = -1e30f;
+    engine::DrawHasher h;
+    h.Add(static_cast<const void*>(it.texture));
+    for (int i = it.firstVertex; i < it.vertexEnd; ++i) {
+      const SDL_Vertex& v = vertices[static_cast<size_t>(i)];
+      minX = std::min(minX, v.position.x);
+      maxX = std::max(maxX, v.position.x);
+      minY = std::min(minY, v.position.y);
+      maxY = std::max(maxY, v.position.y);
+      minU = std::min(minU, v.tex_coord.x);
+      maxU = std::max(maxU, v.tex_coord.x);
+      minV = std::min(minV, v.tex_coord.y);
+      maxV = std::max(maxV, v.tex_coord.y);
+      h.Add(v.position.x);
+      h.Add(v.position.y);
+      h.Add(v.tex_coord.x);
+      h.Add(v.tex_coord.y);
+      uint32_t c;
+      std::memcpy(&c, &v.color, sizeof c);
+      h.Word(c);
+    }
+    for (int i = it.firstIndex; i < it.indexEnd; ++i) h.Add(indices[static_cast<size_t>(i)] - it.firstVertex);
+    it.signature = h.value();
+    // Rounded out, and a pixel more for soft edges and the rasterisers' rounding.
+    const int x0 = std::max(0, static_cast<int>(std::floor(minX)) - 1);
+    const int y0 = std::max(0, static_cast<int>(std::floor(minY)) - 1);
+    const int x1 = std::min(width, static_cast<int>(std::ceil(maxX)) + 1);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(maxY)) + 1);
+    // Nothing on screen (or nothing drawn at all): no entry.
+    if (it.indexEnd == it.firstIndex || x1 <= x0 || y1 <= y0) {
+      vertices.resize(static_cast<size_t>(it.firstVertex));
+      indices.resize(static_cast<size_t>(it.firstIndex));
+      items.pop_back();
+      return;
+    }
+    it.bounds = {x0, y0, x1 - x0, y1 - y0};
+    it.u0 = minU;
+    it.v0 = minV;
+    it.u1 = maxU;
+    it.v1 = maxV;
   }
   void Quad(SDL_Texture* t, const SDL_FPoint (&p)[4], const SDL_FPoint (&uv)[4], SDL_Color c) {
     Use(t);
@@ -197,7 +263,25 @@ struct Renderer::Batch {
         indices.insert(indices.end(), {v0, v1, v2, v0, v2, v3});
       }
   }
+  // Puts `o`'s display list before this one's.
+  void Prepend(const Batch& o) {
+    const int nv = static_cast<int>(o.vertices.size()), ni = static_cast<int>(o.indices.size());
+    for (DrawnItem& it : items) {
+      it.firstVertex += nv;
+      it.vertexEnd += nv;
+      it.firstIndex += ni;
+      it.indexEnd += ni;
+    }
+    for (int& i : indices) i += nv;
+    vertices.insert(vertices.begin(), o.vertices.begin(), o.vertices.end());
+    indices.insert(indices.begin(), o.indices.begin(), o.indices.end());
+    items.insert(items.begin(), o.items.begin(), o.items.end());
+  }
   void Flush() {
+    if (software) {
+      Close();
+      return;
+    }
     if (!vertices.empty()) {
       SDL_RenderGeometry(sdl, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                          static_cast<int>(indices.size()));
@@ -309,11 +393,13 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
   camY_ = cam.y;
 
   const SDL_Color bg = ToSdl(camera ? camera->background : Color::Black());
-  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(sdl_);
-  // Untextured geometry (panels) blends with the draw blend mode.
-  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  if (!software_) {
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(sdl_);
+    // Untextured geometry (panels) blends with the draw blend mode.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  }
 
   const std::vector<WorldItem> items = CollectWorld(scenes);
   atlas_.Begin(ctx.resources.spriteGeneration);
@@ -341,69 +427,236 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
   }
   atlas_.Prepare();
 
-  Batch batch{sdl_, stats_, software_};
-  DrawWorld(items, batch);
-  DrawUi(scenes, batch);
-  batch.Flush();
+  Batch batch{sdl_, stats_, software_, width_, height_};
+  if (software_) {
+    Batch layer{sdl_, stats_, true, width_, height_};
+    DrawSoftware(items, scenes, layer, batch, bg);
+  } else {
+    DrawWorld(items, batch);
+    DrawUi(scenes, batch);
+    batch.Flush();
+  }
   texts_.EndFrame();
 }
 
-void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) {
-  size_t from = 0;
-  if (software_) from = DrawBoardLayer(items, batch);
-  DrawItems(items, from, items.size(), batch);
+void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) { DrawItems(items, 0, items.size(), batch); }
+
+namespace {
+
+constexpr int Tile = 32;  // damage is tracked on a grid of tiles this many pixels across
+
+struct Tiles {
+  int cols = 0, rows = 0, width = 0, height = 0;
+  std::vector<uint8_t> dirty;
+  Tiles(int w, int h) : cols((w + Tile - 1) / Tile), rows((h + Tile - 1) / Tile), width(w), height(h) {
+    dirty.assign(static_cast<size_t>(cols) * rows, 0);
+  }
+  void Mark(const SDL_Rect& r) {
+    for (int ty = r.y / Tile; ty <= (r.y + r.h - 1) / Tile; ++ty)
+      for (int tx = r.x / Tile; tx <= (r.x + r.w - 1) / Tile; ++tx) dirty[static_cast<size_t>(ty) * cols + tx] = 1;
+  }
+  void Add(const Tiles& o) {
+    for (size_t i = 0; i < dirty.size(); ++i) dirty[i] |= o.dirty[i];
+  }
+  // Past this share of the screen a whole redraw costs about the same and is simpler.
+  bool MostOfTheScreen() const {
+    size_t n = 0;
+    for (uint8_t d : dirty) n += d;
+    return n * 10 > dirty.size() * 6;
+  }
+  // Runs of dirty tiles along each row, grown downwards while the next row has the same run.
+  std::vector<SDL_Rect> Rects() const {
+    std::vector<SDL_Rect> out;
+    std::vector<int> open(static_cast<size_t>(cols) + 1, -1), openEnd(static_cast<size_t>(cols) + 1, -1);
+    for (int ty = 0; ty < rows; ++ty) {
+      std::vector<int> next(open.size(), -1), nextEnd(open.size(), -1);
+      for (int tx = 0; tx < cols;) {
+        if (!dirty[static_cast<size_t>(ty) * cols + tx]) {
+          ++tx;
+          continue;
+        }
+        int end = tx;
+        while (end < cols && dirty[static_cast<size_t>(ty) * cols + end]) ++end;
+        const int y = ty * Tile, h = std::min(height, y + Tile) - y;
+        const int above = open[static_cast<size_t>(tx)];
+        if (above >= 0 && openEnd[static_cast<size_t>(tx)] == end) {
+          out[static_cast<size_t>(above)].h = y + h - out[static_cast<size_t>(above)].y;
+          next[static_cast<size_t>(tx)] = above;
+        } else {
+          out.push_back({tx * Tile, y, std::min(width, end * Tile) - tx * Tile, h});
+          next[static_cast<size_t>(tx)] = static_cast<int>(out.size()) - 1;
+        }
+        nextEnd[static_cast<size_t>(tx)] = end;
+        tx = end;
+      }
+      open = std::move(next);
+      openEnd = std::move(nextEnd);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// Marks where `now` differs from `before`: what appeared, went or changed, and what is drawn
+// before something it used to be drawn after (its place is drawn again in the new order).
+static void MarkDifferences(const std::vector<Renderer::DrawnItem>& before, const std::vector<Renderer::DrawnItem>& now,
+                            Tiles& tiles) {
+  // The earlier items by signature, in their order; equal items pair off first to first.
+  std::unordered_map<uint64_t, std::vector<int>> old;
+  old.reserve(before.size());
+  for (int i = static_cast<int>(before.size()) - 1; i >= 0; --i) old[before[static_cast<size_t>(i)].signature].push_back(i);
+  std::vector<uint8_t> kept(before.size(), 0);
+  int latest = -1;
+  for (const Renderer::DrawnItem& it : now) {
+    auto found = old.find(it.signature);
+    if (found == old.end() || found->second.empty()) {
+      tiles.Mark(it.bounds);
+      continue;
+    }
+    const int was = found->second.back();
+    found->second.pop_back();
+    kept[static_cast<size_t>(was)] = 1;
+    if (was < latest)
+      tiles.Mark(it.bounds);
+    else
+      latest = was;
+  }
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!kept[i]) tiles.Mark(before[i].bounds);
 }
 
-// The software renderer spends most of a frame blending the background, the zone and the board's
-// cells, which rarely change: they are drawn once into a screen-sized layer, and each frame the
-// layer is copied whole, until one of them moves or changes.
-size_t Renderer::DrawBoardLayer(const std::vector<WorldItem>& items, Batch& batch) {
+// Marks the items that read atlas pixels the last Prepare wrote again: the same texture and
+// place may show other pixels now.
+static void MarkWritten(const std::vector<Renderer::DrawnItem>& items, const std::vector<ArtAtlas::Region>& written,
+                        Tiles& tiles) {
+  for (const ArtAtlas::Region& r : written) {
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(r.texture, nullptr, nullptr, &tw, &th) != 0 || tw <= 0 || th <= 0) continue;
+    const float u0 = static_cast<float>(r.x) / tw, u1 = static_cast<float>(r.x + r.w) / tw;
+    const float v0 = static_cast<float>(r.y) / th, v1 = static_cast<float>(r.y + r.h) / th;
+    for (const Renderer::DrawnItem& it : items)
+      if (it.texture == r.texture && it.u0 < u1 && it.u1 > u0 && it.v0 < v1 && it.v1 > v0) tiles.Mark(it.bounds);
+  }
+}
+
+// The software frame persists between frames: only where it differs from the last one is it
+// cleared and drawn again. The background, the zone and the board's cells, which rarely change
+// and lie under everything, are kept in a layer of their own, so a damaged pixel costs one copy
+// of the layer and the pictures over it.
+void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vector<engine::Scene*>& scenes, Batch& layer,
+                            Batch& batch, SDL_Color bg) {
   size_t end = 0;
   while (end < items.size() && items[end].sprite && items[end].sprite->sprite &&
          items[end].sprite->sprite->folder == "BoardParts")
     ++end;
-  if (end == 0) return 0;
-  // The same hasher as the screen's signature, over what the layer's pictures look like on screen.
-  engine::DrawHasher h;
-  h.Add(ppu_);
-  h.Add(camX_);
-  h.Add(camY_);
-  h.Add(width_);
-  h.Add(height_);
-  h.Add(engine::Ctx().resources.spriteGeneration);
-  for (size_t i = 0; i < end; ++i) {
-    const engine::Transform& t = items[i].object->transform();
-    h.Add(t.position());
-    h.Add(t.rotation());
-    h.Add(t.lossyScale());
-    h.Add(items[i].z);
-    items[i].sprite->HashDrawn(h);
-    h.Add(atlas_.Get(*items[i].sprite->sprite));
-  }
-  const uint64_t sig = h.value();
-  if (!layer_ || layerW_ != width_ || layerH_ != height_) {
+  DrawItems(items, 0, end, layer);
+  layer.Flush();
+  DrawItems(items, end, items.size(), batch);
+  DrawUi(scenes, batch);
+  batch.Flush();
+  stats_.items = static_cast<int>(layer.items.size() + batch.items.size());
+
+  uint32_t background;
+  std::memcpy(&background, &bg, sizeof background);
+  // An atlas started afresh may give old textures and places to other pictures: all is drawn again.
+  whole_ = redrawWhole_ || width_ != lastW_ || height_ != lastH_ || background != lastBackground_ || atlas_.cleared();
+  bool layerWhole = whole_ || !layerUsed_;
+  const bool useLayer = end > 0;
+  if (useLayer && (!layer_ || layerW_ != width_ || layerH_ != height_)) {
     if (layer_) SDL_DestroyTexture(layer_);
     layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
     layerW_ = width_;
     layerH_ = height_;
-    layerSignature_ = sig + 1;
-    if (!layer_) return 0;  // no layer: draw everything directly
-    SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    if (layer_) SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    layerWhole = true;
   }
-  batch.Flush();
-  if (sig != layerSignature_) {
-    if (SDL_SetRenderTarget(sdl_, layer_) != 0) return 0;
-    // Cleared with the camera's colour that Draw has set.
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_RenderClear(sdl_);
-    DrawItems(items, 0, end, batch);
-    batch.Flush();
-    SDL_SetRenderTarget(sdl_, nullptr);
-    layerSignature_ = sig;
-    ++stats_.layerRedraws;
+  const bool layered = useLayer && layer_;
+  if (!layered) {
+    // No layer (no board, or no texture for it): its pictures are drawn with the rest.
+    batch.Prepend(layer);
+    whole_ = whole_ || layerUsed_;
   }
-  SDL_RenderCopy(sdl_, layer_, nullptr, nullptr);
-  return end;
+
+  Tiles layerTiles(width_, height_), frameTiles(width_, height_);
+  if (layered && !layerWhole) {
+    MarkDifferences(lastLayer_, layer.items, layerTiles);
+    MarkWritten(lastLayer_, atlas_.written(), layerTiles);
+    MarkWritten(layer.items, atlas_.written(), layerTiles);
+    layerWhole = layerTiles.MostOfTheScreen();
+  }
+  if (layered && layerWhole) whole_ = true;
+  if (!whole_) {
+    MarkDifferences(last_, batch.items, frameTiles);
+    MarkWritten(last_, atlas_.written(), frameTiles);
+    MarkWritten(batch.items, atlas_.written(), frameTiles);
+    frameTiles.Add(layerTiles);
+    whole_ = frameTiles.MostOfTheScreen();
+  }
+
+  const SDL_Rect screen{0, 0, width_, height_};
+  if (layered) {
+    const std::vector<SDL_Rect> rects = layerWhole ? std::vector<SDL_Rect>{screen} : layerTiles.Rects();
+    if (!rects.empty() && SDL_SetRenderTarget(sdl_, layer_) == 0) {
+      Compose(layer, rects, layerWhole, nullptr, bg);
+      SDL_SetRenderTarget(sdl_, nullptr);
+      ++stats_.layerRedraws;
+    }
+  }
+  damage_ = whole_ ? std::vector<SDL_Rect>{} : frameTiles.Rects();
+  Compose(batch, whole_ ? std::vector<SDL_Rect>{screen} : damage_, whole_, layered ? layer_ : nullptr, bg);
+
+  last_ = std::move(batch.items);
+  lastLayer_ = layered ? std::move(layer.items) : std::vector<DrawnItem>{};
+  layerUsed_ = layered;
+  lastW_ = width_;
+  lastH_ = height_;
+  lastBackground_ = background;
+  redrawWhole_ = false;
+}
+
+// Draws `rects` of the current target: each one cleared with the camera's colour (or copied from
+// `under`), then every item that meets it, in order, clipped to it. Items in a row with one
+// texture go out in one call.
+void Renderer::Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, bool whole, SDL_Texture* under,
+                       SDL_Color background) {
+  for (const SDL_Rect& rect : rects) {
+    SDL_RenderSetClipRect(sdl_, whole ? nullptr : &rect);
+    if (under) {
+      SDL_RenderCopy(sdl_, under, &rect, &rect);
+    } else {
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(sdl_, background.r, background.g, background.b, 255);
+      if (whole)
+        SDL_RenderClear(sdl_);
+      else
+        SDL_RenderFillRect(sdl_, &rect);
+    }
+    // Untextured geometry (panels) blends with the draw blend mode.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    stats_.damagedPixels += static_cast<int64_t>(rect.w) * rect.h;
+    SDL_Texture* texture = nullptr;
+    auto flush = [&] {
+      if (scratchIndices_.empty()) return;
+      SDL_RenderGeometry(sdl_, texture, scratchVertices_.data(), static_cast<int>(scratchVertices_.size()),
+                         scratchIndices_.data(), static_cast<int>(scratchIndices_.size()));
+      ++stats_.drawCalls;
+      scratchVertices_.clear();
+      scratchIndices_.clear();
+    };
+    for (const DrawnItem& it : batch.items) {
+      if (!whole && !SDL_HasIntersection(&it.bounds, &rect)) continue;
+      if (it.texture != texture) flush();
+      texture = it.texture;
+      const int base = static_cast<int>(scratchVertices_.size()) - it.firstVertex;
+      scratchVertices_.insert(scratchVertices_.end(), batch.vertices.begin() + it.firstVertex,
+                              batch.vertices.begin() + it.vertexEnd);
+      for (int i = it.firstIndex; i < it.indexEnd; ++i) scratchIndices_.push_back(batch.indices[static_cast<size_t>(i)] + base);
+      ++stats_.redrawn;
+    }
+    flush();
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
 void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_t to, Batch& batch) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <SDL_render.h>
+
 #include "app/art_raster.h"
 #include "app/text_cache.h"
 #include "engine/camera.h"
@@ -50,7 +52,14 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Clears and draws one frame of `scenes` at the size of engine::Ctx().screen; does not present.
+  // The software renderer draws into a frame that persists: it redraws only the rectangles where
+  // the frame differs from the last one (damage()), or the whole frame (wholeFrame()).
   void Draw(const std::vector<engine::Scene*>& scenes);
+  // The next frame is drawn whole (the target was lost or resized, or the window was exposed).
+  void Invalidate() { redrawWhole_ = true; }
+  bool software() const { return software_; }
+  bool wholeFrame() const { return whole_; }
+  const std::vector<SDL_Rect>& damage() const { return damage_; }
 
   // A hash of everything Draw reads: equal signatures draw equal frames, so an unchanged screen
   // need not be drawn again.
@@ -60,7 +69,10 @@ class Renderer {
     int drawCalls = 0;  // geometry calls of the last frame
     int quads = 0;      // sprites and texts drawn
     int culled = 0;     // sprites outside the screen
-    int layerRedraws = 0;  // times the cached board layer was drawn again (software renderer)
+    int layerRedraws = 0;  // times the board layer was drawn again, whole or in part (software renderer)
+    int items = 0;      // things drawn to the frame (software renderer): sprites, texts, panels
+    int redrawn = 0;    // of them drawn again into the damage
+    int64_t damagedPixels = 0;  // pixels cleared and drawn again
   };
   const Stats& stats() const { return stats_; }
   ArtAtlas& atlas() { return atlas_; }
@@ -68,12 +80,26 @@ class Renderer {
 
  private:
   struct Batch;
+
+ public:
+  // One thing the software frame draws: its triangles in the frame's vertex list, the pixels they
+  // can touch (soft edges included) and a hash of what they draw.
+  struct DrawnItem {
+    SDL_Texture* texture = nullptr;
+    int firstVertex = 0, vertexEnd = 0, firstIndex = 0, indexEnd = 0;
+    SDL_Rect bounds{};
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // the texture coordinates it reads
+    uint64_t signature = 0;
+  };
+
+ private:
   void DrawWorld(const std::vector<WorldItem>& items, Batch& batch);
   void DrawItems(const std::vector<WorldItem>& items, size_t from, size_t to, Batch& batch);
-  // Software renderer only: the leading board pictures through a cached layer; returns how many
-  // items it drew.
-  size_t DrawBoardLayer(const std::vector<WorldItem>& items, Batch& batch);
   void DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch);
+  void DrawSoftware(const std::vector<WorldItem>& items, const std::vector<engine::Scene*>& scenes, Batch& layer,
+                    Batch& batch, SDL_Color background);
+  void Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, bool whole, SDL_Texture* under,
+               SDL_Color background);
 
   SDL_Renderer* sdl_;
   ArtAtlas atlas_;
@@ -83,9 +109,18 @@ class Renderer {
   float ppu_ = 1, camX_ = 0, camY_ = 0;
   int width_ = 0, height_ = 0;
   bool software_ = false;
+  // The last software frame: what it and its board layer drew, for the next frame's damage.
+  std::vector<DrawnItem> last_, lastLayer_;
   SDL_Texture* layer_ = nullptr;
   int layerW_ = 0, layerH_ = 0;
-  uint64_t layerSignature_ = 0;
+  bool layerUsed_ = false;
+  int lastW_ = 0, lastH_ = 0;
+  uint32_t lastBackground_ = 0;
+  bool redrawWhole_ = true;
+  bool whole_ = true;
+  std::vector<SDL_Rect> damage_;
+  std::vector<SDL_Vertex> scratchVertices_;
+  std::vector<int> scratchIndices_;
 };
 
 }  // namespace app

@@ -176,6 +176,10 @@ class SoftwareFrame : public testing::Test {
     SDL_Quit();
   }
   void Draw() { renderer_->Draw(engine::Engine::LiveScenes()); }
+  std::vector<uint8_t> Pixels() const {
+    const auto* p = static_cast<const uint8_t*>(surface_->pixels);
+    return {p, p + surface_->pitch * H};
+  }
   // Pixel at screen x, y from the top.
   std::array<int, 4> Px(int x, int y) const {
     const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
@@ -337,6 +341,32 @@ TEST_F(SoftwareFrame, PicturesAreRasterisedOnceAndAgainOnlyWhenTheSizeChanges) {
   EXPECT_LT(Px(60, 100)[1], 15);
 }
 
+// An atlas page starts small and grows when a picture does not fit: the pictures already on it
+// stay where they were and look the same, and are not rasterised again.
+TEST_F(SoftwareFrame, AGrowingAtlasPageKeepsItsPictures) {
+  SpriteAt(AddSquare("red", Color::Hex(0xff0000)), {0, 2, 0});
+  SpriteAt(AddSquare("blue", Color::Hex(0x0000ff), {0.5f, 0.5f}), {1, -1, 0});
+  Draw();
+  ASSERT_EQ(renderer_->atlas().pages(), 1);
+  EXPECT_EQ(renderer_->atlas().pageRows(0), ArtAtlas::FirstPageRows);
+  const auto before = std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
+                                           static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H);
+  // Taller than the page (at 20 pixels a unit), off screen.
+  GameObject* tall = SpriteAt(AddSquare("tall", Color::Hex(0x00ff00), {1, 14}), {10, 0, 0});
+  Draw();
+  EXPECT_EQ(renderer_->atlas().pages(), 1);
+  EXPECT_EQ(renderer_->atlas().pageRows(0), 2 * ArtAtlas::FirstPageRows);
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 3);
+  EXPECT_EQ(before, std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
+                                         static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H));
+  tall->transform().localPosition = {-2, 0, 0};
+  Draw();
+  EXPECT_EQ(renderer_->atlas().rasterisations(), 3);
+  for (int y : {10, 100, 190}) EXPECT_GT(Px(20, y)[1], 240) << "the tall picture at y " << y;
+  EXPECT_GT(Px(60, 60)[0], 240) << "the red square";
+  EXPECT_GT(Px(80, 120)[2], 240) << "the blue square";
+}
+
 TEST_F(SoftwareFrame, ManyHexesGoOutInFewDrawCalls) {
   const engine::Sprite* a = AddSquare("a", Color::White(), {0.2f, 0.2f});
   const engine::Sprite* b = AddSquare("b", Color::Hex(0x808080), {0.2f, 0.2f});
@@ -353,7 +383,7 @@ namespace app {
 namespace {
 
 // The software renderer keeps the board's pictures in a layer: drawn once, copied while they
-// stay put, drawn again when one of them moves, and the frame looks the same either way.
+// stay put, drawn again where one of them moves, and the frame looks the same either way.
 TEST_F(SoftwareFrame, BoardLayerIsReusedUntilABoardPictureChanges) {
   const engine::Sprite* cell = [] {
     engine::Sprite s = *AddSquare("cell", Color::Hex(0x3366cc));
@@ -366,19 +396,94 @@ TEST_F(SoftwareFrame, BoardLayerIsReusedUntilABoardPictureChanges) {
   SpriteAt(AddSquare("piece", Color::Hex(0xff0000)), {0, 0, 0});
   Draw();
   EXPECT_EQ(renderer_->stats().layerRedraws, 1);
-  const auto first = std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
-                                          static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H);
+  const auto first = Pixels();
   Draw();
   EXPECT_EQ(renderer_->stats().layerRedraws, 0);
-  EXPECT_EQ(first, std::vector<uint8_t>(static_cast<uint8_t*>(surface_->pixels),
-                                        static_cast<uint8_t*>(surface_->pixels) + surface_->pitch * H));
+  EXPECT_EQ(first, Pixels());
   EXPECT_GT(Px(40, 100)[2], 180) << "the cell on the left";
   EXPECT_GT(Px(60, 100)[0], 240) << "the piece over the layer";
   a->transform().localPosition = {-2, 0, 1};
   Draw();
   EXPECT_EQ(renderer_->stats().layerRedraws, 1);
+  EXPECT_FALSE(renderer_->wholeFrame());
   EXPECT_LT(Px(40, 100)[2], 40) << "the moved cell left its old place";
   EXPECT_GT(Px(20, 100)[2], 180);
+}
+
+// Only where the frame changed is it drawn again: nothing for an unchanged frame; the old and new
+// places of a moved picture, and not the far corner; the whole frame when told. Each frame equals
+// the same frame drawn whole.
+TEST_F(SoftwareFrame, OnlyWhatChangedIsDrawnAgain) {
+  GameObject* moving = SpriteAt(AddSquare("red", Color::Hex(0xff0000)), {-1, 2, 0});
+  SpriteAt(AddSquare("green", Color::Hex(0x00ff00)), {1, -3, 0});
+  GameObject* label = scene_->CreateObject("label");
+  label->transform().localPosition = {0, 0, -1};
+  label->AddComponent<engine::WorldText>()->text = "12";
+  Draw();
+  EXPECT_TRUE(renderer_->wholeFrame());
+  auto drawnWhole = [&] {
+    const auto incremental = Pixels();
+    renderer_->Invalidate();
+    Draw();
+    return incremental == Pixels();
+  };
+  Draw();
+  EXPECT_FALSE(renderer_->wholeFrame());
+  EXPECT_TRUE(renderer_->damage().empty());
+  EXPECT_EQ(renderer_->stats().redrawn, 0);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    SDL_Point changed, untouched;
+  };
+  const std::vector<Case> cases = {
+      {"a picture moves", [&] { moving->transform().localPosition = {0.5f, 2.5f, 0}; }, {40, 60}, {80, 160}},
+      {"a text changes", [&] { label->GetComponent<engine::WorldText>()->text = "13"; }, {60, 100}, {20, 20}},
+      {"a picture goes behind another",
+       [&] {
+         moving->transform().localPosition = {1, -2.6f, 2};
+         moving->GetComponent<engine::SpriteRenderer>()->color = Color::White();
+       },
+       {80, 150}, {10, 190}},
+      {"it comes in front again", [&] { moving->transform().localPosition.z = -2; }, {80, 150}, {10, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Draw();  // settled
+    c.change();
+    Draw();
+    ASSERT_FALSE(renderer_->wholeFrame());
+    auto inDamage = [&](SDL_Point p) {
+      for (const SDL_Rect& r : renderer_->damage())
+        if (SDL_PointInRect(&p, &r)) return true;
+      return false;
+    };
+    EXPECT_TRUE(inDamage(c.changed));
+    EXPECT_FALSE(inDamage(c.untouched));
+    EXPECT_LT(renderer_->stats().damagedPixels, W * H / 2);
+    EXPECT_TRUE(drawnWhole());
+  }
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_TRUE(renderer_->wholeFrame());
+}
+
+// New art for a picture is rasterised into its old place in the atlas: the same texture and
+// texture coordinates, other pixels. Where it is shown is drawn again.
+TEST_F(SoftwareFrame, NewArtInAPicturesOldAtlasPlaceIsDrawnAgain) {
+  SpriteAt(AddSquare("swap", Color::Hex(0xff0000)), {-1, 2, 0});
+  SpriteAt(AddSquare("still", Color::Hex(0x00ff00)), {1, -3, 0});
+  Draw();
+  Draw();
+  const int rasterised = renderer_->atlas().rasterisations();
+  AddSquare("swap", Color::Hex(0x0000ff));
+  Draw();
+  ASSERT_EQ(renderer_->atlas().rasterisations(), rasterised + 1);
+  EXPECT_FALSE(renderer_->wholeFrame());
+  EXPECT_GT(Px(40, 60)[2], 240) << "the new art";
+  EXPECT_LT(Px(40, 60)[0], 15);
+  EXPECT_GT(Px(80, 160)[1], 240) << "the other picture stays";
 }
 
 }  // namespace
@@ -414,6 +519,83 @@ TEST_F(LargeSoftwareFrame, ABigScaledPictureFromTheFarEndOfAPageKeepsItsColour) 
       const auto p = Px(x, y);
       EXPECT_TRUE(p[2] > 240 && p[0] < 15 && p[1] < 15) << "at " << x << ", " << y << ": " << p[0] << " " << p[1] << " " << p[2];
     }
+}
+
+}  // namespace
+}  // namespace app
+
+#include "app/app.h"
+#include "play/game_controller.h"
+
+namespace app {
+namespace {
+
+// The game itself on SDL's dummy window, in software: over a busy level with a falling piece and
+// explosions, a board turn, a dropped piece and the pause popup coming and going, every frame the
+// window shows (drawn where it changed since the last one) equals the same frame drawn whole by a
+// renderer of its own, exactly.
+TEST(IncrementalFrames, EqualWholeFramesOverARealLevel) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.software = true;
+  o.width = 270;
+  o.height = 480;
+  o.level = 8;
+  o.debugState = "busy";
+  o.seed = 5;
+  App game(o);
+  ASSERT_TRUE(game.Init());
+  ASSERT_NE(game.window(), nullptr);
+  ASSERT_TRUE(game.renderer()->software());
+  SDL_Surface* shown = SDL_GetWindowSurface(game.window());
+  ASSERT_NE(shown, nullptr) << SDL_GetError();
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, shown->w, shown->h, 32, shown->format->format);
+  ASSERT_NE(whole, nullptr);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(whole);
+  ASSERT_NE(sdl, nullptr) << SDL_GetError();
+  {
+    Renderer reference(sdl);
+    GameController* controller = nullptr;
+    int partial = 0, mismatched = 0, layerRedraws = 0;
+    for (int frame = 0; frame < 150 && mismatched == 0; ++frame) {
+      if (!controller)
+        for (const auto& root : engine::Ctx().scenes.Current()->roots())
+          if (!controller) controller = root->GetComponentInChildren<GameController>();
+      if (controller) {
+        if (frame == 20) controller->TryRotateBoard(true);
+        if (frame == 50) controller->DropDown();
+        if (frame == 80) controller->SwitchPause(true);   // the pause popup comes up
+        if (frame == 110) controller->SwitchPause(true);  // and goes: the countdown
+      }
+      const int drawn = game.stats().drawn;
+      ASSERT_TRUE(game.Frame());
+      // The reference draws the frames the game draws, so that both atlases see the same sizes.
+      if (game.stats().drawn == drawn) continue;
+      if (!game.renderer()->wholeFrame()) ++partial;
+      layerRedraws += game.renderer()->stats().layerRedraws;
+      reference.Invalidate();
+      reference.Draw(engine::Engine::LiveScenes());
+      ASSERT_EQ(SDL_LockSurface(shown), 0);
+      for (int y = 0; y < shown->h && mismatched == 0; ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
+        const auto* b = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(whole->pixels) + y * whole->pitch);
+        for (int x = 0; x < shown->w; ++x)
+          if ((a[x] ^ b[x]) & 0xffffff) {
+            ADD_FAILURE() << "frame " << frame << " differs at " << x << ", " << y << ": " << std::hex << a[x] << " shown, "
+                          << b[x] << " whole";
+            ++mismatched;
+            break;
+          }
+      }
+      SDL_UnlockSurface(shown);
+    }
+    ASSERT_NE(controller, nullptr);
+    EXPECT_GT(partial, 50) << "most frames should be drawn in part";
+    EXPECT_GT(layerRedraws, 0) << "the board turn redraws the board's layer";
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(whole);
+  game.Shutdown();
 }
 
 }  // namespace

@@ -1,56 +1,39 @@
 // The collapse option search, on the flat planning snapshot. Plans live in per-cell slots, keep
 // a count of moves into each cell (so "will this cell be filled" is one lookup), and the search
-// undoes its choices on backtracking instead of copying them. Consecutive options mostly share
-// their first leaders, so the completed plan is kept between options: each leader's flood
-// remembers the cells it looked at, and only the floods from the first one that looked at a
-// changed leader's cell (or its target) are undone and run again. The recursion runs on an
+// undoes its choices on backtracking instead of copying them. Completing an option's plan is
+// nearly all the cost, so that code is a few tight loops over dense arrays: a push walks its run
+// instead of recursing, and a drop into the vacated cell is one count test. Consecutive options
+// often share their first leaders, so the completed plan can be kept between options: each
+// leader's flood remembers the cells it looked at, and only the floods from the first one that
+// looked at a changed leader's cell (or its target) are undone and run again. Where that keeps
+// nothing (the first flood spans the ring), the record is skipped. The recursion runs on an
 // explicit stack so that it can pause between options. The order of every visit and every
 // insertion is the plain search's.
 #include "board/collapse_calculator.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 #include "board/board.h"
 
 namespace Assets::Scripts::Collapse_Algorithm {
 
-// The slot helpers are forced inline: the worst search calls them hundreds of thousands of times.
+// The search's choices: per-cell slots with a count of moves into each cell (so "will this cell
+// be filled" is one lookup), undone on backtracking instead of copied.
 class CollapseCalculator::DensePlan {
  public:
-  // `radius` (ring of every cell) turns on the running score; `track` the record of reads.
-  DensePlan(int gridSize, const std::array<int, 6>& delta, const int16_t* radius, size_t rings)
-      : slots_(static_cast<size_t>(gridSize)), delta_(delta), radius_(radius), ringCount_(rings, 0) {
-    dirty_.reserve(static_cast<size_t>(gridSize));
-  }
+  explicit DensePlan(int gridSize, const std::array<int, 6>& delta)
+      : slots_(static_cast<size_t>(gridSize)), delta_(delta) {}
 
   bool Has(int cell) const { return slots_[static_cast<size_t>(cell)].has; }
   int Dir(int cell) const { return slots_[static_cast<size_t>(cell)].dir; }
   int Priority(int cell) const { return slots_[static_cast<size_t>(cell)].priority; }
-  // How many planned elements end in `cell`.
   int Incoming(int cell) const { return slots_[static_cast<size_t>(cell)].incoming; }
 
-  // The flood code calls these before it looks at a cell's entry (Has, Priority, Dir) or at
-  // the moves into it (Incoming): the first flood (by index) that looked is kept per cell until
-  // that flood is undone.
-  [[gnu::always_inline]] void TouchEntry(int cell) { Touch(cell, &Slot::entryReadBy); }
-  [[gnu::always_inline]] void TouchIncoming(int cell) { Touch(cell, &Slot::incomingReadBy); }
-  int EntryReadBy(int cell) const { return slots_[static_cast<size_t>(cell)].entryReadBy; }
-  int IncomingReadBy(int cell) const { return slots_[static_cast<size_t>(cell)].incomingReadBy; }
-  void SetFlood(int index) { flood_ = index; }
-  size_t ReadMark() const { return reads_.size(); }
-  void UndoReadsTo(size_t mark) {
-    while (reads_.size() > mark) {
-      Slot& s = slots_[static_cast<size_t>(reads_.back().cell)];
-      s.*(reads_.back().field) = kUnread;
-      reads_.pop_back();
-    }
-  }
-
   // Insert-or-replace, recorded for undo; a replaced key keeps its place in the order.
-  [[gnu::always_inline]] void Set(int cell, int dir, int priority) {
+  void Set(int cell, int dir, int priority) {
     Slot& s = slots_[static_cast<size_t>(cell)];
-    Dirty(s, cell);
     log_.push_back({cell, s.has, s.has ? s.dir : int8_t{-1}, s.has ? s.priority : 0});
     if (s.has) {
       Leave(cell, s.dir);
@@ -62,33 +45,9 @@ class CollapseCalculator::DensePlan {
     s.priority = priority;
     Enter(cell, dir);
   }
-  // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
-  [[gnu::always_inline]] void Put(int cell, int dir, int priority) {
-    Slot& s = slots_[static_cast<size_t>(cell)];
-    Dirty(s, cell);
-    if (s.has) Leave(cell, s.dir);
-    s.has = true;
-    s.dir = static_cast<int8_t>(dir);
-    s.priority = priority;
-    Enter(cell, dir);
-  }
-  void Erase(int cell) {
-    Slot& s = slots_[static_cast<size_t>(cell)];
-    if (!s.has) return;
-    Leave(cell, s.dir);
-    s.has = false;
-    s.dir = -1;
-  }
   void Clear() {
-    // Only the slots changed since the last clear can differ from a fresh one.
-    for (int cell : dirty_) slots_[static_cast<size_t>(cell)] = Slot{};
-    dirty_.clear();
+    UndoTo(0);
     order_.clear();
-    log_.clear();
-    reads_.clear();
-    std::fill(ringCount_.begin(), ringCount_.end(), 0);
-    score_ = 0;
-    flood_ = -1;
   }
   size_t Mark() const { return log_.size(); }
   void UndoTo(size_t mark) {
@@ -108,83 +67,177 @@ class CollapseCalculator::DensePlan {
       }
     }
   }
-  // Keys added by Set, in insertion order.
+  // Keys in insertion order.
   const std::vector<int>& Order() const { return order_; }
-  // Sum over the entries of how many rings each moves inwards; entries per destination ring.
-  int Score() const { return score_; }
-  const std::vector<int>& RingCount() const { return ringCount_; }
 
  private:
-  static constexpr int16_t kUnread = INT16_MAX;
   struct Slot {
     int32_t priority = 0;
     int16_t incoming = 0;
-    int16_t entryReadBy = kUnread;
-    int16_t incomingReadBy = kUnread;
     int8_t dir = -1;
     bool has = false;
-    bool dirty = false;  // listed in dirty_
   };
-  [[gnu::always_inline]] void Dirty(Slot& s, int cell) {
-    if (s.dirty) return;
-    s.dirty = true;
-    dirty_.push_back(cell);
-  }
-  struct Read {
-    int cell;
-    int16_t Slot::*field;
-  };
-  [[gnu::always_inline]] void Touch(int cell, int16_t Slot::*field) {
-    if (flood_ < 0) return;
-    Slot& s = slots_[static_cast<size_t>(cell)];
-    int16_t& r = s.*field;
-    if (r == kUnread) {
-      Dirty(s, cell);
-      r = static_cast<int16_t>(flood_);
-      reads_.push_back({cell, field});
-    }
-  }
   struct Undo {
     int cell;
     bool had;
     int8_t dir;
     int priority;
   };
-  // An entry of `cell` with shift `dir` arrives in the plan, or leaves it.
-  [[gnu::always_inline]] void Enter(int cell, int dir) {
-    int dest = cell;
-    if (dir >= 0) {
-      dest = cell + delta_[static_cast<size_t>(dir)];
-      Slot& d = slots_[static_cast<size_t>(dest)];
-      Dirty(d, dest);
-      ++d.incoming;
-    }
-    if (radius_) {
-      score_ += radius_[cell] - radius_[dest];
-      ++ringCount_[static_cast<size_t>(radius_[dest])];
-    }
+  void Enter(int cell, int dir) {
+    if (dir >= 0) ++slots_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])].incoming;
   }
-  [[gnu::always_inline]] void Leave(int cell, int dir) {
-    int dest = cell;
-    if (dir >= 0) {
-      dest = cell + delta_[static_cast<size_t>(dir)];
-      --slots_[static_cast<size_t>(dest)].incoming;
-    }
-    if (radius_) {
-      score_ -= radius_[cell] - radius_[dest];
-      --ringCount_[static_cast<size_t>(radius_[dest])];
-    }
+  void Leave(int cell, int dir) {
+    if (dir >= 0) --slots_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])].incoming;
   }
   std::vector<Slot> slots_;
   std::vector<int> order_;
   std::vector<Undo> log_;
-  std::vector<Read> reads_;
-  std::vector<int> dirty_;
   std::array<int, 6> delta_;
-  const int16_t* radius_;
-  std::vector<int> ringCount_;
-  int score_ = 0;
-  int flood_ = -1;
+};
+
+// The plan being completed. Every entry moves (leaders and followers alike), so an entry is a
+// priority (absent: the largest int, which no "planned at this depth or shallower" test passes)
+// and a shift; beside them, per cell, the count of moves into it. With `Track` the flood code
+// records, per cell, the first flood that looked at its entry or at the moves into it, and every
+// change for undo; without it the plan is only ever cleared. The helpers are forced inline: the
+// worst search calls them hundreds of thousands of times.
+class CollapseCalculator::FloodPlan {
+ public:
+  static constexpr int32_t kAbsent = INT32_MAX;
+
+  FloodPlan(int gridSize, const std::array<int, 6>& delta)
+      : priority_(static_cast<size_t>(gridSize), kAbsent),
+        dir_(static_cast<size_t>(gridSize), -1),
+        incoming_(static_cast<size_t>(gridSize), 0),
+        readBy_(static_cast<size_t>(gridSize)),
+        order_(static_cast<size_t>(gridSize)),
+        delta_(delta) {
+    puts_.reserve(static_cast<size_t>(gridSize));
+  }
+
+  bool Has(int cell) const { return priority_[static_cast<size_t>(cell)] != kAbsent; }
+  int Priority(int cell) const { return priority_[static_cast<size_t>(cell)]; }
+  int Dir(int cell) const { return dir_[static_cast<size_t>(cell)]; }
+  int Incoming(int cell) const { return incoming_[static_cast<size_t>(cell)]; }
+
+  template <bool Track>
+  [[gnu::always_inline]] void TouchEntry(int cell) {
+    if constexpr (Track) Touch(cell, &ReadBy::entry);
+  }
+  template <bool Track>
+  [[gnu::always_inline]] void TouchIncoming(int cell) {
+    if constexpr (Track) Touch(cell, &ReadBy::incoming);
+  }
+  int EntryReadBy(int cell) const { return readBy_[static_cast<size_t>(cell)].entry; }
+  int IncomingReadBy(int cell) const { return readBy_[static_cast<size_t>(cell)].incoming; }
+  void SetFlood(int index) { flood_ = static_cast<int16_t>(index); }
+  size_t ReadMark() const { return reads_.size(); }
+  void UndoReadsTo(size_t mark) {
+    while (reads_.size() > mark) {
+      readBy_[static_cast<size_t>(reads_.back().cell)].*(reads_.back().field) = kUnread;
+      reads_.pop_back();
+    }
+  }
+
+  // Insert-or-replace (recorded for undo with `Track`); a replaced key keeps its place.
+  template <bool Track>
+  [[gnu::always_inline]] void Set(int cell, int dir, int priority) {
+    int32_t& p = priority_[static_cast<size_t>(cell)];
+    int16_t& d = dir_[static_cast<size_t>(cell)];
+    if constexpr (Track) log_.push_back({cell, p, d});
+    if (p != kAbsent)
+      Leave(cell, d);
+    else
+      order_[orderCount_++] = cell;
+    p = priority;
+    d = static_cast<int16_t>(dir);
+    Enter(cell, dir);
+  }
+  // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
+  void Put(int cell, int dir, int priority) {
+    if (Has(cell)) Leave(cell, Dir(cell));
+    priority_[static_cast<size_t>(cell)] = priority;
+    dir_[static_cast<size_t>(cell)] = static_cast<int16_t>(dir);
+    Enter(cell, dir);
+    puts_.push_back(cell);
+  }
+  void Erase(int cell) {
+    if (!Has(cell)) return;
+    Leave(cell, Dir(cell));
+    priority_[static_cast<size_t>(cell)] = kAbsent;
+  }
+  void Clear() {
+    // Every move into a cell comes from a key, so resetting the keys and their targets resets all
+    // (cheaper than filling the arrays, as the plan covers a fraction of the window).
+    auto reset = [this](int cell) {
+      if (!Has(cell)) return;
+      incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(Dir(cell))])] = 0;
+      priority_[static_cast<size_t>(cell)] = kAbsent;
+    };
+    for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);
+    for (int cell : puts_) reset(cell);
+    orderCount_ = 0;
+    puts_.clear();
+    log_.clear();
+    UndoReadsTo(0);
+    flood_ = -1;
+  }
+  size_t Mark() const { return log_.size(); }
+  void UndoTo(size_t mark) {
+    while (log_.size() > mark) {
+      const Undo u = log_.back();
+      log_.pop_back();
+      Leave(u.cell, Dir(u.cell));
+      priority_[static_cast<size_t>(u.cell)] = u.priority;
+      dir_[static_cast<size_t>(u.cell)] = u.dir;
+      if (u.priority != kAbsent)
+        Enter(u.cell, u.dir);
+      else
+        --orderCount_;  // keys are added at the back and undone in reverse
+    }
+  }
+  // Keys added by Set, in insertion order.
+  std::span<const int> Order() const { return {order_.data(), orderCount_}; }
+
+ private:
+  static constexpr int16_t kUnread = INT16_MAX;
+  struct ReadBy {
+    int16_t entry = kUnread;
+    int16_t incoming = kUnread;
+  };
+  struct Read {
+    int cell;
+    int16_t ReadBy::*field;
+  };
+  [[gnu::always_inline]] void Touch(int cell, int16_t ReadBy::*field) {
+    int16_t& r = readBy_[static_cast<size_t>(cell)].*field;
+    if (r == kUnread && flood_ >= 0) {
+      r = flood_;
+      reads_.push_back({cell, field});
+    }
+  }
+  struct Undo {
+    int cell;
+    int32_t priority;
+    int16_t dir;
+  };
+  [[gnu::always_inline]] void Enter(int cell, int dir) {
+    ++incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])];
+  }
+  [[gnu::always_inline]] void Leave(int cell, int dir) {
+    --incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])];
+  }
+  std::vector<int32_t> priority_;
+  std::vector<int16_t> dir_;  // not a character type, which the compiler takes to alias anything
+  std::vector<int16_t> incoming_;
+  std::vector<ReadBy> readBy_;
+  std::vector<int> order_;  // sized for every cell: each is added at most once
+  size_t orderCount_ = 0;
+  std::vector<int> puts_;
+  std::vector<Undo> log_;
+  std::vector<Read> reads_;
+  std::array<int, 6> delta_;
+  int16_t flood_ = -1;
 };
 
 CollapseCalculator::CollapseCalculator(const Board& b) : board(&b) {}
@@ -193,15 +246,7 @@ CollapseCalculator::~CollapseCalculator() = default;
 CollapseCalculator::CollapseCalculator(CollapseCalculator&&) noexcept = default;
 CollapseCalculator& CollapseCalculator::operator=(CollapseCalculator&&) noexcept = default;
 
-template <class Plan>
-bool CollapseCalculator::WillBeFilled(int coord, const Plan& plan, bool selfMove) const {
-  // Some neighbour is planned into the cell, or (selfMove) its own occupant does not leave.
-  if (plan.Incoming(coord) > 0) return true;
-  return selfMove && (!plan.Has(coord) || plan.Dir(coord) < 0);
-}
-
-template <class Plan>
-bool CollapseCalculator::IsOffsetPossible(int coords, int dir, Plan& plan, int priority, bool selfMove) const {
+bool CollapseCalculator::IsOffsetPossible(int coords, int dir, DensePlan& plan, int priority, bool selfMove) const {
   const int t = coords + delta_[static_cast<size_t>(dir)];
   switch (kind_[t]) {
     case CellKind::OffBoard:
@@ -209,7 +254,6 @@ bool CollapseCalculator::IsOffsetPossible(int coords, int dir, Plan& plan, int p
     case CellKind::Fixed:
       return false;
     case CellKind::Shape:
-      plan.TouchEntry(t);
       if (!plan.Has(t)) {
         // Push the occupant along; the whole run moves when it ends in a free cell.
         if (!IsOffsetPossible(t, dir, plan, priority + 1, selfMove)) return false;
@@ -221,46 +265,122 @@ bool CollapseCalculator::IsOffsetPossible(int coords, int dir, Plan& plan, int p
       selfMove = false;
       break;
   }
-  plan.TouchIncoming(t);
-  return !WillBeFilled(t, plan, selfMove);
+  // Filled when some neighbour is planned into it, or (selfMove) its own occupant does not leave.
+  if (plan.Incoming(t) > 0) return false;
+  return !(selfMove && plan.Dir(t) < 0);
 }
 
-void CollapseCalculator::DepthOffset(int coord, int dir, DensePlan& plan, int priority, bool calcAlternativeOffset) const {
+// IsOffsetPossible with selfMove on the flood plan, as a loop: walk the run of unplanned shape
+// elements ahead; the move is possible when the run ends in an empty cell or a planned element
+// that nothing moves into (every flood entry moves, so a planned one never stays). Then the run
+// is pushed, its far end first, each one a depth further than the one before it.
+template <bool Track>
+[[gnu::always_inline]] inline bool CollapseCalculator::Push(int coords, int dir, int priority) {
+  FloodPlan& plan = *evalPlan_;
+  const int step = delta_[static_cast<size_t>(dir)];
+  int* run = run_.data();
+  int n = 0;
+  int t = coords + step;
+  for (;;) {
+    const CellKind k = kind_[t];
+    if (k == CellKind::Shape) {
+      plan.TouchEntry<Track>(t);
+      if (plan.Has(t)) break;
+      run[n++] = t;
+      t += step;
+    } else if (k == CellKind::Empty) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  plan.TouchIncoming<Track>(t);
+  if (plan.Incoming(t) > 0) return false;
+  for (int j = n - 1; j >= 0; --j) plan.Set<Track>(run[j], dir, priority + j);
+  return true;
+}
+
+template <bool Track>
+void CollapseCalculator::DepthOffset(int coord, int dir, int priority) {
+  FloodPlan& plan = *evalPlan_;
   // Candidates: own-ring neighbours, then next-ring ones, that hold a shape element (the radius
-  // order asked for).
+  // order asked for). An absent entry has the largest priority, so one test covers "planned at
+  // this depth or shallower".
   const Near& nb = near_[static_cast<size_t>(coord)];
   unsigned followed = 0;
   int group[6];
   int ng = 0;
   for (int i = 0; i < nb.count; ++i) {
     const int x = nb.cell[static_cast<size_t>(i)];
-    plan.TouchEntry(x);
-    if (plan.Has(x) && plan.Priority(x) <= priority) continue;
-    if (!IsOffsetPossible(x, dir, plan, priority, true)) continue;
-    plan.Set(x, dir, priority);
+    plan.TouchEntry<Track>(x);
+    if (plan.Priority(x) <= priority) continue;
+    if (!Push<Track>(x, dir, priority)) continue;
+    plan.Set<Track>(x, dir, priority);
     group[ng++] = x;
     followed |= 1u << i;
   }
-  for (int g = 0; g < ng; ++g) DepthOffset(group[g], dir, plan, priority + 1, true);
-  if (!calcAlternativeOffset) return;
+  for (int g = 0; g < ng; ++g) DepthOffset<Track>(group[g], dir, priority + 1);
 
-  // Those that did not follow try to drop straight into the cell being vacated.
+  // Those that did not follow try to drop straight into the cell being vacated. That target is
+  // this planned shape element, so each try is possible exactly while nothing moves into it yet:
+  // at most the first candidate that gets that far drops in.
+  const int step = delta_[static_cast<size_t>(dir)];
+  if (kind_[coord] != CellKind::Shape) {
+    AlternativesByPush<Track>(coord, dir, priority, followed);
+    return;
+  }
+  plan.TouchEntry<Track>(coord);
+  plan.TouchIncoming<Track>(coord);
+  if (plan.Incoming(coord) > 0) return;
+  for (int i = 0; i < nb.count; ++i) {
+    if (followed & (1u << i)) continue;
+    const int x = nb.cell[static_cast<size_t>(i)];
+    if (kind_[x + step] == CellKind::OffBoard) continue;
+    if (plan.Priority(x) <= priority) continue;
+    const int a = PlanningGrid::Opposite(nb.dir[static_cast<size_t>(i)]);
+    plan.Set<Track>(x, a, priority);
+    DepthOffset<Track>(x, a, priority + 1);
+    return;
+  }
+}
+
+// The same step for a cell that is not a shape element (only a caller's own starting plan can
+// hold one), the way the rules put it.
+template <bool Track>
+void CollapseCalculator::AlternativesByPush(int coord, int dir, int priority, unsigned followed) {
+  FloodPlan& plan = *evalPlan_;
+  const Near& nb = near_[static_cast<size_t>(coord)];
+  const int step = delta_[static_cast<size_t>(dir)];
   int alt[6];
   int altDir[6];
   int na = 0;
   for (int i = 0; i < nb.count; ++i) {
     if (followed & (1u << i)) continue;
     const int x = nb.cell[static_cast<size_t>(i)];
+    if (kind_[x + step] == CellKind::OffBoard) continue;
+    if (plan.Priority(x) <= priority) continue;
     const int a = PlanningGrid::Opposite(nb.dir[static_cast<size_t>(i)]);
-    if (kind_[x + delta_[static_cast<size_t>(dir)]] == CellKind::OffBoard) continue;
-    if (plan.Has(x) && plan.Priority(x) <= priority) continue;
-    if (!IsOffsetPossible(x, a, plan, priority, true)) continue;
-    plan.Set(x, a, priority);
+    if (!Push<Track>(x, a, priority)) continue;
+    plan.Set<Track>(x, a, priority);
     alt[na] = x;
     altDir[na] = a;
     ++na;
   }
-  for (int i = 0; i < na; ++i) DepthOffset(alt[i], altDir[i], plan, priority + 1, true);
+  for (int i = 0; i < na; ++i) DepthOffset<Track>(alt[i], altDir[i], priority + 1);
+}
+
+template <bool Track>
+void CollapseCalculator::Flood(size_t firstLeader) {
+  FloodPlan& plan = *evalPlan_;
+  for (size_t i = firstLeader; i < nextLeaders_.size(); ++i) {
+    if constexpr (Track) {
+      floodMark_.push_back(plan.Mark());
+      floodReadMark_.push_back(plan.ReadMark());
+      plan.SetFlood(static_cast<int>(i));
+    }
+    DepthOffset<Track>(nextLeaders_[i].cell, nextLeaders_[i].dir, 0);
+  }
+  plan.SetFlood(-1);
 }
 
 int CollapseCalculator::Candidates(int e, int* out) const {
@@ -345,7 +465,7 @@ bool CollapseCalculator::Step(int optionBudget) {
 }
 
 void CollapseCalculator::Evaluate() {
-  DensePlan& plan = *evalPlan_;
+  FloodPlan& plan = *evalPlan_;
   nextLeaders_.clear();
   bool plain = true;  // every leader planned at priority 0: no flood ever replaces a leader
   for (int cell : choices_->Order()) {
@@ -392,7 +512,19 @@ void CollapseCalculator::Evaluate() {
 
   // Undoing costs about what redoing costs: keep the floods only when they are most of the plan.
   const bool worthKeeping = keep < floodMark_.size() ? 2 * floodMark_[keep] > plan.Mark() : keep > 0;
-  if (!worthKeeping || !plain || !plainLeaders_) {
+  const bool reuse = tracked_ && worthKeeping && plain && plainLeaders_;
+  if (tracked_) trackMisses_ = reuse ? 0 : trackMisses_ + 1;
+  // After a few plans in a row that kept nothing, stop recording; try again now and then.
+  constexpr int kMissesBeforePause = 2, kPause = 32;
+  bool track = true;
+  if (trackMisses_ >= kMissesBeforePause) {
+    track = ++untrackedRun_ >= kPause;
+    if (track) {
+      untrackedRun_ = 0;
+      trackMisses_ = kMissesBeforePause - 1;
+    }
+  }
+  if (!reuse) {
     // Nothing worth keeping (or leaders a flood may have replaced): start the plan afresh.
     plan.Clear();
     floodMark_.clear();
@@ -410,19 +542,25 @@ void CollapseCalculator::Evaluate() {
     for (const auto& e : added_) plan.Put(e.cell, e.dir, e.priority);
   }
   plainLeaders_ = plain;
-  for (size_t i = keep; i < nextLeaders_.size(); ++i) {
-    floodMark_.push_back(plan.Mark());
-    floodReadMark_.push_back(plan.ReadMark());
-    plan.SetFlood(static_cast<int>(i));
-    DepthOffset(nextLeaders_[i].cell, nextLeaders_[i].dir, plan, 0, true);
-  }
-  plan.SetFlood(-1);
+  tracked_ = track;
+  if (track)
+    Flood<true>(keep);
+  else
+    Flood<false>(keep);
   leaders_.swap(nextLeaders_);
 
-  const int score = plan.Score();
-  const std::vector<int>& rings = plan.RingCount();
+  // Score: rings moved inwards over all moves; and how many moves end on each ring.
+  int score = 0;
+  std::fill(ringHits_.begin(), ringHits_.end(), 0);
+  auto count = [&](int cell) {
+    const int dest = cell + delta_[static_cast<size_t>(plan.Dir(cell))];
+    score += radius_[cell] - radius_[dest];
+    ++ringHits_[static_cast<size_t>(radius_[dest])];
+  };
+  for (const auto& l : leaders_) count(l.cell);
+  for (int cell : plan.Order()) count(cell);
   bool wholeRing = false;
-  for (size_t r = 1; r < rings.size() && !wholeRing; ++r) wholeRing = rings[r] == ringSize_[r];
+  for (size_t r = 1; r < ringHits_.size() && !wholeRing; ++r) wholeRing = ringHits_[r] == ringSize_[r];
 
   ++checkedOptions;
   const bool better = wholeRing || score > bestBoardOffsetRadiusChange;
@@ -476,8 +614,11 @@ void CollapseCalculator::PrepareGrid() {
   ringSize_.assign(static_cast<size_t>(maxRadius + 1), 0);
   for (int r = 1; r <= maxRadius; ++r)
     ringSize_[static_cast<size_t>(r)] = static_cast<int>(CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(r).size());
-  choices_ = std::make_unique<DensePlan>(size, delta_, nullptr, 0);
-  evalPlan_ = std::make_unique<DensePlan>(size, delta_, radius_, static_cast<size_t>(maxRadius + 1));
+  choices_ = std::make_unique<DensePlan>(size, delta_);
+  evalPlan_ = std::make_unique<FloodPlan>(size, delta_);
+  ringHits_.assign(static_cast<size_t>(maxRadius + 1), 0);
+  // A push walks a straight line of board cells, which never leaves the window.
+  run_.assign(static_cast<size_t>(g.width + g.height), 0);
 }
 
 void CollapseCalculator::Begin(std::vector<CellTransform> elementsLeft, MovePlan transforms,
@@ -523,6 +664,9 @@ void CollapseCalculator::Prepare(std::vector<CellTransform> elementsLeft, const 
   evalPlan_->Clear();
   leaderIn_.assign(static_cast<size_t>(grid_->size()), 0);
   plainLeaders_ = true;
+  tracked_ = false;
+  trackMisses_ = 0;
+  untrackedRun_ = 0;
   leaders_.clear();
   floodMark_.clear();
   floodReadMark_.clear();

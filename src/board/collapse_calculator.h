@@ -63,6 +63,7 @@ class CollapseCalculator {
 
  private:
   class DensePlan;
+  class FloodPlan;
   // One call of the recursion, kept on an explicit stack so that the search can pause.
   struct Frame {
     int depth;        // its cells still to decide are levels_[depth]
@@ -71,11 +72,17 @@ class CollapseCalculator {
     int cand[6] = {};
     size_t entry = 0, branch = 0;  // undo marks of its own choices and of the current branch
   };
-  template <class Plan>
-  bool IsOffsetPossible(int coords, int dir, Plan& plan, int priority, bool selfMove) const;
-  template <class Plan>
-  bool WillBeFilled(int coord, const Plan& plan, bool selfMove) const;
-  void DepthOffset(int coord, int dir, DensePlan& plan, int priority, bool calcAlternativeOffset) const;
+  bool IsOffsetPossible(int coords, int dir, DensePlan& plan, int priority, bool selfMove) const;
+  // The completion of a plan: DepthOffset and the pushes of IsOffsetPossible on the flood plan.
+  // `Track` records what each flood looked at, for keeping floods into the next option.
+  template <bool Track>
+  void DepthOffset(int coord, int dir, int priority);
+  template <bool Track>
+  bool Push(int coords, int dir, int priority);
+  template <bool Track>
+  void AlternativesByPush(int coord, int dir, int priority, unsigned followed);
+  template <bool Track>
+  void Flood(size_t firstLeader);
   int Candidates(int e, int* out) const;
   void Choose(int e, int c);
   bool Enter(Frame& f);
@@ -104,12 +111,18 @@ class CollapseCalculator {
   std::unique_ptr<DensePlan> choices_;  // the search's T, undone on backtracking
   // The plan being completed. It is kept from one option to the next: the floods of the leaders
   // the two options share are kept unless they looked at a cell whose leader changed.
-  std::unique_ptr<DensePlan> evalPlan_;
+  std::unique_ptr<FloodPlan> evalPlan_;
   std::vector<PlanEntry> leaders_, nextLeaders_, removed_, added_;
   std::vector<int16_t> leaderIn_;  // per cell, how many leaders move into it
   std::vector<std::pair<int, int16_t>> targets_;
   bool plainLeaders_ = true;
+  // Whether the last plan recorded its floods' reads, and how that has paid off: on boards where
+  // the first flood reads the whole ring nothing is ever kept, and the record is only a cost.
+  bool tracked_ = false;
+  int trackMisses_ = 0, untrackedRun_ = 0;
   std::vector<size_t> floodMark_, floodReadMark_;  // per flood run, where its undo records begin
+  std::vector<int> run_;       // the cells a push walks over
+  std::vector<int> ringHits_;  // per ring, how many of the plan's moves end there
   std::vector<PlanEntry> best_;
   std::vector<std::vector<int>> levels_;
   std::vector<Frame> stack_;
