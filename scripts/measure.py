@@ -289,14 +289,22 @@ def main():
             if not peer_idle:
                 rows.append(("CPU while paused in a level" + name, median(paused[name]), "-", None, "%", "under 0.3 %"))
 
-        # The software renderer on a busy zone-8 level, played by the bot.
-        log("software renderer ...")
-        r = subprocess.run([game, "--renderer", "software", "--windowed", "1080x1920", "--level", "8", "--debug-state", "busy",
-                            "--autoplay", "--frames", "900", "--frame-stats"],
-                           env=display.env, capture_output=True, text=True, timeout=600)
-        stats = last_json(r.stdout + r.stderr, "p99_ms") or {}
-        rows.append(("software renderer, busy zone-8 level, p99 frame", stats.get("p99_ms"), "-", None, "ms",
-                     "under 8.3 ms"))
+        # The software renderer on a busy zone-8 level, played by the bot, beside the same run
+        # through GL (under Xvfb, Mesa's software GL: a thread a core).
+        log("busy level, software renderer and GL ...")
+        busy = {}
+        for mode in ("software", "gl"):
+            r = subprocess.run([game, "--renderer", mode, "--windowed", "1080x1920", "--level", "8", "--debug-state",
+                                "busy", "--autoplay", "--frames", "900", "--frame-stats", "--seed", "1"],
+                               env=display.env, capture_output=True, text=True, timeout=600)
+            busy[mode] = last_json(r.stdout + r.stderr, "p99_ms") or {}
+        sw, gl = busy["software"], busy["gl"]
+        rows.append(("software renderer, busy zone-8 level, p99 frame", sw.get("p99_ms"), "GL renderer",
+                     gl.get("p99_ms"), "ms", "under 8.3 ms"))
+        rows.append(("software renderer, busy zone-8 level, median frame", sw.get("median_ms"), "GL renderer",
+                     gl.get("median_ms"), "ms", "-"))
+        rows.append(("software renderer, busy zone-8 level, CPU", sw.get("cpu_ms_per_s"), "GL renderer",
+                     gl.get("cpu_ms_per_s"), "ms/s", "one core at most"))
     finally:
         display.close()
 

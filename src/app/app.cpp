@@ -26,6 +26,7 @@
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
 #include "presentation/settings_logic.h"
+#include "services/settings_controller.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
 #include "scenes/ui_kit.h"
@@ -115,8 +116,9 @@ bool App::Init() {
     ctx.clock.Reset();
     ctx.clock.Advance(std::max<int64_t>(j->startFrame - 1, 0));
   }
-  // The store is open now: the player's choice of ring marks redraws the pieces.
-  Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
+  // The store is open now: the player's choice of ring marks redraws the pieces (drawn above
+  // without them, so only a choice of marks draws them again).
+  if (Assets::Scripts::SettingsController::RingMarks()) Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
   InstallCrashReport(ctx.dataDir);
   if (const char* at = std::getenv("COREFALL_CRASH_AT_FRAME"); at && *at) {
     // A tester's aid: crash at a logic frame ("N": a fault, "throw:N": an unhandled exception).

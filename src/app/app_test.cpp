@@ -26,6 +26,7 @@
 #include "engine/ui.h"
 #include "play/game_controller.h"
 #include "play/run_store.h"
+#include "services/settings_controller.h"
 
 namespace app {
 namespace {
@@ -204,6 +205,7 @@ TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
   app.onFocusLost = [&] { ++focusLost; };
   ASSERT_EQ(app.Run(), 0);
   EXPECT_EQ(engine::Ctx().log.Count("Renderer: software (the dummy video driver has no GL)"), 1u);
+  EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr) << "the start-up's empty compose table stays its own";
   EXPECT_FALSE(engine::Ctx().log.Contains("No accelerated renderer"));
   EXPECT_EQ(app.renderFrames(), 4);
   EXPECT_GE(app.logicFrames(), 1);
@@ -226,6 +228,30 @@ TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
     }
   EXPECT_GT(colours.size(), 50u);
   std::remove(shot.c_str());
+}
+
+// The pieces are drawn once at start without marks; a player's stored choice of marks draws them
+// again with them, at start as in the settings.
+TEST(AppRun, StoredRingMarksAreOnThePiecesFromTheStart) {
+  auto pieceArtPaths = [](bool marks) {
+    engine::ScopedTestContext ctx;
+    Options o;
+    o.width = 135;
+    o.height = 240;
+    o.software = true;
+    App app(o);
+    EXPECT_TRUE(app.Init());
+    const engine::Sprite* piece = engine::Ctx().resources.LoadSprite("ShapeElements/simple0");
+    const size_t paths = piece && piece->art ? piece->art->paths.size() : 0;
+    Assets::Scripts::SettingsController::SetRingMarks(marks);  // for the next start
+    app.Shutdown();
+    return paths;
+  };
+  pieceArtPaths(true);
+  const size_t marked = pieceArtPaths(false);
+  const size_t plain = pieceArtPaths(false);
+  EXPECT_GT(plain, 0u);
+  EXPECT_GT(marked, plain);
 }
 
 TEST(AppRun, AClickOnTheWindowPressesACanvasButton) {

@@ -53,7 +53,14 @@ bool App::InitWindow() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  // The game takes no typed text, yet SDL's X11 driver opens an input method, whose local form
+  // parses the locale's whole compose table (thousands of lines, a fifth of the start-up's work
+  // before the first frame): it is given an empty one for that call, unless one was chosen.
+  const bool composeChosen = std::getenv("XCOMPOSEFILE") != nullptr;
+  if (!composeChosen) setenv("XCOMPOSEFILE", "/dev/null", 1);
+  const int initialised = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+  if (!composeChosen) unsetenv("XCOMPOSEFILE");  // programs the game starts get the player's own
+  if (initialised != 0) {
     std::fprintf(stderr, "corefall: cannot start video: %s\n", SDL_GetError());
     return false;
   }

@@ -179,6 +179,40 @@ struct Renderer::Batch {
     it.v0 = minV;
     it.u1 = maxU;
     it.v1 = maxV;
+    FindCopy(it, minX, minY, maxX, maxY);
+  }
+  // SDL turns such quads into copies itself, but only some of them, and then not always its fast
+  // blit: an item that is one is sent as one.
+  void FindCopy(DrawnItem& it, float minX, float minY, float maxX, float maxY) const {
+    int tw = 0, th = 0;
+    if (!it.texture || SDL_QueryTexture(it.texture, nullptr, nullptr, &tw, &th) != 0) return;
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < 0.001f; };
+    if (!whole(minX) || !whole(minY) || !whole(maxX) || !whole(maxY) || maxX <= minX || maxY <= minY) return;
+    const float su = (it.u1 - it.u0) / (maxX - minX), sv = (it.v1 - it.v0) / (maxY - minY);
+    const SDL_Vertex& first = vertices[static_cast<size_t>(it.firstVertex)];
+    for (int i = it.firstVertex; i < it.vertexEnd; ++i) {
+      const SDL_Vertex& v = vertices[static_cast<size_t>(i)];
+      if (std::memcmp(&v.color, &first.color, sizeof v.color) != 0) return;
+      // Texture coordinates grow with x and y on screen: no turn, no mirror.
+      if (std::fabs(it.u0 + (v.position.x - minX) * su - v.tex_coord.x) * tw > 0.01f) return;
+      if (std::fabs(it.v0 + (v.position.y - minY) * sv - v.tex_coord.y) * th > 0.01f) return;
+    }
+    const float sx = it.u0 * tw, sy = it.v0 * th, sw = (it.u1 - it.u0) * tw, sh = (it.v1 - it.v0) * th;
+    if (!whole(sx) || !whole(sy) || std::fabs(sw - (maxX - minX)) > 0.01f || std::fabs(sh - (maxY - minY)) > 0.01f) return;
+    // The triangles cover the rectangle only when their area is its area.
+    double area = 0;
+    for (int i = it.firstIndex; i + 2 < it.indexEnd; i += 3) {
+      const SDL_FPoint a = vertices[static_cast<size_t>(indices[static_cast<size_t>(i)])].position;
+      const SDL_FPoint b = vertices[static_cast<size_t>(indices[static_cast<size_t>(i + 1)])].position;
+      const SDL_FPoint c = vertices[static_cast<size_t>(indices[static_cast<size_t>(i + 2)])].position;
+      area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+    }
+    if (std::fabs(area - static_cast<double>(maxX - minX) * (maxY - minY)) > 0.5) return;
+    it.copy = true;
+    it.from = {static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), static_cast<int>(std::lround(sw)),
+               static_cast<int>(std::lround(sh))};
+    it.to = {static_cast<int>(std::lround(minX)), static_cast<int>(std::lround(minY)), it.from.w, it.from.h};
+    it.color = first.color;
   }
   void Quad(SDL_Texture* t, const SDL_FPoint (&p)[4], const SDL_FPoint (&uv)[4], SDL_Color c) {
     Use(t);
@@ -646,6 +680,17 @@ void Renderer::Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, b
     };
     for (const DrawnItem& it : batch.items) {
       if (!whole && !SDL_HasIntersection(&it.bounds, &rect)) continue;
+      if (it.copy) {
+        flush();
+        SDL_SetTextureColorMod(it.texture, it.color.r, it.color.g, it.color.b);
+        SDL_SetTextureAlphaMod(it.texture, it.color.a);
+        SDL_RenderCopy(sdl_, it.texture, &it.from, &it.to);
+        SDL_SetTextureColorMod(it.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(it.texture, 255);
+        ++stats_.copies;
+        ++stats_.redrawn;
+        continue;
+      }
       if (it.texture != texture) flush();
       texture = it.texture;
       const int base = static_cast<int>(scratchVertices_.size()) - it.firstVertex;

@@ -67,6 +67,7 @@ class Renderer {
 
   struct Stats {
     int drawCalls = 0;  // geometry calls of the last frame
+    int copies = 0;     // pictures sent as plain copies instead (software renderer)
     int quads = 0;      // sprites and texts drawn
     int culled = 0;     // sprites outside the screen
     int layerRedraws = 0;  // times the board layer was drawn again, whole or in part (software renderer)
@@ -90,6 +91,10 @@ class Renderer {
     SDL_Rect bounds{};
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // the texture coordinates it reads
     uint64_t signature = 0;
+    // A picture placed upright on whole pixels at its own size goes out as a plain copy.
+    bool copy = false;
+    SDL_Rect from{}, to{};
+    SDL_Color color{};
   };
 
  private:

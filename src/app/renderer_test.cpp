@@ -374,6 +374,9 @@ TEST_F(SoftwareFrame, ManyHexesGoOutInFewDrawCalls) {
   Draw();
   EXPECT_EQ(renderer_->stats().quads, 400);
   EXPECT_LE(renderer_->stats().drawCalls, 2);
+  // Upright at their own size on whole pixels: plain copies, tinted or not.
+  EXPECT_EQ(renderer_->stats().copies, 400);
+  EXPECT_GT(Px(60, 100)[0], 100);
 }
 
 }  // namespace
