@@ -11,6 +11,7 @@ import argparse
 import gzip
 import json
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -330,10 +331,18 @@ def main():
     log("simulator ...")
     sim = os.path.join(args.build, "corefall-sim")
     if os.path.exists(sim):
-        r = subprocess.run(["taskset", "-c", "0", sim, "--level", "8", "--games", "20", "--seed", "1"],
+        # 200 games (about a second) so that the figure holds still; the CPU time per landing
+        # beside it is the one the wall-time figure drifts from on a busy machine.
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        r = subprocess.run(["taskset", "-c", "0", sim, "--level", "8", "--games", "200", "--seed", "1"],
                            capture_output=True, text=True, timeout=900)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
         rec = last_json(r.stdout, "landings_per_second") or {}
         rows.append(("simulator", rec.get("landings_per_second"), "-", None, "landings/s", "at least 5,000"))
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        landings = rec.get("landings")
+        rows.append(("  its CPU time per landing (start-up included)", cpu * 1e6 / landings if landings else None,
+                     "-", None, "us", "under 200 us"))
 
     # The browser page, when it has been built (make web).
     page = os.path.join(ROOT, "build", "web")

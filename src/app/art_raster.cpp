@@ -232,11 +232,22 @@ void ArtAtlas::Clear() {
     if (p.texture) SDL_DestroyTexture(p.texture);
   pages_.clear();
   slots_.clear();
+  ClearTurned();
+}
+
+void ArtAtlas::ClearTurned() {
+  for (TurnedPage& p : turnedPages_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  turnedPages_.clear();
+  turned_.clear();
+  sources_.clear();
+  currentTurnedPage_ = -1;
 }
 
 void ArtAtlas::Begin(int spriteGeneration) {
   generation_ = spriteGeneration;
   wanted_.clear();
+  ++frame_;
   written_.clear();
   cleared_ = false;
 }
@@ -369,6 +380,9 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
   e.v1 = static_cast<float>(slot.y + img.height) / rows;
   e.half = {sprite.size.x / 2 + Pad / sx, sprite.size.y / 2 + Pad / sy};
   e.pixelsPerUnit = ppu;
+  e.width = img.width;
+  e.height = img.height;
+  slot.version = rasterisations_;
   slot.pendingPpu = 0;
   slot.pendingFrames = 0;
   slot.art = sprite.art;
@@ -427,6 +441,196 @@ const AtlasEntry* ArtAtlas::Get(const engine::Sprite& sprite) const {
   auto it = slots_.find(sprite.id);
   if (it == slots_.end() || it->second.page < 0) return nullptr;
   return &it->second.entry;
+}
+
+// Turned pictures ----------------------------------------------------------------------------------
+
+size_t ArtAtlas::TurnedKeyHash::operator()(const TurnedKey& k) const {
+  uint64_t h = 1469598103934665603ull;
+  for (const int v : {k.id, k.version, k.angle, k.halfX, k.halfY,
+                      (k.tint.r << 24) | (k.tint.g << 16) | (k.tint.b << 8) | k.tint.a}) {
+    h ^= static_cast<uint32_t>(v);
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+// Pages are filled in turn; when none has room, the oldest is emptied, unless a picture on it is
+// drawn this frame (its pixels are still to be copied).
+bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
+  constexpr int Size = TurnedPageSize;
+  if (w + Gap > Size || h + Gap > Size) return false;
+  auto fits = [&](TurnedPage& p) {
+    if (p.cursorX + w + Gap > Size) {
+      p.shelfY += p.shelfH;
+      p.shelfH = 0;
+      p.cursorX = 0;
+    }
+    return p.shelfY + h + Gap <= Size;
+  };
+  if (currentTurnedPage_ < 0 || !fits(turnedPages_[currentTurnedPage_])) {
+    const int next = currentTurnedPage_ + 1;
+    if (next < MaxTurnedPages && next >= static_cast<int>(turnedPages_.size())) {
+      TurnedPage fresh;
+      fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, Size, Size);
+      if (!fresh.texture) return false;
+      SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
+      turnedPages_.push_back(std::move(fresh));
+      currentTurnedPage_ = next;
+    } else {
+      const int oldest = next % static_cast<int>(turnedPages_.size());
+      TurnedPage& p = turnedPages_[oldest];
+      if (p.usedFrame == frame_) return false;
+      // Whatever showed its old pictures must be drawn again.
+      written_.push_back({p.texture, 0, 0, Size, Size});
+      for (const TurnedKey& k : p.keys) turned_.erase(k);
+      p.keys.clear();
+      p.shelfY = p.shelfH = p.cursorX = 0;
+      currentTurnedPage_ = oldest;
+    }
+  }
+  TurnedPage& p = turnedPages_[currentTurnedPage_];
+  if (!fits(p)) return false;
+  page = currentTurnedPage_;
+  x = p.cursorX;
+  y = p.shelfY;
+  p.cursorX += w + Gap;
+  p.shelfH = std::max(p.shelfH, h + Gap);
+  return true;
+}
+
+const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint) {
+  auto slotIt = slots_.find(sprite.id);
+  if (!renderer_ || slotIt == slots_.end() || slotIt->second.page < 0 || !slotIt->second.art) return nullptr;
+  const Slot& slot = slotIt->second;
+  const AtlasEntry& up = slot.entry;
+  if (static_cast<int64_t>(up.width) * up.height > int64_t{TurnedPageSize} * TurnedPageSize) return nullptr;
+  // Half extents on screen in eighths of a pixel, and the angle in steps that move the corner
+  // (the farthest point from the centre) by at most an eighth of a pixel either way.
+  const int qx = static_cast<int>(std::lround(up.half.x * std::fabs(ppu.x) * 8));
+  const int qy = static_cast<int>(std::lround(up.half.y * std::fabs(ppu.y) * 8));
+  if (qx == 0 || qy == 0 || !std::isfinite(degrees)) return nullptr;
+  const float hx = qx / 8.0f, hy = qy / 8.0f;
+  const int steps = std::max(8, static_cast<int>(std::ceil(2 * engine::mathf::Pi * std::hypot(hx, hy) / 0.25f)));
+  float turns = std::fmod(degrees / 360.0f, 1.0f);
+  if (turns < 0) turns += 1;
+  const int angle = static_cast<int>(std::lround(turns * steps)) % steps;
+  TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, tint};
+  if (auto it = turned_.find(key); it != turned_.end()) {
+    turnedPages_[it->second.second].usedFrame = frame_;
+    return &it->second.first;
+  }
+
+  const float rad = 2 * engine::mathf::Pi * static_cast<float>(angle) / static_cast<float>(steps);
+  const float c = std::cos(rad), sn = std::sin(rad);
+  const int w = 2 * (static_cast<int>(std::ceil(std::fabs(c) * hx + std::fabs(sn) * hy)) + 1);
+  const int h = 2 * (static_cast<int>(std::ceil(std::fabs(sn) * hx + std::fabs(c) * hy)) + 1);
+  Source& src = sources_[sprite.id];
+  if (src.version != slot.version) {
+    // The same pixels as the upright raster (same art, size and scale), kept on this side.
+    const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
+    src.version = slot.version;
+    src.width = img.width;
+    src.height = img.height;
+    const int bw = img.width + 2;
+    src.argb.assign(static_cast<size_t>(bw) * (img.height + 2), 0);
+    for (int yy = 0; yy < img.height; ++yy)
+      for (int xx = 0; xx < img.width; ++xx) {
+        const uint8_t* q = img.At(xx, yy);
+        src.argb[static_cast<size_t>(yy + 1) * bw + xx + 1] =
+            (uint32_t{q[3]} << 24) | (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
+      }
+  }
+
+  // Each output pixel's centre, taken back through the turn and scale into the upright image, is
+  // sampled bilinearly (as a filtered GPU texture would be), in 16.16 fixed point along the row.
+  // Screen y grows downwards; the picture's y upwards.
+  const float ex = (ppu.x < 0 ? -hx : hx) / up.half.x, ey = (ppu.y < 0 ? -hy : hy) / up.half.y;
+  const float mx = static_cast<float>(src.width) / (2 * up.half.x) / ex;
+  const float my = static_cast<float>(src.height) / (2 * up.half.y) / ey;
+  // Bordered texel space: texel i of the image has its centre at i + 1.
+  auto sx = [&](float ox, float oy) { return src.width / 2.0f + mx * (c * ox - sn * oy) + 0.5f; };
+  auto sy = [&](float ox, float oy) { return src.height / 2.0f + my * (sn * ox + c * oy) + 0.5f; };
+  constexpr float One = 65536;
+  const int32_t dux = static_cast<int32_t>(std::lround(mx * c * One)), dvx = static_cast<int32_t>(std::lround(my * sn * One));
+  const int bw = src.width + 2;
+  const uint32_t maxX = static_cast<uint32_t>(src.width), maxY = static_cast<uint32_t>(src.height);
+  const uint32_t* s = src.argb.data();
+  const bool tinted = !(tint == Tint{});
+  auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t rb = (((a & 0xff00ffu) * (256 - f) + (b & 0xff00ffu) * f) >> 8) & 0xff00ffu;
+    const uint32_t ag = (((a >> 8) & 0xff00ffu) * (256 - f) + ((b >> 8) & 0xff00ffu) * f) & 0xff00ff00u;
+    return rb | ag;
+  };
+  auto mul = [](uint32_t v, uint32_t t) {
+    const uint32_t p = v * t + 128;
+    return (p + (p >> 8)) >> 8;
+  };
+  scratch_.assign(static_cast<size_t>(w) * h, 0);
+  for (int yy = 0; yy < h; ++yy) {
+    const float oy = yy + 0.5f - h / 2.0f, ox = 0.5f - w / 2.0f;
+    int32_t u = static_cast<int32_t>(std::lround(sx(ox, oy) * One)), v = static_cast<int32_t>(std::lround(sy(ox, oy) * One));
+    uint32_t* out = &scratch_[static_cast<size_t>(yy) * w];
+    for (int xx = 0; xx < w; ++xx, u += dux, v += dvx) {
+      const int32_t x0 = u >> 16, y0 = v >> 16;
+      if (static_cast<uint32_t>(x0) > maxX || static_cast<uint32_t>(y0) > maxY) continue;
+      const uint32_t* r0 = s + static_cast<size_t>(y0) * bw + x0;
+      const uint32_t* r1 = r0 + bw;
+      const uint32_t fx = (static_cast<uint32_t>(u) >> 8) & 0xff, fy = (static_cast<uint32_t>(v) >> 8) & 0xff;
+      uint32_t p = lerp(lerp(r0[0], r0[1], fx), lerp(r1[0], r1[1], fx), fy);
+      if (tinted)
+        p = (mul(p >> 24, tint.a) << 24) | (mul((p >> 16) & 0xff, tint.r) << 16) | (mul((p >> 8) & 0xff, tint.g) << 8) |
+            mul(p & 0xff, tint.b);
+      out[xx] = p;
+    }
+  }
+  const TurnedEntry* entry = Place(key, w, h);
+  if (entry) ++turnedResamples_;
+  return entry;
+}
+
+const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h) {
+  int page = 0, px = 0, py = 0;
+  if (!AllocateTurned(w, h, page, px, py)) return nullptr;
+  TurnedPage& tp = turnedPages_[page];
+  const SDL_Rect rect{px, py, w, h};
+  if (SDL_UpdateTexture(tp.texture, &rect, scratch_.data(), w * 4) != 0) return nullptr;
+  tp.usedFrame = frame_;
+  tp.keys.push_back(key);
+  constexpr float Size = TurnedPageSize;
+  auto& [entry, onPage] = turned_[key];
+  entry = {tp.texture, px / Size, py / Size, (px + w) / Size, (py + h) / Size, w, h};
+  onPage = page;
+  return &entry;
+}
+
+const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
+  if (!renderer_ || square <= 0 || !(radius > 0) || 2 * square > TurnedPageSize - Gap) return nullptr;
+  // Not a picture's key: a negative id.
+  const TurnedKey key{-1, 0, 0, static_cast<int>(std::lround(radius * 8)), square, colour};
+  if (auto it = turned_.find(key); it != turned_.end()) {
+    turnedPages_[it->second.second].usedFrame = frame_;
+    return &it->second.first;
+  }
+  radius = key.halfX / 8.0f;
+  const int w = 2 * square;
+  scratch_.assign(static_cast<size_t>(w) * w, 0);
+  const uint32_t rgb = (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+  for (int j = 0; j < square; ++j)
+    for (int i = 0; i < square; ++i) {
+      // The top left corner: its arc's centre is (radius, radius) from the box's corner; the edge
+      // fades over a pixel, from inside by half a pixel to outside by half a pixel.
+      const float px = i + 0.5f, py = j + 0.5f;
+      const float d = px < radius && py < radius ? std::hypot(radius - px, radius - py) - radius : -std::min(px, py);
+      const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+      const uint32_t a = static_cast<uint32_t>(std::lround(cover * colour.a));
+      const uint32_t v = (a << 24) | rgb;
+      scratch_[static_cast<size_t>(j) * w + i] = v;
+      scratch_[static_cast<size_t>(j) * w + (w - 1 - i)] = v;
+      scratch_[static_cast<size_t>(w - 1 - j) * w + i] = v;
+      scratch_[static_cast<size_t>(w - 1 - j) * w + (w - 1 - i)] = v;
+    }
+  return Place(key, w, w);
 }
 
 }  // namespace app

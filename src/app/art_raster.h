@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sprite.h"
@@ -32,6 +33,21 @@ struct AtlasEntry {
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // texture coordinates of the whole image, pad included
   engine::Vector2 half;                  // half extent in picture units, pad included
   float pixelsPerUnit = 0;               // what it was rasterised at
+  int width = 0, height = 0;             // pixels of the image, pad included
+};
+
+// A colour to multiply a picture's pixels by, 255 for one.
+struct Tint {
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+  bool operator==(const Tint&) const = default;
+};
+
+// A picture as the software renderer shows it turned, scaled or mirrored: resampled from its upright
+// raster into an upright image, which goes to the screen as a straight copy.
+struct TurnedEntry {
+  SDL_Texture* texture = nullptr;
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  int width = 0, height = 0;  // even: the picture's centre is the pixel corner (width/2, height/2)
 };
 
 class ArtAtlas {
@@ -67,6 +83,21 @@ class ArtAtlas {
   int pages() const { return static_cast<int>(pages_.size()); }
   int pageRows(int page) const { return pages_[page].rows; }
 
+  // Software renderer: `sprite` turned by `degrees` (counter-clockwise) and shown at `pixelsPerUnit`
+  // along its own x and y (negative: mirrored), tinted. The angle and size are quantised so that
+  // the picture's edge moves less than a quarter pixel. Null when it cannot be made (no upright
+  // raster this frame, larger than a page, or every page holds pictures drawn this frame); the
+  // caller draws it some other way. Valid until the next Begin.
+  static constexpr int TurnedPageSize = 512;
+  static constexpr int MaxTurnedPages = 8;  // used in turn, the oldest page emptied for new pictures
+  const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint);
+  // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
+  // one picture of two `square`s across (a corner in each quarter), for straight copies.
+  const TurnedEntry* Corners(float radius, int square, Tint colour);
+  int turnedResamples() const { return turnedResamples_; }
+  int turnedPages() const { return static_cast<int>(turnedPages_.size()); }
+  size_t turnedEntries() const { return turned_.size(); }
+
  private:
   struct Slot {
     AtlasEntry entry;
@@ -78,6 +109,7 @@ class ArtAtlas {
     // animation), while the old pixels are drawn scaled.
     float pendingPpu = 0;
     int pendingFrames = 0;
+    int version = 0;  // which rasterisation the pixels are
   };
   struct Page {
     SDL_Texture* texture = nullptr;
@@ -92,6 +124,33 @@ class ArtAtlas {
   float FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const;
   bool Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot);
 
+  // Turned pictures: keyed by picture, rasterisation, quantised angle and size, and tint.
+  struct TurnedKey {
+    int id = 0, version = 0, angle = 0, halfX = 0, halfY = 0;
+    Tint tint;
+    bool operator==(const TurnedKey&) const = default;
+  };
+  struct TurnedKeyHash {
+    size_t operator()(const TurnedKey& k) const;
+  };
+  struct TurnedPage {
+    SDL_Texture* texture = nullptr;
+    int shelfY = 0, shelfH = 0, cursorX = 0;
+    int usedFrame = -1;
+    std::vector<TurnedKey> keys;  // what lies on it, forgotten when it is emptied
+  };
+  // A picture's upright pixels, kept while it is drawn turned: ARGB words with a transparent
+  // border of one pixel, so the sampler needs no edge cases.
+  struct Source {
+    int version = -1;
+    int width = 0, height = 0;  // without the border
+    std::vector<uint32_t> argb;
+  };
+  bool AllocateTurned(int w, int h, int& page, int& x, int& y);
+  // Stores the scratch image of `w` x `h` under `key`.
+  const TurnedEntry* Place(const TurnedKey& key, int w, int h);
+  void ClearTurned();
+
   SDL_Renderer* renderer_;
   std::vector<Page> pages_;
   std::map<int, Slot> slots_;                      // by sprite id
@@ -103,6 +162,13 @@ class ArtAtlas {
   int maxTexture_ = PageSize;
   bool growable_ = false;  // the renderer draws into textures, so a page can grow
   bool warnedFull_ = false;
+  int frame_ = 0;
+  std::unordered_map<TurnedKey, std::pair<TurnedEntry, int>, TurnedKeyHash> turned_;  // entry, page
+  std::vector<TurnedPage> turnedPages_;
+  int currentTurnedPage_ = -1;
+  std::map<int, Source> sources_;  // by sprite id
+  std::vector<uint32_t> scratch_;
+  int turnedResamples_ = 0;
 };
 
 }  // namespace app

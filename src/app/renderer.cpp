@@ -103,6 +103,40 @@ FittedText FitUiText(TextCache& texts, const engine::UiText& tx, const engine::U
   return fit;
 }
 
+void AppendRoundedRectFan(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices, float x, float y, float w,
+                          float h, float radius, SDL_Color c) {
+  radius = std::clamp(radius, 0.0f, std::min(w, h) / 2);
+  const int steps = radius < 1 ? 1 : std::clamp(static_cast<int>(radius / 2), 3, 16);
+  struct P {
+    float x, y, nx, ny;
+  };
+  std::vector<P> ring;
+  const float cx[4] = {x + w - radius, x + radius, x + radius, x + w - radius};
+  const float cy[4] = {y + radius, y + radius, y + h - radius, y + h - radius};
+  for (int k = 0; k < 4; ++k) {
+    for (int s = 0; s <= steps; ++s) {
+      // Corners in turn: top right, top left, bottom left, bottom right (y down).
+      const float a = (-90.0f * k - 90.0f * s / steps) * engine::mathf::Deg2Rad;
+      const float nx = std::cos(a), ny = std::sin(a);
+      ring.push_back({cx[k] + nx * radius, cy[k] + ny * radius, nx, ny});
+    }
+  }
+  const int base = static_cast<int>(vertices.size());
+  SDL_Color clear = c;
+  clear.a = 0;
+  vertices.push_back({{x + w / 2, y + h / 2}, c, {0, 0}});
+  const int n = static_cast<int>(ring.size());
+  for (const P& p : ring) {
+    vertices.push_back({{p.x - p.nx * 0.5f, p.y - p.ny * 0.5f}, c, {0, 0}});
+    vertices.push_back({{p.x + p.nx * 0.5f, p.y + p.ny * 0.5f}, clear, {0, 0}});
+  }
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    const int in0 = base + 1 + 2 * i, out0 = in0 + 1, in1 = base + 1 + 2 * j, out1 = in1 + 1;
+    indices.insert(indices.end(), {base, in0, in1, in0, out0, out1, in0, out1, in1});
+  }
+}
+
 // Collects triangles until the texture changes, then sends them in one call. The software
 // renderer's batch sends nothing: it keeps the whole frame as a display list, one entry for each
 // Quad or RoundedRect, for Compose to draw where the frame changed.
@@ -114,8 +148,15 @@ struct Renderer::Batch {
   SDL_Texture* texture = nullptr;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  // Corners 0 to 3 go round a quad from the bottom left (screen y down). SDL's software renderer
+  // draws a pair of triangles as a straight copy only when their shared edge runs from the top
+  // left corner to the bottom right one (and the second triangle holds both); any other pair goes
+  // through its triangle blitter, ten times slower.
+  static constexpr int QuadOrder[6] = {0, 1, 2, 0, 2, 3};
+  static constexpr int CopyOrder[6] = {3, 2, 1, 3, 1, 0};
   std::vector<DrawnItem> items;
   bool open = false;
+  ArtAtlas* atlas = nullptr;  // software renderer: where panels' corner pictures come from
 
   void Use(SDL_Texture* t) {
     if (software) {
@@ -246,7 +287,7 @@ struct Renderer::Batch {
     if (software && t)
       SplitLarge(t, base, copy);
     else
-      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+      for (int i : QuadOrder) indices.push_back(base + i);
     ++stats.quads;
   }
   // SDL's software triangle blitter works in 32-bit integers: a triangle's doubled-pixel area
@@ -270,7 +311,7 @@ struct Renderer::Batch {
     constexpr float Limit = 1 << 29;  // a quarter of the range: truncation and rounding stay clear
     const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(area * texel / Limit))), 1, 64);
     if (n == 1) {
-      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+      for (int i : whole ? CopyOrder : QuadOrder) indices.push_back(base + i);
       return;
     }
     vertices.resize(static_cast<size_t>(base));
@@ -294,7 +335,10 @@ struct Renderer::Batch {
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         const int v0 = base + j * (n + 1) + i, v1 = v0 + 1, v3 = v0 + n + 1, v2 = v3 + 1;
-        indices.insert(indices.end(), {v0, v1, v2, v0, v2, v3});
+        if (whole)
+          indices.insert(indices.end(), {v3, v2, v1, v3, v1, v0});
+        else
+          indices.insert(indices.end(), {v0, v1, v2, v0, v2, v3});
       }
   }
   // Puts `o`'s display list before this one's.
@@ -327,38 +371,51 @@ struct Renderer::Batch {
   // A filled rounded rectangle in screen pixels (y down), with a one-pixel soft edge.
   void RoundedRect(float x, float y, float w, float h, float radius, SDL_Color c) {
     if (w <= 0 || h <= 0 || c.a == 0) return;
-    Use(nullptr);
-    radius = std::clamp(radius, 0.0f, std::min(w, h) / 2);
-    const int steps = radius < 1 ? 1 : std::clamp(static_cast<int>(radius / 2), 3, 16);
-    struct P {
-      float x, y, nx, ny;
-    };
-    std::vector<P> ring;
-    const float cx[4] = {x + w - radius, x + radius, x + radius, x + w - radius};
-    const float cy[4] = {y + radius, y + radius, y + h - radius, y + h - radius};
-    for (int k = 0; k < 4; ++k) {
-      for (int s = 0; s <= steps; ++s) {
-        // Corners in turn: top right, top left, bottom left, bottom right (y down).
-        const float a = (-90.0f * k - 90.0f * s / steps) * engine::mathf::Deg2Rad;
-        const float nx = std::cos(a), ny = std::sin(a);
-        ring.push_back({cx[k] + nx * radius, cy[k] + ny * radius, nx, ny});
-      }
-    }
-    const int base = static_cast<int>(vertices.size());
-    SDL_Color clear = c;
-    clear.a = 0;
-    vertices.push_back({{x + w / 2, y + h / 2}, c, {0, 0}});
-    const int n = static_cast<int>(ring.size());
-    for (const P& p : ring) {
-      vertices.push_back({{p.x - p.nx * 0.5f, p.y - p.ny * 0.5f}, c, {0, 0}});
-      vertices.push_back({{p.x + p.nx * 0.5f, p.y + p.ny * 0.5f}, clear, {0, 0}});
-    }
-    for (int i = 0; i < n; ++i) {
-      const int j = (i + 1) % n;
-      const int in0 = base + 1 + 2 * i, out0 = in0 + 1, in1 = base + 1 + 2 * j, out1 = in1 + 1;
-      indices.insert(indices.end(), {base, in0, in1, in0, out0, out1, in0, out1, in1});
-    }
     ++stats.quads;
+    if (software && atlas && RoundedRectOfCopies(x, y, w, h, radius, c)) return;
+    Use(nullptr);
+    AppendRoundedRectFan(vertices, indices, x, y, w, h, radius, c);
+  }
+  // SDL's software renderer fills triangles slowly, and rectangles and straight copies fast: the
+  // rectangle goes on whole pixels, its straight parts as fills and its corners as copies of a
+  // picture of the corners kept by the atlas. False when that picture cannot be had.
+  bool RoundedRectOfCopies(float x, float y, float w, float h, float radius, SDL_Color c) {
+    const int x0 = static_cast<int>(std::lround(x)), y0 = static_cast<int>(std::lround(y));
+    const int x1 = static_cast<int>(std::lround(x + w)), y1 = static_cast<int>(std::lround(y + h));
+    const int pw = x1 - x0, ph = y1 - y0;
+    if (pw <= 0 || ph <= 0) return true;  // thinner than half a pixel: nothing to fill
+    const float r = std::clamp(radius, 0.0f, std::min(pw, ph) / 2.0f);
+    const int square = r < 0.5f ? 0 : std::min({static_cast<int>(std::ceil(r - 1e-3f)), pw / 2, ph / 2});
+    const TurnedEntry* corners = square > 0 ? atlas->Corners(r, square, {c.r, c.g, c.b, c.a}) : nullptr;
+    if (square > 0 && !corners) return false;
+    Fill(x0 + square, y0, pw - 2 * square, square, c);
+    Fill(x0, y0 + square, pw, ph - 2 * square, c);
+    Fill(x0 + square, y1 - square, pw - 2 * square, square, c);
+    if (!corners) return true;
+    const float du = (corners->u1 - corners->u0) / 2, dv = (corners->v1 - corners->v0) / 2;
+    for (int k = 0; k < 4; ++k) {
+      const bool right = k & 1, bottom = k & 2;
+      const float sx = static_cast<float>(right ? x1 - square : x0), sy = static_cast<float>(bottom ? y1 - square : y0);
+      const float ua = corners->u0 + (right ? du : 0), va = corners->v0 + (bottom ? dv : 0);
+      const SDL_FPoint p[4] = {{sx, sy + square}, {sx + square, sy + square}, {sx + square, sy}, {sx, sy}};
+      const SDL_FPoint uv[4] = {{ua, va + dv}, {ua + du, va + dv}, {ua + du, va}, {ua, va}};
+      Quad(corners->texture, p, uv, {255, 255, 255, 255});
+      --stats.quads;  // counted once, as the rectangle
+    }
+    return true;
+  }
+  // A plain rectangle of whole pixels, which SDL's software renderer fills as one.
+  void Fill(int x, int y, int w, int h, SDL_Color c) {
+    if (w <= 0 || h <= 0) return;
+    Use(nullptr);
+    const int base = static_cast<int>(vertices.size());
+    const float fx0 = static_cast<float>(x), fy0 = static_cast<float>(y);
+    const float fx1 = static_cast<float>(x + w), fy1 = static_cast<float>(y + h);
+    vertices.push_back({{fx0, fy1}, c, {0, 0}});
+    vertices.push_back({{fx1, fy1}, c, {0, 0}});
+    vertices.push_back({{fx1, fy0}, c, {0, 0}});
+    vertices.push_back({{fx0, fy0}, c, {0, 0}});
+    for (int i : CopyOrder) indices.push_back(base + i);
   }
 };
 
@@ -463,6 +520,7 @@ void Renderer::Draw(const std::vector<engine::Scene*>& scenes) {
 
   Batch batch{sdl_, stats_, software_, width_, height_};
   if (software_) {
+    batch.atlas = &atlas_;
     Batch layer{sdl_, stats_, true, width_, height_};
     DrawSoftware(items, scenes, layer, batch, bg);
   } else {
@@ -736,6 +794,7 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
     if (it.sprite) {
       const AtlasEntry* e = atlas_.Get(*it.sprite->sprite);
       if (!e) continue;
+      if (software_ && DrawTurned(*it.sprite, *e, t, batch)) continue;
       const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
       quad(e->texture, t, {-e->half.x, -e->half.y}, {e->half.x, e->half.y}, uv, ToSdl(it.sprite->color));
     } else if (it.text) {
@@ -755,6 +814,35 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
       quad(e->texture, t, {x0, -th / 2}, {x0 + tw, th / 2}, uv, ToSdl(it.text->color));
     }
   }
+}
+
+// The software renderer blends a picture fast only as a straight copy: one shown turned, scaled
+// off its raster's size or mirrored is resampled into an upright picture of its own (kept while it
+// stays as it is) and copied with its centre on the nearest pixel corner.
+bool Renderer::DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t,
+                          Batch& batch) {
+  const engine::Vector3 scale = t.lossyScale();
+  const float ex = ppu_ * scale.x, ey = ppu_ * scale.y;
+  const float turns = t.rotation() / 360.0f;
+  const bool upright = turns == std::round(turns) && ex > 0 && ey > 0;
+  if (upright && std::fabs(2 * e.half.x * ex - e.width) < 1.5f && std::fabs(2 * e.half.y * ey - e.height) < 1.5f)
+    return false;  // already a copy
+  const engine::Vector3 pos = t.position();
+  const float cx = std::round((pos.x - camX_) * ppu_ + width_ / 2.0f), cy = std::round(height_ / 2.0f - (pos.y - camY_) * ppu_);
+  const float reach = std::hypot(e.half.x * ex, e.half.y * ey) + 2;
+  if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) {
+    ++stats_.culled;
+    return true;
+  }
+  const SDL_Color c = ToSdl(sprite.color);
+  const TurnedEntry* te = atlas_.Turned(*sprite.sprite, t.rotation(), {ex, ey}, {c.r, c.g, c.b, c.a});
+  if (!te) return false;
+  const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
+  const float x1 = x0 + te->width, y1 = y0 + te->height;
+  const SDL_FPoint p[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+  const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
+  batch.Quad(te->texture, p, uv, {255, 255, 255, 255});
+  return true;
 }
 
 void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {

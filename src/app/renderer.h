@@ -44,6 +44,11 @@ struct FittedText {
 };
 FittedText FitUiText(TextCache& texts, const engine::UiText& text, const engine::UiBox& box, float uiScale);
 
+// A filled rounded rectangle in screen pixels (y down) with a one-pixel soft edge, as a fan of
+// triangles (what the GPU path draws).
+void AppendRoundedRectFan(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices, float x, float y, float w,
+                          float h, float radius, SDL_Color c);
+
 class Renderer {
  public:
   explicit Renderer(SDL_Renderer* renderer);
@@ -101,6 +106,9 @@ class Renderer {
   void DrawWorld(const std::vector<WorldItem>& items, Batch& batch);
   void DrawItems(const std::vector<WorldItem>& items, size_t from, size_t to, Batch& batch);
   void DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch);
+  // Software renderer only: a turned, scaled or mirrored picture as a straight copy; false when it
+  // is drawn as it is (already a copy, or no turned picture could be made).
+  bool DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t, Batch& batch);
   void DrawSoftware(const std::vector<WorldItem>& items, const std::vector<engine::Scene*>& scenes, Batch& layer,
                     Batch& batch, SDL_Color background);
   void Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, bool whole, SDL_Texture* under,

@@ -230,7 +230,7 @@ TEST_F(SoftwareFrame, RotationScaleAndTintApply) {
   EXPECT_NEAR(above[1], 128, 20);
   EXPECT_LT(above[2], 15);
   EXPECT_LT(Px(60 + 25, 100)[0], 10);
-  bar->transform().localScale = {1, 0.1f, 1};  // 0.3 units long after the turn
+  bar->transform().localScale = {0.1f, 1, 1};  // 0.3 units long after the turn
   Draw();
   EXPECT_LT(Px(60, 100 - 25)[0], 10);
 }
@@ -522,6 +522,288 @@ TEST_F(LargeSoftwareFrame, ABigScaledPictureFromTheFarEndOfAPageKeepsItsColour) 
       const auto p = Px(x, y);
       EXPECT_TRUE(p[2] > 240 && p[0] < 15 && p[1] < 15) << "at " << x << ", " << y << ": " << p[0] << " " << p[1] << " " << p[2];
     }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A picture with an inner stripe and a hole in one corner, so a turn or a mirror shows.
+const engine::Sprite* AddMarkedPicture() {
+  engine::Sprite s;
+  s.folder = "Test";
+  s.name = "marked";
+  s.size = {1.6f, 1.2f};
+  engine::VectorArt art;
+  engine::VectorPath body;
+  body.points = {{-0.8f, -0.6f}, {0.8f, -0.6f}, {0.8f, 0.6f}, {-0.3f, 0.6f}, {-0.8f, 0.1f}};
+  body.fill = Color::Hex(0x3080e0);
+  body.stroke = Color::Hex(0xffffff);
+  body.strokeWidth = 0.08f;
+  art.paths.push_back(body);
+  engine::VectorPath stripe;
+  stripe.points = {{-0.5f, -0.4f}, {0.6f, -0.4f}, {0.6f, -0.1f}, {-0.5f, -0.1f}};
+  stripe.fill = Color::Hex(0xf0c020);
+  art.paths.push_back(stripe);
+  s.art = std::make_shared<const engine::VectorArt>(art);
+  return engine::Ctx().resources.AddSprite(s);
+}
+
+class TurnedSoftwareFrame : public SoftwareFrame {
+ protected:
+  TurnedSoftwareFrame() { W = H = 160; }
+  std::vector<uint8_t> Pixels() const {
+    const auto* p = static_cast<const uint8_t*>(surface_->pixels);
+    return {p, p + surface_->pitch * H};
+  }
+  // The picture as the triangle path draws it: its quad turned and scaled, sampled by SDL.
+  void DrawByTriangles(const engine::Sprite& s, const GameObject& o, Color tint) {
+    const AtlasEntry* e = renderer_->atlas().Get(s);
+    ASSERT_NE(e, nullptr);
+    const engine::Transform& t = o.transform();
+    const float ppu = H / (2 * scene_->mainCamera->orthographicSize);
+    const Vector2 local[4] = {{-e->half.x, -e->half.y}, {e->half.x, -e->half.y}, {e->half.x, e->half.y}, {-e->half.x, e->half.y}};
+    const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
+    const auto c = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+      const Vector2 r = engine::mathf::Rotate({local[i].x * t.lossyScale().x, local[i].y * t.lossyScale().y}, t.rotation());
+      v[i] = {{(t.position().x + r.x) * ppu + W / 2.0f, H / 2.0f - (t.position().y + r.y) * ppu},
+              {c(tint.r), c(tint.g), c(tint.b), c(tint.a)}, uv[i]};
+    }
+    // An axis-aligned quad would become a plain copy and lose its turn or mirror: keep it off
+    // the pixel grid by far less than a pixel, as the renderer did.
+    v[0].position.x += 0.01f;
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    ASSERT_EQ(SDL_RenderGeometry(sdl_, e->texture, v, 4, idx, 6), 0) << SDL_GetError();
+    SDL_RenderFlush(sdl_);
+  }
+};
+
+// A turned, scaled or mirrored picture goes out as an upright copy resampled by the atlas. It must
+// look like the art drawn at that turn and scale (rasterised so, over the same background), and
+// like the triangle-drawn picture it replaces, within what the triangle blitter's own sampling
+// gives (it takes the nearest texel and runs up to a pixel off).
+TEST_F(TurnedSoftwareFrame, ATurnedPictureMatchesTheArtDrawnAtItsTurnAndTheTriangleDrawnOne) {
+  const engine::Sprite* s = AddMarkedPicture();
+  struct Case {
+    float degrees;
+    Vector2 scale;
+    Color tint;
+    Vector2 at;  // whole pixels, so that the copy sits where the art does
+  };
+  scene_->mainCamera->orthographicSize = 2.5f;  // 32 pixels a unit: the picture is 51 x 38
+  const std::vector<Case> cases = {
+      {17, {1, 1}, Color::White(), {0, 0}},
+      {60, {1, 1}, Color::White(), {0.5f, -0.25f}},
+      {90, {1, 1}, Color::White(), {0, 0}},
+      {180, {1, 1}, Color::Hex(0x80ff40, 0.6f), {0, 0}},
+      {-135, {1.25f, 1.25f}, Color::White(), {0.5f, 0.5f}},
+      {0, {-1, 1}, Color::White(), {0, 0}},         // mirrored
+      {0, {1.5f, 1.5f}, Color::White(), {0, 0}},    // larger than rasterised
+      {300, {0.75f, -0.75f}, Color::Hex(0xffffff, 0.5f), {-1, 0.25f}},
+  };
+  GameObject* o = SpriteAt(s, {0, 0, 0});
+  auto* r = o->GetComponent<engine::SpriteRenderer>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.degrees << " degrees, scale " << c.scale.x << " x " << c.scale.y);
+    o->transform().localPosition = {c.at.x, c.at.y, 0};
+    o->transform().localRotation = c.degrees;
+    o->transform().localScale = {c.scale.x, c.scale.y, 1};
+    r->color = c.tint;
+    const int before = renderer_->atlas().turnedResamples();
+    renderer_->Invalidate();  // the triangles below drew over the kept frame
+    Draw();
+    EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << "drawn as a resampled copy";
+    const std::vector<uint8_t> copied = Pixels();
+
+    // The art itself turned and scaled, rasterised over black at the same place.
+    engine::VectorArt turned = *s->art;
+    for (engine::VectorPath& p : turned.paths) {
+      for (Vector2& v : p.points) v = engine::mathf::Rotate({v.x * c.scale.x, v.y * c.scale.y}, c.degrees);
+      p.strokeWidth *= std::fabs(c.scale.x);
+    }
+    const Image art = RasterizeArt(turned, {4, 4}, 32, 0);  // 128 pixels, centred on the picture
+    std::vector<uint8_t> truth(copied.size(), 0);
+    const int left = W / 2 + static_cast<int>(c.at.x * 32) - 64, top = H / 2 - static_cast<int>(c.at.y * 32) - 64;
+    for (int y = 0; y < art.height; ++y)
+      for (int x = 0; x < art.width; ++x) {
+        const uint8_t* q = art.At(x, y);
+        const float a = q[3] / 255.0f * c.tint.a;
+        const float tint[3] = {c.tint.r, c.tint.g, c.tint.b};
+        for (int k = 0; k < 3; ++k)
+          truth[static_cast<size_t>((top + y) * W + left + x) * 4 + k] = static_cast<uint8_t>(std::lround(q[k] * tint[k] * a));
+      }
+    DrawByTriangles(*s, *o, c.tint);
+    const std::vector<uint8_t> triangles = Pixels();
+
+    // Mean and worst channel difference over the picture, and the mean after a 3 x 3 box blur
+    // (which forgives sampling at the edges but not a turn, a mirror or a shift).
+    auto compare = [&](const std::vector<uint8_t>& ref) {
+      auto blur = [&](const std::vector<uint8_t>& img, int x, int y, int k) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            sum += img[static_cast<size_t>(std::clamp(y + dy, 0, H - 1) * W + std::clamp(x + dx, 0, W - 1)) * 4 + k];
+        return sum / 9.0;
+      };
+      double sum = 0, blurred = 0, lit = 0;
+      int worst = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          for (int k = 0; k < 3; ++k) {
+            const size_t i = static_cast<size_t>(y * W + x) * 4 + k;
+            const int d = std::abs(copied[i] - ref[i]);
+            sum += d;
+            worst = std::max(worst, d);
+            blurred += std::fabs(blur(copied, x, y, k) - blur(ref, x, y, k));
+            lit += ref[i] > 0 || copied[i] > 0;
+          }
+      return std::array<double, 4>{sum / std::max(lit, 1.0), static_cast<double>(worst), blurred / std::max(lit, 1.0), lit};
+    };
+    const auto vsArt = compare(truth);
+    ASSERT_GT(vsArt[3], 2000) << "the picture is on screen";
+    // Measured: 2.5 to 8.5, at most 103, blurred 1.5 to 5.2 (a pixel's shift doubles them).
+    EXPECT_LT(vsArt[0], 10) << "mean against the art";
+    EXPECT_LT(vsArt[1], 128) << "worst against the art";
+    EXPECT_LT(vsArt[2], 6.5) << "blurred mean against the art";
+    // Measured: blurred 8.5 to 27.4 (the triangle blitter is the farther from the art).
+    const auto vsTriangles = compare(triangles);
+    EXPECT_LT(vsTriangles[2], 35) << "blurred mean against the triangle-drawn picture";
+  }
+}
+
+// Angles and sizes change every frame in a board turn or an explosion: the turned pictures stay
+// within their pages, the oldest let go, while pictures that keep their angle are reused.
+TEST_F(TurnedSoftwareFrame, TheTurnedCacheStaysBoundedWhileTheAngleSweeps) {
+  const engine::Sprite* s = AddMarkedPicture();
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 30; ++i) pieces.push_back(SpriteAt(s, {-3.0f + (i % 6) * 1.2f, -3.0f + (i / 6) * 1.4f, 0}));
+  for (int i = 0; i < 30; ++i) pieces[i]->transform().localRotation = 60.0f * (i % 6);
+  Draw();
+  Draw();
+  const int steady = renderer_->atlas().turnedResamples();
+  EXPECT_EQ(steady, 5) << "one picture per angle off upright";
+  Draw();
+  EXPECT_EQ(renderer_->atlas().turnedResamples(), steady) << "unchanged angles are reused";
+  const int frames = 600;
+  for (int frame = 1; frame <= frames; ++frame) {
+    const int made = renderer_->atlas().turnedResamples();
+    for (int i = 0; i < 30; ++i) {
+      pieces[i]->transform().localRotation = 60.0f * (i % 6) + frame * 1.5f;
+      const float k = 1 + 0.004f * frame;  // slowly larger: every frame's pictures are new
+      pieces[i]->transform().localScale = {k, k, 1};
+    }
+    Draw();
+    // Six angles, one of which may come upright at the picture's own size.
+    ASSERT_GE(renderer_->atlas().turnedResamples(), made + 5) << "frame " << frame;
+    ASSERT_LE(renderer_->atlas().turnedPages(), ArtAtlas::MaxTurnedPages);
+  }
+  // What the pages can hold, at the smallest picture (the upright one).
+  const AtlasEntry* e = renderer_->atlas().Get(*s);
+  const size_t perPage = (ArtAtlas::TurnedPageSize / e->width) * (ArtAtlas::TurnedPageSize / e->height);
+  EXPECT_LE(renderer_->atlas().turnedEntries(), perPage * ArtAtlas::MaxTurnedPages);
+  EXPECT_LT(renderer_->atlas().turnedEntries(), static_cast<size_t>(frames * 6)) << "old pictures were let go";
+  // The last frame is drawn whole: the piece at the centre shows its blue.
+  int blue = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) blue += Px(x, y)[2] > 200 && Px(x, y)[0] < 100;
+  EXPECT_GT(blue, 30 * 200);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The software renderer draws panels, sliders and knobs as fills and copies of a corner picture on
+// whole pixels instead of a fan of soft-edged triangles: the same shape and colour, edges within
+// the half pixel the rectangle is moved by.
+class PanelSoftwareFrame : public TurnedSoftwareFrame {
+ protected:
+  PanelSoftwareFrame() { W = H = 480; }  // a quarter of the UI's size: a unit is a quarter pixel
+};
+
+TEST_F(PanelSoftwareFrame, APanelOfFillsAndCornerCopiesMatchesTheTriangleFan) {
+  struct Case {
+    Vector2 size, offset;
+    float radius;
+    Color color;
+  };
+  // Most boxes fall between pixels. The fan blends its triangles' shared edges twice where the
+  // colour is translucent (faint seams): only opaque panels are held to exact insides.
+  const std::vector<Case> cases = {
+      {{700, 400}, {0, 0}, 60, Color::Hex(0x3366cc)},
+      {{613, 287}, {37, -91}, 33, Color::Hex(0xe0a020, 0.7f)},
+      {{900, 120}, {10, 200}, 60, Color::Hex(0x20c080)},    // a slider's pill
+      {{180, 180}, {-150, -300}, 90, Color::White()},        // a knob: corners only
+      {{500, 333}, {-77, 150}, 0, Color::Hex(0xff4060, 0.5f)},  // square corners
+      {{1000, 1000}, {0, 0}, 480, Color::Hex(0x8040ff)},    // corners larger than a page allows
+  };
+  GameObject* o = scene_->CreateObject("panel");
+  auto* rect = o->AddComponent<engine::UiRect>();
+  auto* img = o->AddComponent<engine::UiImage>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y << ", radius " << c.radius);
+    rect->size = c.size;
+    rect->offset = c.offset;
+    img->cornerRadius = c.radius;
+    img->color = c.color;
+    renderer_->Invalidate();
+    Draw();
+    const std::vector<uint8_t> copies = Pixels();
+
+    const engine::UiBox b = engine::UiSystem::Rect(*o);
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    const auto u8 = [](float f) { return static_cast<Uint8>(std::lround(f * 255)); };
+    AppendRoundedRectFan(v, idx, b.x, H - (b.y + b.h), b.w, b.h, c.radius * engine::UiSystem::Scale(),
+                         {u8(c.color.r), u8(c.color.g), u8(c.color.b), u8(c.color.a)});
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    ASSERT_EQ(SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size())), 0);
+    SDL_RenderFlush(sdl_);
+    const std::vector<uint8_t> fan = Pixels();
+
+    // What each covers (the sum of its channels), and where (the centroid of that).
+    double sum = 0, lit = 0, massCopies = 0, massFan = 0, cxCopies = 0, cyCopies = 0, cxFan = 0, cyFan = 0;
+    int worstInside = 0;
+    const float r = c.radius * engine::UiSystem::Scale();
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const size_t i = static_cast<size_t>(y * W + x) * 4 + k;
+          const int d = std::abs(copies[i] - fan[i]);
+          sum += d;
+          lit += fan[i] > 0 || copies[i] > 0;
+          massCopies += copies[i];
+          massFan += fan[i];
+          cxCopies += copies[i] * (x + 0.5);
+          cyCopies += copies[i] * (y + 0.5);
+          cxFan += fan[i] * (x + 0.5);
+          cyFan += fan[i] * (y + 0.5);
+          // Two pixels in from the edges the two agree but for rounding.
+          const float rx = std::min(x + 0.5f - b.x, b.x + b.w - x - 0.5f), ry = std::min(y + 0.5f - (H - b.y - b.h), H - b.y - y - 0.5f);
+          const bool inside = rx > 2 && ry > 2 && (rx >= r || ry >= r || std::hypot(r - rx, r - ry) < r - 2);
+          if (inside && c.color.a == 1) worstInside = std::max(worstInside, d);
+        }
+    ASSERT_GT(lit, 300) << "the panel is on screen";
+    // Measured: mean 1.1 to 4.2, and 14.7 for the knob (45 pixels across, where the half pixel
+    // below counts most); colour within 0.8 %; the fan half a pixel up and left of the copies
+    // (SDL fills triangles from pixel corners), and the copies moved by at most half a pixel.
+    EXPECT_LT(sum / lit, 16) << "mean";
+    EXPECT_NEAR(massCopies / massFan, 1, 0.02) << "as much colour";
+    const double dx = cxCopies / massCopies - cxFan / massFan, dy = cyCopies / massCopies - cyFan / massFan;
+    EXPECT_LT(std::hypot(dx - 0.5, dy - 0.5), 0.6) << "in the same place: " << dx << ", " << dy;
+    EXPECT_LE(worstInside, 2) << "worst inside";
+  }
 }
 
 }  // namespace

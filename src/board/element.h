@@ -95,9 +95,7 @@ class ElementContainer : public engine::Component {
   static bool Walk(const engine::GameObject& o, F& f) {
     if (!o.activeSelf()) return true;
     for (const auto& c : o.components()) {
-      // Element is final, so its exact type is the whole test: no cast search on the hot paths.
-      Component* raw = c.get();
-      Element* e = typeid(*raw) == typeid(Element) ? static_cast<Element*>(raw) : nullptr;
+      Element* e = engine::ComponentCast<Element>(c.get());
       if (e && !f(*e)) return false;
     }
     for (const auto& child : o.children())

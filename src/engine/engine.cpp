@@ -37,7 +37,10 @@ void Engine::RunFrame() {
 
   // Snapshot: objects made during this frame start on the next one. Destruction waits for the
   // end of the frame, so every pointer in the snapshot stays valid.
-  std::vector<Component*> live;
+  // The list's buffer is kept from frame to frame (a frame run inside a frame takes a fresh one).
+  static thread_local std::vector<Component*> spare;
+  std::vector<Component*> live = std::move(spare);
+  live.clear();
   for (Scene* s : scenes)
     for (const auto& root : s->roots()) Collect(*root, live);
   auto guarded = [&](Component* comp, bool start) {
@@ -63,6 +66,8 @@ void Engine::RunFrame() {
         comp->gameObject()->AddFrameWork(-1);
       }
     }
+
+  spare = std::move(live);
 
   c.sequences.ResumeAll();
   c.audio.Update();

@@ -204,18 +204,6 @@ void GameObject::AddFrameWork(int n) {
   }
 }
 
-void GameObject::VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
-  VisitImpl(includeInactive, visit);
-}
-
-bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
-  if (!includeInactive && !active_) return true;
-  if (!visit(*this)) return false;
-  for (const auto& c : children_)
-    if (!c->VisitImpl(includeInactive, visit)) return false;
-  return true;
-}
-
 std::unique_ptr<GameObject> GameObject::CloneInto(ObjectMap& map) const {
   auto copy = std::make_unique<GameObject>(name);
   map[this] = copy.get();
@@ -223,6 +211,8 @@ std::unique_ptr<GameObject> GameObject::CloneInto(ObjectMap& map) const {
   copy->transform_.localPosition = transform_.localPosition;
   copy->transform_.localRotation = transform_.localRotation;
   copy->transform_.localScale = transform_.localScale;
+  copy->components_.reserve(components_.size());
+  copy->children_.reserve(children_.size());
   for (const auto& c : components_) copy->Attach(c->Clone());
   for (const auto& child : children_) {
     auto cc = child->CloneInto(map);
@@ -234,12 +224,24 @@ std::unique_ptr<GameObject> GameObject::CloneInto(ObjectMap& map) const {
 }
 
 std::unique_ptr<GameObject> GameObject::CloneTree() const {
-  ObjectMap map;
+  // The map's buckets are kept from copy to copy (a copy made while remapping gets its own map).
+  static thread_local ObjectMap spare;
+  static thread_local bool inUse = false;
+  ObjectMap own;
+  ObjectMap& map = inUse ? own : spare;
+  struct Use {
+    bool& flag;
+    bool was;
+    ~Use() { flag = was; }
+  } use{inUse, inUse};
+  inUse = true;
+  map.clear();
   auto copy = CloneInto(map);
   copy->VisitHierarchy(true, [&](const GameObject& o) {
     for (const auto& c : o.components_) c->RemapReferences(map);
     return true;
   });
+  map.clear();
   return copy;
 }
 

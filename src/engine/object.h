@@ -1,6 +1,8 @@
 // Scene objects: names, parent and children in order, activation, a 2D transform (position,
 // rotation about the view axis, scale), and components found by type.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +68,38 @@ class Component {
 
 #define ENGINE_COMPONENT(T) \
   std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<T>(*this); }
+
+// dynamic_cast<T*> for components, remembered per dynamic type: the frame's look-ups ask the same
+// few questions of the same few types all the time, and a failed dynamic_cast walks the class
+// tree comparing type names. The cast's pointer offset is fixed for a given dynamic type, so it is
+// kept beside the type_info's address (two type_info objects of one type just take two slots).
+template <class T>
+T* ComponentCast(Component* c) {
+  if (!c) return nullptr;
+  struct Slot {
+    const std::type_info* type;
+    std::ptrdiff_t offset;  // NoCast: not a T
+  };
+  static constexpr std::ptrdiff_t NoCast = PTRDIFF_MIN;
+  static constexpr size_t Slots = 64;  // a power of two, well above the game's component types
+  static thread_local Slot table[Slots];
+  static thread_local size_t used;
+  const std::type_info* type = &typeid(*c);
+  size_t i = (reinterpret_cast<uintptr_t>(type) >> 4) & (Slots - 1);
+  for (size_t probe = 0; probe < Slots; ++probe, i = (i + 1) & (Slots - 1)) {
+    const Slot& s = table[i];
+    if (s.type == type)
+      return s.offset == NoCast ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + s.offset);
+    if (!s.type) break;
+  }
+  T* t = dynamic_cast<T*>(c);
+  // Three quarters full at most, so that a probe always ends at an empty slot.
+  if (used < Slots * 3 / 4) {
+    table[i] = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : NoCast};
+    ++used;
+  }
+  return t;
+}
 
 // Position, rotation about z (degrees, counter-clockwise as seen on screen) and scale, relative to
 // the parent; world values are derived.
@@ -141,7 +175,7 @@ class GameObject {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
   // This object first, then its descendants in hierarchy order (depth first).
@@ -159,7 +193,7 @@ class GameObject {
     std::vector<T*> out;
     VisitHierarchy(includeInactive, [&](const GameObject& o) {
       for (const auto& c : o.components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
       return true;
     });
     return out;
@@ -167,8 +201,12 @@ class GameObject {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   void RemoveComponent(Component* c);
 
-  // Depth-first walk; `visit` returns false to stop. Inactive subtrees are skipped unless asked.
-  void VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+  // Depth-first walk; `visit(const GameObject&)` returns false to stop. Inactive subtrees are
+  // skipped unless asked.
+  template <class F>
+  void VisitHierarchy(bool includeInactive, F&& visit) const {
+    VisitImpl(includeInactive, visit);
+  }
 
   // Deep copy of this object tree with its components (template instantiation).
   std::unique_ptr<GameObject> CloneTree() const;
@@ -179,9 +217,17 @@ class GameObject {
   friend class Engine;
   friend class SceneManager;
   friend void Destroy(GameObject*);
+  friend GameObject* Instantiate(const GameObject&, Vector3, float, GameObject*);
   void Attach(std::unique_ptr<Component> c);
   std::unique_ptr<GameObject> CloneInto(ObjectMap& map) const;
-  bool VisitImpl(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+  template <class F>
+  bool VisitImpl(bool includeInactive, F& visit) const {
+    if (!includeInactive && !active_) return true;
+    if (!visit(*this)) return false;
+    for (const auto& c : children_)
+      if (!c->VisitImpl(includeInactive, visit)) return false;
+    return true;
+  }
   // Adds `n` to the frame loop's count of this object and its ancestors.
   void AddFrameWork(int n);
 

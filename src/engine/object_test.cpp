@@ -65,6 +65,40 @@ TEST(Objects, FindByPathAndComponentsInHierarchyOrder) {
   EXPECT_FALSE(b->activeInHierarchy());
 }
 
+// Look-ups by a base class, by a second base (the pointer moves) and by a class the component is
+// not, each asked again once the answer for the component's type is remembered.
+struct Listener {
+  virtual ~Listener() = default;
+  int heard = 0;
+};
+struct Loud : Counter {
+  ENGINE_COMPONENT(Loud)
+};
+struct Heard : Component, Listener {
+  ENGINE_COMPONENT(Heard)
+};
+
+TEST(Objects, ComponentLookUpsByBaseSecondBaseAndOtherClass) {
+  ScopedTestContext ctx;
+  GameObject* o = Ctx().scenes.Current()->CreateObject("o");
+  auto* heard = o->AddComponent<Heard>();
+  auto* loud = o->AddComponent<Loud>();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(o->GetComponent<Counter>(), loud);
+    Listener* listener = o->GetComponent<Listener>();
+    ASSERT_EQ(listener, static_cast<Listener*>(heard));
+    EXPECT_NE(static_cast<void*>(listener), static_cast<void*>(heard));  // a second base sits elsewhere
+    ++listener->heard;
+    EXPECT_EQ(o->GetComponent<Loud>(), loud);
+    EXPECT_EQ(o->GetComponent<Heard>(), heard);
+    EXPECT_EQ(o->GetComponentsInChildren<Counter>(), (std::vector<Counter*>{loud}));
+    EXPECT_EQ(o->GetComponentsInChildren<Listener>(), (std::vector<Listener*>{heard}));
+    EXPECT_EQ(ComponentCast<Loud>(heard), nullptr);
+    EXPECT_EQ(ComponentCast<Listener>(nullptr), nullptr);
+  }
+  EXPECT_EQ(heard->heard, 3);
+}
+
 TEST(Objects, TemplatesCopyTheirTreeAndRemapInnerReferences) {
   ScopedTestContext ctx;
   Scene& scene = *Ctx().scenes.Current();

@@ -128,10 +128,13 @@ GameObject* Instantiate(const GameObject& original, Vector3 position, float rota
   auto copy = original.CloneTree();
   GameObject* raw = copy.get();
   if (parent) {
-    // Adopt under the parent, then set world values.
-    Scene* scene = Ctx().scenes.Current();
-    scene->AdoptRoot(std::move(copy));
-    raw->SetParent(parent, false);
+    // Straight under the parent (as SetParent(parent, false) would from the scene's roots), then
+    // set world values.
+    raw->parent_ = parent;
+    raw->scene_ = nullptr;
+    parent->AddFrameWork(raw->frameWork_);
+    parent->workChildrenDirty_ = true;
+    parent->children_.push_back(std::move(copy));
   } else {
     Ctx().scenes.Current()->AdoptRoot(std::move(copy));
   }

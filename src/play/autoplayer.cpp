@@ -24,25 +24,34 @@ class Grid {
  public:
   static constexpr int R = 24;
   enum Kind : uint8_t { Empty = 0, Lump = 1, Shape = 2, Fixed = 3 };
-
-  Grid(const Board& board, int clockwiseTurns) : zone_(board.GameZoneSize()) {
-    cells_.fill(Empty);
-    // Occupied cells per ring, so that a landing's ring fill needs no walk around the ring (a
-    // turn keeps a cell on its ring, and no two cells turn onto one place).
-    ringFilled_.fill(0);
+  // An occupied cell of the board as it stands.
+  struct Occupant {
+    CellTransform at;
+    Kind kind;
+  };
+  static std::vector<Occupant> Occupants(const Board& board) {
+    std::vector<Occupant> out;
     for (const auto& [ct, cell] : board.Cells()) {
       const Element* e = cell.GetElement();
       if (!e) continue;
       Kind k = Fixed;
       if (e->ElementType == Type::shape) k = Shape;
       if (e->ElementType == Type::lump) k = Lump;
+      out.push_back({ct, k});
+    }
+    return out;
+  }
+
+  Grid(const std::vector<Occupant>& occupants, int zone, int clockwiseTurns) : zone_(zone) {
+    // Occupied cells per ring, so that a landing's ring fill needs no walk around the ring (a
+    // turn keeps a cell on its ring, and no two cells turn onto one place).
+    for (const Occupant& o : occupants) {
       // Only the playing zone turns with the board.
-      const CellTransform at = ct.GetCircleRadius() <= zone_ ? ct.GetRotated(60 * clockwiseTurns) : ct;
+      const CellTransform at = o.at.GetCircleRadius() <= zone_ ? o.at.GetRotated(60 * clockwiseTurns) : o.at;
       if (!InWindow(at)) continue;
       if (cells_[Index(at)] == Empty) ++ringFilled_[static_cast<size_t>(at.GetCircleRadius())];
-      cells_[Index(at)] = k;
+      cells_[Index(at)] = o.kind;
     }
-    columnDone_.fill(false);
   }
   // The smallest y' > y with a solid cell at (x, y'), or None.
   static constexpr int None = 1 << 20;
@@ -58,8 +67,19 @@ class Grid {
   int RingFilled(int r) const { return r >= 0 && r <= 2 * R ? ringFilled_[static_cast<size_t>(r)] : 0; }
   Kind At(CellTransform c) const {
     if (std::abs(c.X) > R || std::abs(c.Y) > R) return Empty;
-    return static_cast<Kind>(cells_[Index(c)]);
+    return static_cast<Kind>(cells_[Index(c)] & KindBits);
   }
+  // A landing's own cells are laid over the grid while it is scored, so that "filled after the
+  // landing" is one look.
+  void MarkPiece(CellTransform c) const {
+    if (InWindow(c)) cells_[Index(c)] |= PieceBit;
+  }
+  void UnmarkPiece(CellTransform c) const {
+    if (InWindow(c)) cells_[Index(c)] &= static_cast<uint8_t>(~PieceBit);
+  }
+  bool FilledAfter(CellTransform c) const { return InWindow(c) && cells_[Index(c)] != Empty; }
+  // The same by index, for cells known to lie in the window.
+  bool FilledAfterAt(size_t i) const { return cells_[i] != Empty; }
   bool Solid(CellTransform c) const { return At(c) >= Shape; }
   int zone() const { return zone_; }
 
@@ -67,14 +87,18 @@ class Grid {
   static constexpr size_t Size = (2 * R + 1) * (2 * R + 1);
 
  private:
+  static constexpr uint8_t KindBits = 3, PieceBit = 4;
   int zone_;
-  std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
+  mutable std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
   std::array<int, 2 * R + 1> ringFilled_{};
   void FillColumn(int x) const {
+    // A column is a run of the index: (x, y) sits at Index({x, -R}) + y + R.
+    const size_t base = Index({x, -R});
     int next = None;
     for (int y = R; y >= -R; --y) {
-      below_[Index({x, y})] = next;
-      if (Solid({x, y})) next = y;
+      const size_t i = base + static_cast<size_t>(y + R);
+      below_[i] = next;
+      if ((cells_[i] & KindBits) >= Shape) next = y;
     }
     columnDone_[static_cast<size_t>(x + R)] = true;
   }
@@ -83,18 +107,17 @@ class Grid {
 };
 
 // Per-landing marks on the grid's window, cleared in O(1) by moving to a new mark value: the
-// landed piece's cells, and the empty cells already looked at as holes.
+// empty cells already looked at as holes.
 class Marks {
  public:
   void Next() { ++mark_; }
-  void SetPiece(CellTransform c) {
-    if (Grid::InWindow(c)) piece_[Grid::Index(c)] = mark_;
-  }
-  bool Piece(CellTransform c) const { return Grid::InWindow(c) && piece_[Grid::Index(c)] == mark_; }
   // True the first time `c` is seen for this landing.
   bool FirstSight(CellTransform c) {
     if (!Grid::InWindow(c)) return true;
-    uint32_t& m = seen_[Grid::Index(c)];
+    return FirstSightAt(Grid::Index(c));
+  }
+  bool FirstSightAt(size_t i) {
+    uint32_t& m = seen_[i];
     if (m == mark_) return false;
     m = mark_;
     return true;
@@ -102,8 +125,38 @@ class Marks {
 
  private:
   uint32_t mark_ = 0;
-  std::array<uint32_t, Grid::Size> piece_{};
   std::array<uint32_t, Grid::Size> seen_{};
+};
+
+// A short list kept in place: a piece has a few cells and touches a few rings, and the search
+// scores hundreds of landings per piece. Longer lists (no piece of the game has one) go to the heap.
+template <class T>
+class ShortList {
+ public:
+  explicit ShortList(size_t n = 0) : size_(n) {
+    if (n > Inline) heap_.resize(n);
+  }
+  T* begin() { return heap_.empty() ? inline_.data() : heap_.data(); }
+  T* end() { return begin() + size_; }
+  const T* begin() const { return const_cast<ShortList*>(this)->begin(); }
+  const T* end() const { return begin() + size_; }
+  T& operator[](size_t i) { return begin()[i]; }
+  size_t size() const { return size_; }
+  void push_back(const T& v) {
+    if (heap_.empty() && size_ < Inline) {
+      inline_[size_++] = v;
+      return;
+    }
+    if (heap_.empty()) heap_.assign(inline_.begin(), inline_.begin() + static_cast<std::ptrdiff_t>(size_));
+    heap_.push_back(v);
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t Inline = 8;
+  size_t size_ = 0;
+  std::array<T, Inline> inline_{};
+  std::vector<T> heap_;
 };
 
 std::vector<CellTransform> Sorted(std::vector<CellTransform> v) {
@@ -128,7 +181,7 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     const int below = grid.FirstSolidBelow(c.X, c.Y);
     if (below != Grid::None) drop = std::min(drop, below - c.Y - 1);
   }
-  std::vector<CellTransform> cells(deltas.size());
+  ShortList<CellTransform> cells(deltas.size());
   const CellTransform at = start + CellTransform(0, drop == Grid::None ? 0 : drop);
   for (size_t i = 0; i < deltas.size(); ++i) cells[i] = at + deltas[i];
   // A piece that moved at all must not have passed the zone's lower edges on the way; the way
@@ -163,11 +216,17 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
 
   // The board after the landing, read through the grid: the piece's cells become shapes.
   marks.Next();
-  for (const CellTransform& c : cells) marks.SetPiece(c);
-  auto filledAfter = [&](CellTransform c) { return marks.Piece(c) || grid.At(c) != Grid::Empty; };
+  struct Overlay {
+    const Grid& grid;
+    const ShortList<CellTransform>& cells;
+    ~Overlay() {
+      for (const CellTransform& c : cells) grid.UnmarkPiece(c);
+    }
+  } overlay{grid, cells};
+  for (const CellTransform& c : cells) grid.MarkPiece(c);
   double score = 0;
   int circles = 0;
-  std::vector<int> rings;
+  ShortList<int> rings;
   for (const CellTransform& c : cells)
     if (std::find(rings.begin(), rings.end(), c.GetCircleRadius()) == rings.end()) rings.push_back(c.GetCircleRadius());
   for (int r : rings) {
@@ -184,14 +243,36 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     }
   }
   // Holes: empty cells next to the piece that are now nearly closed in.
-  for (const CellTransform& c : cells)
-    for (const CellTransform& n : c.GetNeighbours()) {
-      if (filledAfter(n) || n.GetCircleRadius() > g || !marks.FirstSight(n)) continue;
-      int closed = 0;
-      for (const CellTransform& m : n.GetNeighbours())
-        if (filledAfter(m)) ++closed;
-      if (closed >= 4) score -= 6.0 * (closed - 3);
+  // Neighbours in GetNeighbours' order: the penalties add up in the same order.
+  const auto& shifts = CellTransform::NeighboursShift;
+  if (g + 2 <= Grid::R) {
+    // The piece lies within the zone, so every cell looked at here (two steps from it at most) lies
+    // in the window: neighbours are fixed steps in the grid's index.
+    std::array<std::ptrdiff_t, 6> step{};
+    for (size_t k = 0; k < 6; ++k)
+      step[k] = static_cast<std::ptrdiff_t>(Grid::Index(shifts[k])) - static_cast<std::ptrdiff_t>(Grid::Index({0, 0}));
+    for (const CellTransform& c : cells) {
+      const auto ci = static_cast<std::ptrdiff_t>(Grid::Index(c));
+      for (size_t k = 0; k < 6; ++k) {
+        const auto ni = static_cast<size_t>(ci + step[k]);
+        if (grid.FilledAfterAt(ni) || (c + shifts[k]).GetCircleRadius() > g || !marks.FirstSightAt(ni)) continue;
+        int closed = 0;
+        for (const std::ptrdiff_t t : step)
+          if (grid.FilledAfterAt(static_cast<size_t>(static_cast<std::ptrdiff_t>(ni) + t))) ++closed;
+        if (closed >= 4) score -= 6.0 * (closed - 3);
+      }
     }
+  } else {
+    for (const CellTransform& c : cells)
+      for (const CellTransform& s : shifts) {
+        const CellTransform n = c + s;
+        if (grid.FilledAfter(n) || n.GetCircleRadius() > g || !marks.FirstSight(n)) continue;
+        int closed = 0;
+        for (const CellTransform& t : shifts)
+          if (grid.FilledAfter(n + t)) ++closed;
+        if (closed >= 4) score -= 6.0 * (closed - 3);
+      }
+  }
   for (const CellTransform& c : cells) {
     const int r = c.GetCircleRadius();
     score -= 2.0 * r;
@@ -255,15 +336,28 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
   std::vector<CellTransform> base;
   for (const Element* e : piece->Elements()) base.emplace_back(e->Xdelta, e->Ydelta);
   const int turnsLeft = std::min(2, m_skill.maxBoardTurns), turnsRight = std::min(3, m_skill.maxBoardTurns);
+  // The piece's distinct orientations (turns that give the same cells are looked at once), the
+  // same for every board turn.
+  struct Orientation {
+    int index;  // sixth turns of the piece
+    std::vector<CellTransform> deltas;
+  };
+  std::vector<Orientation> orientations;
+  std::vector<std::vector<CellTransform>> seenShapes;
+  for (int o = 0; o < (bomb ? 1 : 6); ++o) {
+    std::vector<CellTransform> deltas;
+    for (const CellTransform& d : base) deltas.push_back(d.GetRotated(60 * o));
+    auto key = Sorted(deltas);
+    if (std::find(seenShapes.begin(), seenShapes.end(), key) != seenShapes.end()) continue;
+    seenShapes.push_back(std::move(key));
+    orientations.push_back({o, std::move(deltas)});
+  }
+  const std::vector<CellTransform>* bestDeltas = nullptr;
+  // The board is read once; each board turn lays its occupied cells out afresh.
+  const std::vector<Grid::Occupant> occupants = Grid::Occupants(*board);
   for (int turns = -turnsLeft; turns <= turnsRight; ++turns) {
-    const Grid grid(*board, turns);
-    std::vector<std::vector<CellTransform>> seenShapes;
-    for (int o = 0; o < (bomb ? 1 : 6); ++o) {
-      std::vector<CellTransform> deltas;
-      for (const CellTransform& d : base) deltas.push_back(d.GetRotated(60 * o));
-      const auto key = Sorted(deltas);
-      if (std::find(seenShapes.begin(), seenShapes.end(), key) != seenShapes.end()) continue;
-      seenShapes.push_back(key);
+    const Grid grid(occupants, board->GameZoneSize(), turns);
+    for (const auto& [o, deltas] : orientations) {
       // Walk the columns both ways from where the piece stands, as the moves would take it.
       for (const bool right : {true, false}) {
         CellTransform at = piece->Coords();
@@ -282,12 +376,13 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
           }
           if (p.score > best.score) {
             best = std::move(p);
-            best.deltas = deltas;
+            bestDeltas = &deltas;
           }
         }
       }
     }
   }
+  if (bestDeltas) best.deltas = *bestDeltas;
   return best;
 }
 

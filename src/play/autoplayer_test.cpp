@@ -10,6 +10,9 @@
 #include "play/autoplayer.h"
 #include "levels/shipped_levels_testing.h"
 #include "play/game_scene_testing.h"
+#include "play/run_journal.h"
+#include "play/spawner.h"
+#include "scenes/game_scene.h"
 
 namespace {
 
@@ -50,6 +53,50 @@ TEST(AutoplayerTest, PlaysTheGuidedLevels) {
       EXPECT_EQ(bot.bombsPressed, 1);
     }
   }
+}
+
+// A game nobody watches (the simulator's) leaves out the falling piece's ghost, trail and
+// appearance; the bot's run on a shipped level stays the same, landing for landing.
+TEST(AutoplayerTest, AnUnwatchedGameIsTheSameRun) {
+  const std::string text = ShippedLevelFileText();
+  struct Run {
+    std::vector<std::pair<int, uint32_t>> landings;  // frame and board hash
+    int score = 0;
+    bool won = false, ghostSeen = false, trailSeen = false;
+  };
+  auto play = [&](bool watched) {
+    GameTestScene scene(5);
+    engine::Ctx().resources.AddText("levels", text);
+    Assets::Scripts::Level::LevelProvider::SetActiveLevel(8);
+    scenes::GameSceneOptions options;
+    options.guidedTutorials = false;
+    scene.parts = scenes::BuildGameScene(*engine::Ctx().scenes.Current(), options);
+    GameController& c = *scene.parts.controller;
+    c.m_ghostShown = watched;
+    scene.parts.spawner->m_piecesDressed = watched;
+    Autoplayer bot(c, scene.parts.bombs);
+    Run run;
+    int frame = 0;
+    c.OnShapeLanded.Subscribe([&] { run.landings.emplace_back(frame, BoardHash(*c.m_board)); });
+    for (; frame < 60 * 60 * 4 && !c.gameOver(); ++frame) {
+      bot.Step();
+      scene.Frames(1);
+      const engine::Scene& s = *engine::Ctx().scenes.Current();
+      run.ghostSeen = run.ghostSeen || s.Find("Ghost");
+      run.trailSeen = run.trailSeen || s.Find("Active Shape/Plume");
+    }
+    run.won = c.levelWon();
+    run.score = c.m_progressInfo->CleanedCircleSum();
+    return run;
+  };
+  const Run watched = play(true), unwatched = play(false);
+  EXPECT_TRUE(watched.won);
+  EXPECT_GT(watched.landings.size(), 10u);
+  EXPECT_TRUE(watched.ghostSeen && watched.trailSeen);
+  EXPECT_FALSE(unwatched.ghostSeen || unwatched.trailSeen);
+  EXPECT_EQ(unwatched.landings, watched.landings);
+  EXPECT_EQ(unwatched.score, watched.score);
+  EXPECT_EQ(unwatched.won, watched.won);
 }
 
 struct SkilledGame {

@@ -484,7 +484,7 @@ void GameController::DropDown() {
 }
 
 void GameController::InvalidateGhost() {
-  if (!m_activeShape) return;
+  if (!m_activeShape || !m_ghostShown) return;
   DestroyGhost();
   engine::GameObject* copy =
       engine::Instantiate(*m_activeShape->gameObject(), m_activeShape->transform().position(),

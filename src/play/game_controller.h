@@ -86,6 +86,9 @@ class GameController : public engine::Component {
   bool m_alreadyReportedManualRotation = false;
   ElementContainer* m_activeShape = nullptr;
   ElementContainer* m_ghostShape = nullptr;
+  // The ghost is a picture only: nothing in the run reads it. A run that nobody sees (the
+  // simulator's) turns it off and saves the copy made at every step of the piece.
+  bool m_ghostShown = true;
   float m_nextSpeedIncreaseElementsCollected = 0;
   float m_nextDownTime = 0;
   float m_downTimeInterval = 0.6f;

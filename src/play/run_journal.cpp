@@ -111,11 +111,20 @@ const char* JournalEndName(JournalEnd e) {
 }
 
 uint64_t LevelFileHash(std::string_view text) {
+  // Every run hashes the same level file again (the simulator starts thousands): the last text
+  // and its hash are kept, and comparing the text costs a small part of hashing it byte by byte.
+  static thread_local std::string lastText;
+  static thread_local uint64_t lastHash = 0;
+  static thread_local bool known = false;
+  if (known && text == lastText) return lastHash;
   uint64_t h = 1469598103934665603ULL;
   for (const char ch : text) {
     h ^= static_cast<uint8_t>(ch);
     h *= 1099511628211ULL;
   }
+  lastText.assign(text);
+  lastHash = h;
+  known = true;
   return h;
 }
 

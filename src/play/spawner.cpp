@@ -28,9 +28,21 @@ ElementContainer* Spawner::GenerateRandomShape(const Assets::Scripts::Level::Lev
     return nullptr;
   }
   ElementContainer* piece = BehaviourExtension::Generate(*gameObject(), *m_shapeTemplates[static_cast<size_t>(index)], x, y);
-  // It is drawn in this frame: its appearance starts now, not on its first frame.
-  if (piece) piece->PlayOwnAnimation();
+  if (piece) Dress(*piece);
   return piece;
+}
+
+void Spawner::Dress(ElementContainer& piece) const {
+  if (m_piecesDressed) {
+    // It is drawn in this frame: its appearance starts now, not on its first frame.
+    piece.PlayOwnAnimation();
+    return;
+  }
+  std::vector<engine::Component*> own;
+  for (const auto& c : piece.gameObject()->components())
+    if (engine::ComponentCast<ContainerAnimation>(c.get())) own.push_back(c.get());
+  for (engine::Component* c : own) piece.gameObject()->RemoveComponent(c);
+  piece.DestroyPlume();
 }
 
 std::string Spawner::LastGeneratedShapeName() const {
@@ -53,7 +65,7 @@ SuperToolBomb* Spawner::GenerateSuperBomb(int x, int y) {
     return nullptr;
   }
   auto* bomb = static_cast<SuperToolBomb*>(BehaviourExtension::Generate(*gameObject(), *m_superToolBomb, x, y));
-  if (bomb) bomb->PlayOwnAnimation();
+  if (bomb) Dress(*bomb);
   return bomb;
 }
 

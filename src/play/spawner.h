@@ -21,6 +21,10 @@ class Spawner : public engine::Component, public BoardPieceSource {
   SuperToolBomb* m_superToolBomb = nullptr;
   Element* m_shapeElementTemplate = nullptr;
 
+  // A run nobody sees (the simulator's) leaves out what a falling piece shows and nothing in the
+  // run reads: its appearance and its trail.
+  bool m_piecesDressed = true;
+
   int counter = 0;
   int lastGeneratedShapeIndex = 0;
   std::vector<int> predefinedShapesIndexes{8, 6};
@@ -38,4 +42,8 @@ class Spawner : public engine::Component, public BoardPieceSource {
 
   int LastGeneratedShapeIndex() const { return lastGeneratedShapeIndex; }
   std::string LastGeneratedShapeName() const;
+
+ private:
+  // Starts a new piece's appearance, or, undressed, takes it and the trail away.
+  void Dress(ElementContainer& piece) const;
 };

@@ -195,7 +195,7 @@ void Animator::Finish() {
   engine::GameObject* host = gameObject();
   std::vector<AnimationEventReceiver*> receivers;
   for (const auto& c : host->components())
-    if (auto* r = dynamic_cast<AnimationEventReceiver*>(c.get())) receivers.push_back(r);
+    if (auto* r = engine::ComponentCast<AnimationEventReceiver>(c.get())) receivers.push_back(r);
   for (AnimationEventReceiver* r : receivers) r->OnAnimationEvent(method);
 }
 

@@ -157,6 +157,20 @@ TEST(JournalRefusals, DamageUnderAGoodChecksumIsRefusedOrReplayedNeverCrash) {
   }
 }
 
+// The level file's hash names its text whichever texts were hashed before it (the last one is
+// remembered): a one-bit edit changes it, the same text asked again gives the same.
+TEST(JournalFormat, LevelFileHashNamesTheText) {
+  std::string edited = Levels();
+  edited[edited.size() / 2] ^= 1;
+  const uint64_t shipped = LevelFileHash(Levels());
+  const uint64_t other = LevelFileHash(edited);
+  EXPECT_NE(other, shipped);
+  EXPECT_EQ(LevelFileHash(Levels()), shipped);
+  EXPECT_NE(LevelFileHash(""), shipped);
+  EXPECT_EQ(LevelFileHash(edited), other);
+  EXPECT_EQ(LevelFileHash(std::string(Levels())), shipped);
+}
+
 TEST(JournalFormat, EncodesAndDecodesEveryField) {
   RunJournal j;
   j.gameVersion = "9.8.7";

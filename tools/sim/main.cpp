@@ -25,6 +25,7 @@
 #include "play/autoplayer.h"
 #include "play/game_controller.h"
 #include "play/game_progress_info.h"
+#include "play/spawner.h"
 #include "presentation/effects.h"
 #include "scenes/game_scene.h"
 #include "scenes/headless_game.h"
@@ -175,6 +176,10 @@ GameResult PlayOne(const std::string& levelText, int levelId, uint64_t seed, int
     options.guidedTutorials = false;  // the bot plays the guided levels as plain ones
     scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
     GameController& c = *parts.controller;
+    // Nobody sees these games: the falling piece's ghost, trail and appearance are left out (the
+    // run reads none of them, so every result stays the same).
+    c.m_ghostShown = false;
+    parts.spawner->m_piecesDressed = false;
     // The bot's own choices come from a source of their own, so the pieces stay those of the seed.
     Autoplayer bot = skill.empty() ? Autoplayer(c, parts.bombs)
                                    : Autoplayer(c, parts.bombs, *BotSkill::Named(skill), seed * 0x9E3779B97F4A7C15ULL + 1);
