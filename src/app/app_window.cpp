@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #ifndef __EMSCRIPTEN__
-#include <SDL_image.h>
+#include <png.h>
 #endif
 
 #include <cstdio>
@@ -202,7 +202,18 @@ bool App::TakeScreenshot() {
     ok = false;
   }
 #else
-  if (ok) ok = IMG_SavePNG(shot, options_.screenshot.c_str()) == 0;  // zlib-compressed through libpng
+  if (ok) {
+    // Straight through libpng (zlib-compressed): an image library would load a dozen codecs'
+    // libraries at every start for this one file.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    ok = png_image_write_to_file(&image, options_.screenshot.c_str(), 0, shot->pixels, shot->pitch, nullptr) != 0;
+    if (!ok) SDL_SetError("%s", image.message);
+    png_image_free(&image);
+  }
 #endif
   if (!ok) {
     std::fprintf(stderr, "corefall: screenshot %s failed: %s\n", options_.screenshot.c_str(), SDL_GetError());

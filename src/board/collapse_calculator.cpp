@@ -97,17 +97,17 @@ class CollapseCalculator::DensePlan {
 
 // The plan being completed. Every entry moves (leaders and followers alike), so an entry is a
 // priority (absent: the largest int, which no "planned at this depth or shallower" test passes)
-// and a shift; beside them, per cell, the count of moves into it. With `Track` the flood code
-// records, per cell, the first flood that looked at its entry or at the moves into it, and every
-// change for undo; without it the plan is only ever cleared. The helpers are forced inline: the
-// worst search calls them hundreds of thousands of times.
+// and the cell it moves to; beside them, per cell, the count of moves into it. With `Track` the
+// flood code records, per cell, the first flood that looked at its entry or at the moves into
+// it, and every change for undo; without it the plan is only ever cleared. The helpers are
+// forced inline: the worst search calls them hundreds of thousands of times.
 class CollapseCalculator::FloodPlan {
  public:
   static constexpr int32_t kAbsent = INT32_MAX;
 
   FloodPlan(int gridSize, const std::array<int, 6>& delta)
       : priority_(static_cast<size_t>(gridSize), kAbsent),
-        dir_(static_cast<size_t>(gridSize), -1),
+        dest_(static_cast<size_t>(gridSize), 0),
         incoming_(static_cast<size_t>(gridSize), 0),
         readBy_(static_cast<size_t>(gridSize)),
         order_(static_cast<size_t>(gridSize)),
@@ -117,7 +117,12 @@ class CollapseCalculator::FloodPlan {
 
   bool Has(int cell) const { return priority_[static_cast<size_t>(cell)] != kAbsent; }
   int Priority(int cell) const { return priority_[static_cast<size_t>(cell)]; }
-  int Dir(int cell) const { return dir_[static_cast<size_t>(cell)]; }
+  int Dest(int cell) const { return dest_[static_cast<size_t>(cell)]; }
+  // The shift index of a planned cell.
+  int Dir(int cell) const {
+    const int step = Dest(cell) - cell;
+    return static_cast<int>(std::find(delta_.begin(), delta_.end(), step) - delta_.begin());
+  }
   int Incoming(int cell) const { return incoming_[static_cast<size_t>(cell)]; }
 
   template <bool Track>
@@ -141,41 +146,41 @@ class CollapseCalculator::FloodPlan {
 
   // Insert-or-replace (recorded for undo with `Track`); a replaced key keeps its place.
   template <bool Track>
-  [[gnu::always_inline]] void Set(int cell, int dir, int priority) {
+  [[gnu::always_inline]] void Set(int cell, int dest, int priority) {
     int32_t& p = priority_[static_cast<size_t>(cell)];
-    int16_t& d = dir_[static_cast<size_t>(cell)];
+    int32_t& d = dest_[static_cast<size_t>(cell)];
     if constexpr (Track) log_.push_back({cell, p, d});
     if (p != kAbsent)
-      Leave(cell, d);
+      --incoming_[static_cast<size_t>(d)];
     else
       order_[orderCount_++] = cell;
     p = priority;
-    d = static_cast<int16_t>(dir);
-    Enter(cell, dir);
+    d = dest;
+    ++incoming_[static_cast<size_t>(dest)];
   }
   // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
-  void Put(int cell, int dir, int priority) {
-    if (Has(cell)) Leave(cell, Dir(cell));
+  void Put(int cell, int dest, int priority) {
+    if (Has(cell)) --incoming_[static_cast<size_t>(Dest(cell))];
     priority_[static_cast<size_t>(cell)] = priority;
-    dir_[static_cast<size_t>(cell)] = static_cast<int16_t>(dir);
-    Enter(cell, dir);
+    dest_[static_cast<size_t>(cell)] = dest;
+    ++incoming_[static_cast<size_t>(dest)];
     puts_.push_back(cell);
   }
   void Erase(int cell) {
     if (!Has(cell)) return;
-    Leave(cell, Dir(cell));
+    --incoming_[static_cast<size_t>(Dest(cell))];
     priority_[static_cast<size_t>(cell)] = kAbsent;
   }
   void Clear() {
     // Every move into a cell comes from a key, so resetting the keys and their targets resets all
     // (cheaper than filling the arrays, as the plan covers a fraction of the window).
     auto reset = [this](int cell) {
-      if (!Has(cell)) return;
-      incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(Dir(cell))])] = 0;
+      incoming_[static_cast<size_t>(Dest(cell))] = 0;
       priority_[static_cast<size_t>(cell)] = kAbsent;
     };
-    for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);
-    for (int cell : puts_) reset(cell);
+    for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);  // all present
+    for (int cell : puts_)
+      if (Has(cell)) reset(cell);  // an erased leader is gone
     orderCount_ = 0;
     puts_.clear();
     log_.clear();
@@ -187,11 +192,11 @@ class CollapseCalculator::FloodPlan {
     while (log_.size() > mark) {
       const Undo u = log_.back();
       log_.pop_back();
-      Leave(u.cell, Dir(u.cell));
+      --incoming_[static_cast<size_t>(Dest(u.cell))];
       priority_[static_cast<size_t>(u.cell)] = u.priority;
-      dir_[static_cast<size_t>(u.cell)] = u.dir;
+      dest_[static_cast<size_t>(u.cell)] = u.dest;
       if (u.priority != kAbsent)
-        Enter(u.cell, u.dir);
+        ++incoming_[static_cast<size_t>(u.dest)];
       else
         --orderCount_;  // keys are added at the back and undone in reverse
     }
@@ -219,16 +224,10 @@ class CollapseCalculator::FloodPlan {
   struct Undo {
     int cell;
     int32_t priority;
-    int16_t dir;
+    int32_t dest;
   };
-  [[gnu::always_inline]] void Enter(int cell, int dir) {
-    ++incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])];
-  }
-  [[gnu::always_inline]] void Leave(int cell, int dir) {
-    --incoming_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])];
-  }
   std::vector<int32_t> priority_;
-  std::vector<int16_t> dir_;  // not a character type, which the compiler takes to alias anything
+  std::vector<int32_t> dest_;
   std::vector<int16_t> incoming_;
   std::vector<ReadBy> readBy_;
   std::vector<int> order_;  // sized for every cell: each is added at most once
@@ -278,7 +277,6 @@ template <bool Track>
 [[gnu::always_inline]] inline bool CollapseCalculator::Push(int coords, int dir, int priority) {
   FloodPlan& plan = *evalPlan_;
   const int step = delta_[static_cast<size_t>(dir)];
-  int* run = run_.data();
   int n = 0;
   int t = coords + step;
   for (;;) {
@@ -286,7 +284,7 @@ template <bool Track>
     if (k == CellKind::Shape) {
       plan.TouchEntry<Track>(t);
       if (plan.Has(t)) break;
-      run[n++] = t;
+      ++n;
       t += step;
     } else if (k == CellKind::Empty) {
       break;
@@ -296,7 +294,11 @@ template <bool Track>
   }
   plan.TouchIncoming<Track>(t);
   if (plan.Incoming(t) > 0) return false;
-  for (int j = n - 1; j >= 0; --j) plan.Set<Track>(run[j], dir, priority + j);
+  // The run is the n cells before t.
+  for (int j = n - 1; j >= 0; --j) {
+    plan.Set<Track>(t - step, t, priority + j);
+    t -= step;
+  }
   return true;
 }
 
@@ -307,6 +309,7 @@ void CollapseCalculator::DepthOffset(int coord, int dir, int priority) {
   // order asked for). An absent entry has the largest priority, so one test covers "planned at
   // this depth or shallower".
   const Near& nb = near_[static_cast<size_t>(coord)];
+  const int step = delta_[static_cast<size_t>(dir)];
   unsigned followed = 0;
   int group[6];
   int ng = 0;
@@ -315,17 +318,16 @@ void CollapseCalculator::DepthOffset(int coord, int dir, int priority) {
     plan.TouchEntry<Track>(x);
     if (plan.Priority(x) <= priority) continue;
     if (!Push<Track>(x, dir, priority)) continue;
-    plan.Set<Track>(x, dir, priority);
+    plan.Set<Track>(x, x + step, priority);
     group[ng++] = x;
     followed |= 1u << i;
   }
   for (int g = 0; g < ng; ++g) DepthOffset<Track>(group[g], dir, priority + 1);
 
   // Those that did not follow try to drop straight into the cell being vacated. That target is
-  // this planned shape element, so each try is possible exactly while nothing moves into it yet:
-  // at most the first candidate that gets that far drops in.
-  const int step = delta_[static_cast<size_t>(dir)];
-  if (kind_[coord] != CellKind::Shape) {
+  // this planned element, so each try is possible exactly while nothing moves into it yet: at
+  // most the first candidate that gets that far drops in.
+  if (nb.dropBlocked) {
     AlternativesByPush<Track>(coord, dir, priority, followed);
     return;
   }
@@ -334,11 +336,11 @@ void CollapseCalculator::DepthOffset(int coord, int dir, int priority) {
   if (plan.Incoming(coord) > 0) return;
   for (int i = 0; i < nb.count; ++i) {
     if (followed & (1u << i)) continue;
+    if (!(nb.onBoard[static_cast<size_t>(i)] & (1u << dir))) continue;
     const int x = nb.cell[static_cast<size_t>(i)];
-    if (kind_[x + step] == CellKind::OffBoard) continue;
     if (plan.Priority(x) <= priority) continue;
-    const int a = PlanningGrid::Opposite(nb.dir[static_cast<size_t>(i)]);
-    plan.Set<Track>(x, a, priority);
+    const int a = nb.back[static_cast<size_t>(i)];
+    plan.Set<Track>(x, coord, priority);
     DepthOffset<Track>(x, a, priority + 1);
     return;
   }
@@ -350,18 +352,17 @@ template <bool Track>
 void CollapseCalculator::AlternativesByPush(int coord, int dir, int priority, unsigned followed) {
   FloodPlan& plan = *evalPlan_;
   const Near& nb = near_[static_cast<size_t>(coord)];
-  const int step = delta_[static_cast<size_t>(dir)];
   int alt[6];
   int altDir[6];
   int na = 0;
   for (int i = 0; i < nb.count; ++i) {
     if (followed & (1u << i)) continue;
     const int x = nb.cell[static_cast<size_t>(i)];
-    if (kind_[x + step] == CellKind::OffBoard) continue;
+    if (!(nb.onBoard[static_cast<size_t>(i)] & (1u << dir))) continue;
     if (plan.Priority(x) <= priority) continue;
-    const int a = PlanningGrid::Opposite(nb.dir[static_cast<size_t>(i)]);
+    const int a = nb.back[static_cast<size_t>(i)];
     if (!Push<Track>(x, a, priority)) continue;
-    plan.Set<Track>(x, a, priority);
+    plan.Set<Track>(x, coord, priority);
     alt[na] = x;
     altDir[na] = a;
     ++na;
@@ -529,7 +530,7 @@ void CollapseCalculator::Evaluate() {
     plan.Clear();
     floodMark_.clear();
     floodReadMark_.clear();
-    for (const auto& l : nextLeaders_) plan.Put(l.cell, l.dir, l.priority);
+    for (const auto& l : nextLeaders_) plan.Put(l.cell, l.cell + delta_[static_cast<size_t>(l.dir)], l.priority);
     keep = 0;
   } else {
     if (keep < floodMark_.size()) {
@@ -539,7 +540,7 @@ void CollapseCalculator::Evaluate() {
       floodReadMark_.resize(keep);
     }
     for (const auto& e : removed_) plan.Erase(e.cell);
-    for (const auto& e : added_) plan.Put(e.cell, e.dir, e.priority);
+    for (const auto& e : added_) plan.Put(e.cell, e.cell + delta_[static_cast<size_t>(e.dir)], e.priority);
   }
   plainLeaders_ = plain;
   tracked_ = track;
@@ -553,7 +554,7 @@ void CollapseCalculator::Evaluate() {
   int score = 0;
   std::fill(ringHits_.begin(), ringHits_.end(), 0);
   auto count = [&](int cell) {
-    const int dest = cell + delta_[static_cast<size_t>(plan.Dir(cell))];
+    const int dest = plan.Dest(cell);
     score += radius_[cell] - radius_[dest];
     ++ringHits_[static_cast<size_t>(radius_[dest])];
   };
@@ -582,16 +583,25 @@ void CollapseCalculator::PrepareGrid() {
   radius_ = g.radius.data();
   delta_ = g.delta;
   const int size = grid_->size();
+  // Per board cell, the shifts that keep it on the board.
+  std::vector<uint8_t> onBoard(static_cast<size_t>(size), 0);
+  for (int i = 0; i < size; ++i) {
+    if (kind_[i] == CellKind::OffBoard) continue;
+    for (size_t d = 0; d < 6; ++d)
+      if (kind_[i + delta_[d]] != CellKind::OffBoard) onBoard[static_cast<size_t>(i)] |= static_cast<uint8_t>(1u << d);
+  }
   near_.assign(static_cast<size_t>(size), Near{});
   for (size_t i = 0; i < near_.size(); ++i) {
     const GridGeometry::OffsetElems& oe = g.offsetElems[i];
     Near& nb = near_[i];
+    nb.dropBlocked = kind_[i] != CellKind::Shape && kind_[i] != CellKind::Empty;
     for (int k = 0; k < oe.count; ++k) {
       const int c = oe.cell[static_cast<size_t>(k)];
       if (kind_[c] != CellKind::Shape) continue;
-      nb.cell[static_cast<size_t>(nb.count)] = c;
-      nb.dir[static_cast<size_t>(nb.count)] = oe.dir[static_cast<size_t>(k)];
-      ++nb.count;
+      const size_t n = static_cast<size_t>(nb.count++);
+      nb.cell[n] = c;
+      nb.back[n] = static_cast<int8_t>(PlanningGrid::Opposite(oe.dir[static_cast<size_t>(k)]));
+      nb.onBoard[n] = onBoard[static_cast<size_t>(c)];
     }
   }
   outerStart_.assign(static_cast<size_t>(size), -1);
@@ -617,8 +627,7 @@ void CollapseCalculator::PrepareGrid() {
   choices_ = std::make_unique<DensePlan>(size, delta_);
   evalPlan_ = std::make_unique<FloodPlan>(size, delta_);
   ringHits_.assign(static_cast<size_t>(maxRadius + 1), 0);
-  // A push walks a straight line of board cells, which never leaves the window.
-  run_.assign(static_cast<size_t>(g.width + g.height), 0);
+
 }
 
 void CollapseCalculator::Begin(std::vector<CellTransform> elementsLeft, MovePlan transforms,

@@ -100,8 +100,10 @@ class CollapseCalculator {
   // with the shift leading to each: the flood's candidates, fixed for one search.
   struct Near {
     int count = 0;
+    bool dropBlocked = false;  // nothing can drop into the cell itself (not a shape or empty cell)
     std::array<int, 6> cell{};
-    std::array<int, 6> dir{};
+    std::array<int8_t, 6> back{};     // the shift from each neighbour into the cell
+    std::array<uint8_t, 6> onBoard{};  // per neighbour, the shifts that keep it on the board
   };
   std::vector<Near> near_;
   // Per window cell, where its outer neighbours start in outer_ (or -1): count, then cells.
@@ -121,7 +123,6 @@ class CollapseCalculator {
   bool tracked_ = false;
   int trackMisses_ = 0, untrackedRun_ = 0;
   std::vector<size_t> floodMark_, floodReadMark_;  // per flood run, where its undo records begin
-  std::vector<int> run_;       // the cells a push walks over
   std::vector<int> ringHits_;  // per ring, how many of the plan's moves end there
   std::vector<PlanEntry> best_;
   std::vector<std::vector<int>> levels_;

@@ -32,12 +32,14 @@ void Engine::RunFrame() {
   c.clock.Advance();
   // Answers of outside services that came in off the main loop run here, before the updates.
   if (c.services.gameServices) c.services.gameServices->Poll();
-  const auto scenes = LiveScenes();
+  // The lists' buffers are kept from frame to frame (a frame run inside a frame takes fresh ones).
+  static thread_local std::vector<Scene*> spareScenes;
+  std::vector<Scene*> scenes = std::move(spareScenes);
+  scenes.assign({c.scenes.Persistent(), c.scenes.Current()});
   c.ui.Process(c.input, scenes);
 
   // Snapshot: objects made during this frame start on the next one. Destruction waits for the
   // end of the frame, so every pointer in the snapshot stays valid.
-  // The list's buffer is kept from frame to frame (a frame run inside a frame takes a fresh one).
   static thread_local std::vector<Component*> spare;
   std::vector<Component*> live = std::move(spare);
   live.clear();
@@ -68,6 +70,7 @@ void Engine::RunFrame() {
     }
 
   spare = std::move(live);
+  spareScenes = std::move(scenes);
 
   c.sequences.ResumeAll();
   c.audio.Update();

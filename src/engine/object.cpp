@@ -68,9 +68,26 @@ Vector3 Transform::lossyScale() const {
 }
 
 void Transform::RotateAround(Vector3 point, float degrees) {
-  const Vector3 pos = position();
+  const Transform* p = ParentTransform(owner_);
+  if (!p) {
+    const Vector3 pos = localPosition;
+    const Vector2 r = mathf::Rotate({pos.x - point.x, pos.y - point.y}, degrees);
+    localPosition = {point.x + r.x, point.y + r.y, pos.z};
+    localRotation += degrees;
+    return;
+  }
+  // The parent's world values are read once for the way out and the way back (the same sums as
+  // position() and SetPosition() make, so the result is the same to the bit).
+  const Vector3 origin = p->position();
+  const float turn = p->rotation();
+  const Vector3 s = p->lossyScale();
+  const Vector2 out = mathf::Rotate({localPosition.x * s.x, localPosition.y * s.y}, turn);
+  const Vector3 pos{origin.x + out.x, origin.y + out.y, origin.z + localPosition.z * s.z};
   const Vector2 r = mathf::Rotate({pos.x - point.x, pos.y - point.y}, degrees);
-  SetPosition({point.x + r.x, point.y + r.y, pos.z});
+  const Vector3 world{point.x + r.x, point.y + r.y, pos.z};
+  const Vector2 back = mathf::Rotate({world.x - origin.x, world.y - origin.y}, -turn);
+  auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  localPosition = {div(back.x, s.x), div(back.y, s.y), div(world.z - origin.z, s.z)};
   localRotation += degrees;
 }
 

@@ -46,6 +46,38 @@ TEST(Transform, ChildFollowsParentAndKeepsItsWorldPlaceWhenReparented) {
   EXPECT_NEAR(cell->transform().EulerZ(), 0, 1e-4);
 }
 
+// A turn about a world point under a moved, turned and scaled parent (and on a root) lands where
+// reading the world position, turning it and setting it back does, to the bit.
+TEST(Transform, TurningAboutAPointIsReadTurnAndSetBack) {
+  ScopedTestContext ctx;
+  Scene& scene = *Ctx().scenes.Current();
+  GameObject* parent = scene.CreateObject("parent");
+  parent->transform().localPosition = {2, 1, 0.5f};
+  parent->transform().localRotation = 30;
+  parent->transform().localScale = {2, 0.5f, 1};
+  for (GameObject* under : {parent, static_cast<GameObject*>(nullptr)}) {
+    GameObject* turned = under ? under->CreateChild("turned") : scene.CreateObject("turned");
+    GameObject* twin = under ? under->CreateChild("twin") : scene.CreateObject("twin");
+    for (GameObject* o : {turned, twin}) {
+      o->transform().localPosition = {1.5f, -0.7f, 0.3f};
+      o->transform().localRotation = 10;
+    }
+    const Vector3 point{-3.25f, 0.5f, 0};
+    for (const float degrees : {-60.0f, 17.5f, 90.0f}) {
+      turned->transform().RotateAround(point, degrees);
+      const Vector3 pos = twin->transform().position();
+      const Vector2 r = mathf::Rotate({pos.x - point.x, pos.y - point.y}, degrees);
+      twin->transform().SetPosition({point.x + r.x, point.y + r.y, pos.z});
+      twin->transform().localRotation += degrees;
+      const Transform &a = turned->transform(), &b = twin->transform();
+      EXPECT_EQ(a.localPosition.x, b.localPosition.x);
+      EXPECT_EQ(a.localPosition.y, b.localPosition.y);
+      EXPECT_EQ(a.localPosition.z, b.localPosition.z);
+      EXPECT_EQ(a.localRotation, b.localRotation);
+    }
+  }
+}
+
 TEST(Objects, FindByPathAndComponentsInHierarchyOrder) {
   ScopedTestContext ctx;
   Scene& scene = *Ctx().scenes.Current();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "board/board.h"
@@ -83,7 +84,7 @@ class Grid {
   bool Solid(CellTransform c) const { return At(c) >= Shape; }
   int zone() const { return zone_; }
 
- static size_t Index(CellTransform c) { return static_cast<size_t>((c.X + R) * (2 * R + 1) + (c.Y + R)); }
+  static constexpr size_t Index(CellTransform c) { return static_cast<size_t>((c.X + R) * (2 * R + 1) + (c.Y + R)); }
   static constexpr size_t Size = (2 * R + 1) * (2 * R + 1);
 
  private:
@@ -128,6 +129,16 @@ class Marks {
   std::array<uint32_t, Grid::Size> seen_{};
 };
 
+// The ring of every cell of the grid's window, by index.
+constexpr std::array<uint8_t, Grid::Size> MakeRadii() {
+  std::array<uint8_t, Grid::Size> out{};
+  for (int x = -Grid::R; x <= Grid::R; ++x)
+    for (int y = -Grid::R; y <= Grid::R; ++y) out[Grid::Index({x, y})] = static_cast<uint8_t>(CellTransform(x, y).GetCircleRadius());
+  return out;
+}
+constexpr std::array<uint8_t, Grid::Size> Radii = MakeRadii();
+int RadiusAt(size_t i) { return Radii[i]; }
+
 // A short list kept in place: a piece has a few cells and touches a few rings, and the search
 // scores hundreds of landings per piece. Longer lists (no piece of the game has one) go to the heap.
 template <class T>
@@ -171,8 +182,11 @@ CellTransform MoveDelta(int x, bool right) {
 }
 
 // Scores one landing; `safe` is false when the piece would pass the zone or land outside it.
+// `tie` is what the caller takes off the score afterwards. A landing that cannot end above
+// `mustBeat` even with no holes (holes only take away, and every later step keeps the order of two
+// scores) is left unscored, at minus infinity.
 void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTransform start, bool bomb,
-              Marks& marks, Autoplayer::Plan& plan) {
+              Marks& marks, double tie, double mustBeat, Autoplayer::Plan& plan) {
   const int g = grid.zone();
   // The fall: the piece stops one cell above the nearest solid cell under any of its cells.
   int drop = Grid::None;
@@ -195,12 +209,21 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     plan.score = -1e9;
     return;
   }
-  for (const CellTransform& c : cells)
-    if (c.GetCircleRadius() > g) {
+  std::array<int, 8> radiusInPlace{};
+  std::vector<int> radiusOnHeap;  // for a piece of more than eight cells
+  int* radius = radiusInPlace.data();
+  if (cells.size() > radiusInPlace.size()) {
+    radiusOnHeap.resize(cells.size());
+    radius = radiusOnHeap.data();
+  }
+  for (size_t i = 0; i < cells.size(); ++i) {
+    radius[i] = cells[i].GetCircleRadius();
+    if (radius[i] > g) {
       plan.safe = false;
       plan.score = -1e9;
       return;
     }
+  }
   plan.safe = true;
 
   if (bomb) {
@@ -227,12 +250,12 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
   double score = 0;
   int circles = 0;
   ShortList<int> rings;
-  for (const CellTransform& c : cells)
-    if (std::find(rings.begin(), rings.end(), c.GetCircleRadius()) == rings.end()) rings.push_back(c.GetCircleRadius());
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (std::find(rings.begin(), rings.end(), radius[i]) == rings.end()) rings.push_back(radius[i]);
   for (int r : rings) {
     int filled = grid.RingFilled(r);
-    for (const CellTransform& c : cells)
-      if (c.GetCircleRadius() == r && Grid::InWindow(c) && grid.At(c) == Grid::Empty) ++filled;
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (radius[i] == r && Grid::InWindow(cells[i]) && grid.At(cells[i]) == Grid::Empty) ++filled;
     const size_t ringSize = r > 0 ? static_cast<size_t>(6 * r) : 0;
     const double fill = static_cast<double>(filled) / static_cast<double>(ringSize);
     if (filled == static_cast<int>(ringSize)) {
@@ -241,6 +264,15 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     } else {
       score += 12.0 * fill * fill;
     }
+  }
+  double ceiling = score;  // the score with no holes
+  for (size_t i = 0; i < cells.size(); ++i) {
+    ceiling -= 2.0 * radius[i];
+    if (radius[i] >= g) ceiling -= 40.0;
+  }
+  if (ceiling - tie <= mustBeat) {
+    plan.score = -std::numeric_limits<double>::infinity();
+    return;
   }
   // Holes: empty cells next to the piece that are now nearly closed in.
   // Neighbours in GetNeighbours' order: the penalties add up in the same order.
@@ -255,7 +287,7 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
       const auto ci = static_cast<std::ptrdiff_t>(Grid::Index(c));
       for (size_t k = 0; k < 6; ++k) {
         const auto ni = static_cast<size_t>(ci + step[k]);
-        if (grid.FilledAfterAt(ni) || (c + shifts[k]).GetCircleRadius() > g || !marks.FirstSightAt(ni)) continue;
+        if (grid.FilledAfterAt(ni) || RadiusAt(ni) > g || !marks.FirstSightAt(ni)) continue;
         int closed = 0;
         for (const std::ptrdiff_t t : step)
           if (grid.FilledAfterAt(static_cast<size_t>(static_cast<std::ptrdiff_t>(ni) + t))) ++closed;
@@ -273,14 +305,14 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
         if (closed >= 4) score -= 6.0 * (closed - 3);
       }
   }
-  for (const CellTransform& c : cells) {
-    const int r = c.GetCircleRadius();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int r = radius[i];
     score -= 2.0 * r;
     if (r >= g) score -= 40.0;
   }
   plan.score = score;
   plan.circles = circles;
-  for (const CellTransform& c : cells) plan.highestRing = std::max(plan.highestRing, c.GetCircleRadius());
+  for (size_t i = 0; i < cells.size(); ++i) plan.highestRing = std::max(plan.highestRing, radius[i]);
 }
 
 // A popup on screen is answered with its button; true while it shows.
@@ -367,9 +399,12 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
           Plan p;
           p.boardTurns = turns;
           p.column = at.X;
-          Evaluate(grid, deltas, at, bomb, *marks, p);
           // Fewer actions break ties.
-          p.score -= 0.01 * (std::abs(turns) + step + (o == 0 ? 0 : 1));
+          const double tie = 0.01 * (std::abs(turns) + step + (o == 0 ? 0 : 1));
+          // Only the best landing is wanted unless every one is: the rest need not be scored whole.
+          const double mustBeat = all ? -std::numeric_limits<double>::infinity() : best.score;
+          Evaluate(grid, deltas, at, bomb, *marks, tie, mustBeat, p);
+          p.score -= tie;
           if (all) {
             p.deltas = deltas;
             all->push_back(p);

@@ -99,6 +99,39 @@ TEST(AutoplayerTest, AnUnwatchedGameIsTheSameRun) {
   EXPECT_EQ(unwatched.won, watched.won);
 }
 
+// The bot's choice skips scoring landings that cannot win; it must be the first of the best of
+// all landings scored whole, on every piece of a played level.
+TEST(AutoplayerTest, TheChoiceIsTheBestOfAllLandings) {
+  const std::string text = ShippedLevelFileText();
+  GameTestScene scene(9);
+  engine::Ctx().resources.AddText("levels", text);
+  Assets::Scripts::Level::LevelProvider::SetActiveLevel(14);
+  scenes::GameSceneOptions options;
+  options.guidedTutorials = false;
+  scene.parts = scenes::BuildGameScene(*engine::Ctx().scenes.Current(), options);
+  GameController& c = *scene.parts.controller;
+  Autoplayer bot(c, scene.parts.bombs);
+  const engine::GameObject* checked = nullptr;
+  int pieces = 0;
+  for (int frame = 0; frame < 60 * 60 * 4 && !c.gameOver(); ++frame) {
+    if (c.m_activeShape && c.m_activeShape->gameObject() != checked) {
+      checked = c.m_activeShape->gameObject();
+      const Autoplayer::Plan chosen = bot.Choose();
+      const std::vector<Autoplayer::Plan> all = bot.Candidates();
+      ASSERT_FALSE(all.empty());
+      EXPECT_EQ(chosen.score, all.front().score) << "piece " << pieces;
+      EXPECT_EQ(chosen.boardTurns, all.front().boardTurns) << "piece " << pieces;
+      EXPECT_EQ(chosen.column, all.front().column) << "piece " << pieces;
+      EXPECT_EQ(chosen.deltas, all.front().deltas) << "piece " << pieces;
+      EXPECT_EQ(chosen.safe, all.front().safe) << "piece " << pieces;
+      ++pieces;
+    }
+    bot.Step();
+    scene.Frames(1);
+  }
+  EXPECT_GT(pieces, 10);
+}
+
 struct SkilledGame {
   bool won = false;
   int frames = 0, firstLandingFrame = -1, landings = 0, score = 0, mistakes = 0, lateTurns = 0;

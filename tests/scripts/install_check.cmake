@@ -38,6 +38,11 @@ cli_run(PROGRAM "${root}/bin/corefall" EXIT 2 ARGS --headless --level 5000 --fra
 cli_run(PROGRAM "${root}/bin/corefall" EXIT 0
         ARGS --level 2 --frames 30 --software --windowed 270x480 --screenshot shot.png)
 cli_check(EXISTS "${work}/run/shot.png" MESSAGE "the installed game saved no screenshot")
+# With a score server named, the moved game finds its client module from its own place (nothing
+# listens there: the boards stay on the device, with no error line).
+file(GLOB_RECURSE client_module "${root}/*/libcorefall-http.so")
+cli_check(client_module MESSAGE "the install has no score server client module")
+cli_run(PROGRAM "${root}/bin/corefall" EXIT 0 ENV COREFALL_SERVER=http://127.0.0.1:9 ARGS --headless --level 2 --frames 120)
 cli_run(PROGRAM "${root}/bin/corefall-sim" EXIT 0 ARGS --level 2 --games 2 --max-landings 200
         OUTPUT "^\\{\"level\":2,\"games\":2,\"wins\":[0-9]+,\"losses\":[0-9]+,")
 cli_run(PROGRAM "${root}/bin/corefall-sim" EXIT 0 ARGS --level all --games 1 --max-landings 40
