@@ -93,7 +93,9 @@ struct JournalReadResult {
 };
 JournalReadResult DecodeJournal(std::string_view bytes);
 
-// 64-bit FNV-1a of the level file text, the journal's level file hash.
+// 64-bit FNV-1a-style hash of the level file text, the journal's level file hash. Its offset basis
+// is a digit shorter than FNV's published one; stored journals and the score server hold its
+// values, so it stays as it is.
 uint64_t LevelFileHash(std::string_view text);
 using engine::Crc32;
 // A hash of the board's occupants: every occupied cell's coordinate, element type and lump.
