@@ -1,5 +1,6 @@
 // Collapse planning speed: removing the circle, the outer-neighbour table and the option search
-// (the synchronous part of a compression) on dense random boards, and on the slowest of 1,000.
+// (the synchronous part of a compression) on dense random boards, on the slowest of 1,000, and on
+// two fixed slow boards (seeds 673 and 973 of zone 8) for steady instruction counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -30,6 +30,10 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 # Coroutines hand over to each other by tail call (every current browser has them).
 add_compile_options(-fexceptions -mtail-call)
 add_link_options(-fexceptions -mtail-call)
+# Optimised across files at the link: the page's module is about 40 KB smaller gzipped and starts
+# a little faster.
+add_compile_options(-flto)
+add_link_options(-flto)
 
 # The page's fonts, cut to the characters the game's texts use (scripts/font_subset.py with
 # Debian's fontTools); cut again whenever a source or data file changes.

@@ -357,8 +357,9 @@ def main():
     if os.path.exists(first):
         with open(first) as f:
             ff = json.load(f)
-        rows.append(("browser first game frame", ff.get("game_ms"), "blank page", ff.get("blank_ms"), "ms",
-                     "no slower than the web peer"))
+        # Medians of several fresh loads of each, interleaved, in the same browser (web/test.mjs).
+        rows.append((f"browser first game frame (median of {ff.get('rounds', 1)} loads)", ff.get("game_ms"),
+                     "blank page", ff.get("blank_ms"), "ms", "no slower than the web peer"))
 
     print(f"{'figure':<50} {'corefall':>14}   {'peer':<18} {'peer value':>12} {'ratio':>7}   target")
     for fig, ours, peer, theirs, unit, target in rows:

@@ -202,6 +202,11 @@ async function toMap(page) {
 // The service worker's view of the page: active, in control, and what its caches hold.
 const workerOf = (page) => page.evaluate(async () => {
   const r = await Promise.race([navigator.serviceWorker.ready, new Promise((ok) => setTimeout(ok, 10000))]);
+  // Ready comes with an active worker that may still be activating (the page registers it only
+  // once the game is on screen).
+  if (r && r.active && r.active.state === "activating")
+    await Promise.race([new Promise((ok) => r.active.addEventListener("statechange", ok, { once: true })),
+                        new Promise((ok) => setTimeout(ok, 10000))]);
   if (!navigator.serviceWorker.controller)
     await Promise.race([new Promise((ok) => navigator.serviceWorker.addEventListener("controllerchange", ok, { once: true })),
                         new Promise((ok) => setTimeout(ok, 10000))]);
@@ -295,8 +300,10 @@ try {
   }
   check(offlineCopy <= SizeBudget, `the installed app with its icons is ${(offlineCopy / MiB).toFixed(2)} MiB gzipped (at most 3 MiB)`);
 
-  // A blank page from the same server, before and after the game's first visit: what any page costs
-  // this browser on this machine right now, to set the game's first frame beside.
+  // The first game frame beside a blank page's, each loaded afresh several times, interleaved (the
+  // machine's load drifts), medians taken. One load of each comes first and is not counted: it
+  // starts the browser's graphics and sound processes, which a phone's browser has running.
+  step("first frame");
   const blankFrame = async () => {
     const ctx = await browser.newContext(Phone);
     const p = await ctx.newPage();
@@ -305,19 +312,64 @@ try {
     await ctx.close();
     return ms;
   };
-  const blankBefore = await blankFrame();
+  // The steps of one load, from navigation start: the script and the module downloaded, the module
+  // compiled and instantiated (the game's main starts then), the first game frame.
+  const StepTimes = () => {
+    const t = (window.corefallSteps = {});
+    const mark = (name, make) => function () { return make.apply(this, arguments).then((x) => { t[name] = performance.now(); return x; }); };
+    if (WebAssembly.compileStreaming) WebAssembly.compileStreaming = mark("compiled", WebAssembly.compileStreaming);
+    WebAssembly.compile = mark("compiled", WebAssembly.compile);
+    WebAssembly.instantiate = mark("instantiated", WebAssembly.instantiate);
+  };
+  const gameFrame = async () => {
+    const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
+    await page.addInitScript(StepTimes);
+    const ready = await load(page, origin, watch);
+    const steps = await page.evaluate(() => {
+      const end = (f) => (performance.getEntriesByType("resource").find((e) => e.name.endsWith("/" + f)) || {}).responseEnd;
+      return { script: end("corefall.js"), module: end("corefall.wasm"), ...window.corefallSteps };
+    });
+    timingErrors.push(...watch.errors);
+    await context.close();
+    return { ...steps, ready };
+  };
+  const median = (xs) => {
+    const v = xs.filter((x) => typeof x === "number").sort((a, b) => a - b);
+    return v.length === 0 ? null : v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+  };
+  const timingErrors = [];
+  const warmUp = { blank: await blankFrame(), game: (await gameFrame()).ready };
+  const Rounds = 7;
+  const blanks = [], games = [];
+  for (let i = 0; i < Rounds; ++i) {
+    // Which goes first alternates, so that neither always follows the other.
+    if (i % 2) blanks.push(await blankFrame());
+    games.push(await gameFrame());
+    if (!(i % 2)) blanks.push(await blankFrame());
+  }
+  const gameMs = median(games.map((g) => g.ready)), blankMs = median(blanks);
+  const steps = Object.fromEntries(["script", "module", "compiled", "instantiated", "ready"].map((k) => [k, median(games.map((g) => g[k]))]));
+  const ms = (x) => (x == null ? "-" : x.toFixed(0));
+  console.log(`first game frame after ${ms(gameMs)} ms, a blank page's after ${ms(blankMs)} ms (medians of ${Rounds}; ` +
+              `the uncounted first loads: ${ms(warmUp.game)} and ${ms(warmUp.blank)} ms)`);
+  console.log(`     game loads ${games.map((g) => ms(g.ready)).join(" ")}; blank ${blanks.map(ms).join(" ")}`);
+  console.log(`     steps (medians, from navigation): script ${ms(steps.script)}, module downloaded ${ms(steps.module)}, ` +
+              `compiled ${ms(steps.compiled)}, instantiated and main started ${ms(steps.instantiated)}, first frame ${ms(steps.ready)} ms`);
+  mkdirSync(shotDir, { recursive: true });
+  writeFileSync(join(shotDir, "first-frame.json"), JSON.stringify({
+    game_ms: gameMs, blank_ms: blankMs, rounds: Rounds, game_loads_ms: games.map((g) => g.ready), blank_loads_ms: blanks,
+    steps_ms: steps, first_loads_ms: warmUp, gzip_bytes: total,
+  }));
+  // A figure to report, not a pass mark: a loaded machine must not fail the suite on timing.
+  console.log(`first game frame goal ${FirstFrameGoalMs} ms: ${gameMs < FirstFrameGoalMs ? "met" : "missed"}`);
+  check(timingErrors.length === 0, `no page error and no console error in the timed loads${timingErrors.length ? ": " + [...new Set(timingErrors)].join("; ") : ""}`);
 
   // First visit: main screen, map, level 2 played with fingers ------------------------------------------
   step("first visit");
   const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
   const cdp = await context.newCDPSession(page);
   const readyMs = await load(page, origin, watch);
-  const blankMs = (blankBefore + (await blankFrame())) / 2;
-  console.log(`first interactive frame after ${readyMs.toFixed(0)} ms; a blank page's first frame after ${blankMs.toFixed(0)} ms`);
-  mkdirSync(shotDir, { recursive: true });
-  writeFileSync(join(shotDir, "first-frame.json"), JSON.stringify({ game_ms: readyMs, blank_ms: blankMs, gzip_bytes: total }));
-  // A figure to report, not a pass mark: a loaded machine must not fail the suite on timing.
-  console.log(`first interactive frame goal ${FirstFrameGoalMs} ms: ${readyMs < FirstFrameGoalMs ? "met" : "missed"}`);
+  console.log(`first interactive frame of the first visit after ${readyMs.toFixed(0)} ms`);
   let s = await waitFor(page, "the main screen", (st) => st.scene === "main_screen" && st.buttons.length > 0);
   const box = await page.evaluate(() => {
     const r = document.getElementById("canvas").getBoundingClientRect();

@@ -104,7 +104,10 @@ bool App::Init() {
   }
   RegisterPictureNames(ctx.resources);
   art::RegisterArt(ctx.resources);
+#ifndef __EMSCRIPTEN__
+  // A page has the icons of its manifest.
   if (window_) SetWindowIcon();
+#endif
   const SetupResult setup = SetupGame(options_, extraScenes_);
   if (!setup.ok()) {
     std::fprintf(stderr, "corefall: %s\n", setup.error.c_str());
@@ -137,6 +140,14 @@ bool App::Frame() {
   if (!initialized_ || quit_) return false;
   if (options_.headless) return HeadlessFrame();
 
+  if (!soundsMade_ && stats_.drawn > 0) {
+    // The effects are synthesised in the frame after the first drawn one, where the player sees
+    // the game instead of an empty window (a browser shows a frame only once its frame function
+    // has returned). An effect of the very first frame is not heard.
+    sound::RegisterSounds(engine::Ctx().resources, true);
+    soundsMade_ = true;
+  }
+
   PollEvents();
   if (ShutdownRequested()) quit_ = true;
   UpdateScreen();
@@ -152,12 +163,6 @@ bool App::Frame() {
   if (DrawIfChanged(last) && options_.frameStats && stats_.frames > 1 && !(last && !options_.screenshot.empty()))
     stats_.drawnMs.push_back(
         static_cast<float>(1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - now) / SDL_GetPerformanceFrequency()));
-  if (!soundsMade_ && stats_.drawn > 0) {
-    // The effects are synthesised after the first frame is on screen, where the player sees the
-    // game instead of an empty window (an effect of the very first frame is not heard).
-    sound::RegisterSounds(engine::Ctx().resources, true);
-    soundsMade_ = true;
-  }
   WaitForNextFrame();
   if (last) quit_ = true;
   return !quit_;

@@ -193,7 +193,8 @@ Screenshot ReadScreenshot(const std::string& path) {
 
 TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
   engine::ScopedTestContext ctx;
-  const std::string shot = testing::TempDir() + "corefall_app_test.png";
+  // The temporary folder is shared with every other copy of the tests running on the machine.
+  const std::string shot = testing::TempDir() + "corefall_app_test_" + std::to_string(getpid()) + ".png";
   std::remove(shot.c_str());
   Options o;
   o.frames = 4;

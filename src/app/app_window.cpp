@@ -66,8 +66,13 @@ bool App::InitWindow() {
   }
   sdlVideo_ = true;
   const WindowSize size = WindowSizeForDisplay();
-  window_ = SDL_CreateWindow("corefall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifdef __EMSCRIPTEN__
+  // The page draws through WebGL: a window made for it at once is not made again by the renderer
+  // (each remake resizes the canvas, which costs a frame's time once it has its context).
+  flags |= SDL_WINDOW_OPENGL;
+#endif
+  window_ = SDL_CreateWindow("corefall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (!window_) {
     std::fprintf(stderr, "corefall: cannot open a window: %s\n", SDL_GetError());
     return false;

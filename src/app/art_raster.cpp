@@ -250,6 +250,29 @@ void ArtAtlas::Begin(int spriteGeneration) {
   ++frame_;
   written_.clear();
   cleared_ = false;
+  // Pictures that stay on screen can keep every page in use, and then a frame finds no page it may
+  // empty: before it starts, pages drawn from least recently are emptied until there is room for
+  // as many new pictures as the last frame asked for.
+  if (static_cast<int>(turnedPages_.size()) == MaxTurnedPages && currentTurnedPage_ >= 0) {
+    constexpr int64_t Page = int64_t{TurnedPageSize} * TurnedPageSize;
+    const TurnedPage& current = turnedPages_[currentTurnedPage_];
+    int64_t room = (TurnedPageSize - current.shelfY - current.shelfH) * int64_t{TurnedPageSize} +
+                   (TurnedPageSize - current.cursorX) * int64_t{current.shelfH};
+    for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
+      if (i != currentTurnedPage_ && turnedPages_[i].keys.empty()) room += Page;
+    // Shelves waste some of a page: ask for a third more.
+    while (room < turnedAsked_ + turnedAsked_ / 3) {
+      int victim = -1;
+      for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
+        if (i != currentTurnedPage_ && !turnedPages_[i].keys.empty() &&
+            (victim < 0 || turnedPages_[i].usedFrame < turnedPages_[victim].usedFrame))
+          victim = i;
+      if (victim < 0) break;
+      EmptyTurnedPage(victim);
+      room += Page;
+    }
+  }
+  turnedAsked_ = 0;
 }
 
 void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
@@ -455,11 +478,31 @@ size_t ArtAtlas::TurnedKeyHash::operator()(const TurnedKey& k) const {
   return static_cast<size_t>(h);
 }
 
-// Pages are filled in turn; when none has room, the oldest is emptied, unless a picture on it is
-// drawn this frame (its pixels are still to be copied).
+// The page drawn from least recently, of those not drawn from this frame (whose pixels are still to
+// be copied); -1 when every page is.
+int ArtAtlas::LeastRecentlyUsedTurnedPage() const {
+  int best = -1;
+  for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
+    if (turnedPages_[i].usedFrame < frame_ && (best < 0 || turnedPages_[i].usedFrame < turnedPages_[best].usedFrame))
+      best = i;
+  return best;
+}
+
+void ArtAtlas::EmptyTurnedPage(int index) {
+  TurnedPage& p = turnedPages_[index];
+  // Whatever showed its old pictures must be drawn again.
+  written_.push_back({p.texture, 0, 0, TurnedPageSize, TurnedPageSize});
+  for (const TurnedKey& k : p.keys) turned_.erase(k);
+  p.keys.clear();
+  p.shelfY = p.shelfH = p.cursorX = 0;
+}
+
+// Pages are filled one after the other (an emptied one first); when none has room, the one drawn
+// from least recently is emptied, if it is not drawn from this frame.
 bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
   constexpr int Size = TurnedPageSize;
   if (w + Gap > Size || h + Gap > Size) return false;
+  turnedAsked_ += int64_t{w + Gap} * (h + Gap);
   auto fits = [&](TurnedPage& p) {
     if (p.cursorX + w + Gap > Size) {
       p.shelfY += p.shelfH;
@@ -469,24 +512,23 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
     return p.shelfY + h + Gap <= Size;
   };
   if (currentTurnedPage_ < 0 || !fits(turnedPages_[currentTurnedPage_])) {
-    const int next = currentTurnedPage_ + 1;
-    if (next < MaxTurnedPages && next >= static_cast<int>(turnedPages_.size())) {
+    int spare = -1;
+    for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
+      if (i != currentTurnedPage_ && turnedPages_[i].keys.empty()) spare = i;
+    if (spare >= 0) {
+      currentTurnedPage_ = spare;
+    } else if (static_cast<int>(turnedPages_.size()) < MaxTurnedPages) {
       TurnedPage fresh;
       fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, Size, Size);
       if (!fresh.texture) return false;
       SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
       turnedPages_.push_back(std::move(fresh));
-      currentTurnedPage_ = next;
+      currentTurnedPage_ = static_cast<int>(turnedPages_.size()) - 1;
     } else {
-      const int oldest = next % static_cast<int>(turnedPages_.size());
-      TurnedPage& p = turnedPages_[oldest];
-      if (p.usedFrame == frame_) return false;
-      // Whatever showed its old pictures must be drawn again.
-      written_.push_back({p.texture, 0, 0, Size, Size});
-      for (const TurnedKey& k : p.keys) turned_.erase(k);
-      p.keys.clear();
-      p.shelfY = p.shelfH = p.cursorX = 0;
-      currentTurnedPage_ = oldest;
+      const int victim = LeastRecentlyUsedTurnedPage();
+      if (victim < 0) return false;
+      EmptyTurnedPage(victim);
+      currentTurnedPage_ = victim;
     }
   }
   TurnedPage& p = turnedPages_[currentTurnedPage_];

@@ -89,7 +89,7 @@ class ArtAtlas {
   // raster this frame, larger than a page, or every page holds pictures drawn this frame); the
   // caller draws it some other way. Valid until the next Begin.
   static constexpr int TurnedPageSize = 512;
-  static constexpr int MaxTurnedPages = 8;  // used in turn, the oldest page emptied for new pictures
+  static constexpr int MaxTurnedPages = 8;  // the one drawn from least recently emptied for new pictures
   const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint);
   // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
   // one picture of two `square`s across (a corner in each quarter), for straight copies.
@@ -147,6 +147,8 @@ class ArtAtlas {
     std::vector<uint32_t> argb;
   };
   bool AllocateTurned(int w, int h, int& page, int& x, int& y);
+  int LeastRecentlyUsedTurnedPage() const;
+  void EmptyTurnedPage(int index);
   // Stores the scratch image of `w` x `h` under `key`.
   const TurnedEntry* Place(const TurnedKey& key, int w, int h);
   void ClearTurned();
@@ -166,6 +168,7 @@ class ArtAtlas {
   std::unordered_map<TurnedKey, std::pair<TurnedEntry, int>, TurnedKeyHash> turned_;  // entry, page
   std::vector<TurnedPage> turnedPages_;
   int currentTurnedPage_ = -1;
+  int64_t turnedAsked_ = 0;   // pixels of the turned pictures made this frame
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
   int turnedResamples_ = 0;

@@ -2,7 +2,7 @@
 #include "app/level_text.h"
 
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "engine/bundled_files.h"
 #include "engine/context.h"
@@ -22,13 +22,16 @@ bool LoadLevelText(const Options& options, std::string* error) {
     return true;
   }
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
+  // Read in large blocks: a stream copied character by character costs tens of milliseconds of
+  // start-up in a browser.
+  std::string text;
+  char block[1 << 14];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+  if (!in.eof() || in.bad()) {
     if (error) *error = "cannot read level file " + path;
     return false;
   }
-  engine::Ctx().resources.AddText("levels", text.str());
+  engine::Ctx().resources.AddText("levels", std::move(text));
   return true;
 }
 

@@ -690,9 +690,13 @@ TEST_F(TurnedSoftwareFrame, TheTurnedCacheStaysBoundedWhileTheAngleSweeps) {
   EXPECT_EQ(steady, 5) << "one picture per angle off upright";
   Draw();
   EXPECT_EQ(renderer_->atlas().turnedResamples(), steady) << "unchanged angles are reused";
+  // Pieces that stay as they are between changes now and then: soon one lies on every page.
+  std::vector<GameObject*> still;
+  for (int i = 0; i < 8; ++i) still.push_back(SpriteAt(s, {-3.0f + i * 0.8f, 3.5f, 0}));
   const int frames = 600;
   for (int frame = 1; frame <= frames; ++frame) {
     const int made = renderer_->atlas().turnedResamples();
+    if (frame % 5 == 0) still[(frame / 5) % 8]->transform().localRotation = 7.0f + frame;
     for (int i = 0; i < 30; ++i) {
       pieces[i]->transform().localRotation = 60.0f * (i % 6) + frame * 1.5f;
       const float k = 1 + 0.004f * frame;  // slowly larger: every frame's pictures are new

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "engine/bundled_files.h"
 #include "engine/context.h"
@@ -32,8 +31,15 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
     // The page's fonts sit in its embedded file system, at the system's paths (cmake/web.cmake).
     if (fontData_[i].empty()) {
       const std::string path = "/usr/share/fonts/truetype/dejavu/" + std::string(FontNames[i].substr(6));
-      std::ifstream in(path, std::ios::binary);
-      fontFile_[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      // One read of the whole file: copied character by character it costs the page's start
+      // several milliseconds.
+      std::ifstream in(path, std::ios::binary | std::ios::ate);
+      const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+      if (size > 0) {
+        fontFile_[i].resize(static_cast<size_t>(size));
+        in.seekg(0);
+        if (!in.read(fontFile_[i].data(), size)) fontFile_[i].clear();
+      }
       fontData_[i] = std::string_view(fontFile_[i].data(), fontFile_[i].size());
     }
 #endif

@@ -516,7 +516,7 @@ void CollapseCalculator::Evaluate() {
   const bool reuse = tracked_ && worthKeeping && plain && plainLeaders_;
   if (tracked_) trackMisses_ = reuse ? 0 : trackMisses_ + 1;
   // After a few plans in a row that kept nothing, stop recording; try again now and then.
-  constexpr int kMissesBeforePause = 2, kPause = 32;
+  constexpr int kMissesBeforePause = 2, kPause = 64;
   bool track = true;
   if (trackMisses_ >= kMissesBeforePause) {
     track = ++untrackedRun_ >= kPause;
