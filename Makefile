@@ -79,7 +79,8 @@ web-deps: deps
 
 # build/web/: index.html, corefall.js, corefall.wasm (the level file and the fonts are inside), and
 # for the installable offline app: manifest.webmanifest, sw.js and the icons.
-# Built for size (-Os): the page's download is what a player waits for first.
+# Built for size (-Os, optimised across files at the link): the page's download is what a player
+# waits for first.
 web: web-deps
 	@mkdir -p build && deps=$$(sh scripts/web-deps.sh | tail -n 1) && \
 	export NODE_PATH=/usr/share/nodejs && \

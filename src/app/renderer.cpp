@@ -181,6 +181,7 @@ struct Renderer::Batch {
     it.indexEnd = static_cast<int>(indices.size());
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
     float minU = 1e30f, minV = 1e30f, maxU = -1e30f, maxV = -1e30f;
+    bool seen = false;  // anything not wholly transparent
     engine::DrawHasher h;
     h.Add(static_cast<const void*>(it.texture));
     for (int i = it.firstVertex; i < it.vertexEnd; ++i) {
@@ -197,6 +198,7 @@ struct Renderer::Batch {
       h.Add(v.position.y);
       h.Add(v.tex_coord.x);
       h.Add(v.tex_coord.y);
+      seen = seen || v.color.a > 0;
       uint32_t c;
       std::memcpy(&c, &v.color, sizeof c);
       h.Word(c);
@@ -208,8 +210,9 @@ struct Renderer::Batch {
     const int y0 = std::max(0, static_cast<int>(std::floor(minY)) - 1);
     const int x1 = std::min(width, static_cast<int>(std::ceil(maxX)) + 1);
     const int y1 = std::min(height, static_cast<int>(std::ceil(maxY)) + 1);
-    // Nothing on screen (or nothing drawn at all): no entry.
-    if (it.indexEnd == it.firstIndex || x1 <= x0 || y1 <= y0) {
+    // Nothing on screen (or nothing drawn at all, or only at zero alpha, which blends to nothing):
+    // no entry, and no damage where it fades or moves unseen.
+    if (it.indexEnd == it.firstIndex || x1 <= x0 || y1 <= y0 || !seen) {
       vertices.resize(static_cast<size_t>(it.firstVertex));
       indices.resize(static_cast<size_t>(it.firstIndex));
       items.pop_back();

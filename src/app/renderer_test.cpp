@@ -450,6 +450,7 @@ TEST_F(SoftwareFrame, OnlyWhatChangedIsDrawnAgain) {
        },
        {80, 150}, {10, 190}},
       {"it comes in front again", [&] { moving->transform().localPosition.z = -2; }, {80, 150}, {10, 10}},
+      {"it fades out", [&] { moving->GetComponent<engine::SpriteRenderer>()->color.a = 0; }, {80, 150}, {10, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -467,6 +468,10 @@ TEST_F(SoftwareFrame, OnlyWhatChangedIsDrawnAgain) {
     EXPECT_LT(renderer_->stats().damagedPixels, W * H / 2);
     EXPECT_TRUE(drawnWhole());
   }
+  // Unseen, it moves without drawing anything.
+  moving->transform().localPosition = {-1, 2, 0};
+  Draw();
+  EXPECT_TRUE(renderer_->damage().empty());
   renderer_->Invalidate();
   Draw();
   EXPECT_TRUE(renderer_->wholeFrame());

@@ -326,10 +326,14 @@ class LevelReader {
            "is outside the allowed range " + std::to_string(lo) + " to " + std::to_string(hi) + (why.empty() ? "" : " " + why));
     return v;
   }
-  static std::string CellRange() {
-    const std::string x = std::to_string(BoardStoreRadiusX), y = std::to_string(BoardStoreRadiusY);
-    return "(the board holds cells with X from -" + x + " to " + x + ", Y from -" + y + " to " + y + " and X+Y from -" + y +
-           " to " + y + ")";
+  // Made once: every cell of the file passes it along, for the message of a cell out of range.
+  static const std::string& CellRange() {
+    static const std::string text = [] {
+      const std::string x = std::to_string(BoardStoreRadiusX), y = std::to_string(BoardStoreRadiusY);
+      return "(the board holds cells with X from -" + x + " to " + x + ", Y from -" + y + " to " + y +
+             " and X+Y from -" + y + " to " + y + ")";
+    }();
+    return text;
   }
 
   template <class E, std::size_t N>
