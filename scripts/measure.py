@@ -137,9 +137,21 @@ def rss_mb(pid, field="VmRSS:"):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """CPU time of every thread, in nanoseconds where the kernel keeps it (the clock ticks of
+    /proc/PID/stat are 10 ms: a tenth of a percent over ten seconds, the size of the figure)."""
+    try:
+        total = 0
+        for t in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{t}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except FileNotFoundError:  # a thread that ended meanwhile
+                pass
+        return total / 1e9
+    except (FileNotFoundError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def run_and_sample(display, cmd, settle, window, private=None):
@@ -183,6 +195,8 @@ def fmt(v, unit):
         return "n/a"
     if unit == "MiB":
         return f"{v:.3f} {unit}"  # near the 1 MiB mark, 0.995 must not read as 1.00
+    if unit == "%":
+        return f"{v:.2f} {unit}"  # a target of 0.3 %
     return f"{v:.1f} {unit}" if abs(v) < 100 else f"{v:.0f} {unit}"
 
 
@@ -256,15 +270,25 @@ def main():
                          "(for comparison)"))
             rows.append(("  of it the process's own (RssAnon)", median(v_own), "ltris", median(peer_own), "MB", ""))
 
-        # CPU while paused in a level, beside the peers idle at their start screens.
+        # CPU while paused in a level, as the game starts and on each renderer, beside the peers
+        # idle at their start screens; the runs interleaved, medians.
         log("CPU while paused ...")
-        _, _, cpu = run_and_sample(display, [game, "--level", "3", "--debug-state", "paused"], 3, 8)
-        for n in ("quadrapassel", "ltris"):
-            if n in peers:
-                _, _, peer_cpu = run_and_sample(display, [peers[n]], 3, 8)
-                rows.append(("CPU while paused in a level", cpu, n + " idle", peer_cpu, "%", "under 0.3 %"))
-        if not peers:
-            rows.append(("CPU while paused in a level", cpu, "-", None, "%", "under 0.3 %"))
+        variants = (("", []), (", --renderer gl", ["--renderer", "gl"]),
+                    (", --renderer software", ["--renderer", "software"]))
+        paused = {name: [] for name, _ in variants}
+        peer_idle = {n: [] for n in ("quadrapassel", "ltris") if n in peers}
+        for _ in range(max(1, args.runs // 2)):
+            for name, flags in variants:
+                paused[name].append(run_and_sample(display, [game, "--level", "3", "--debug-state", "paused"] + flags,
+                                                   3, 10)[2])
+            for n in peer_idle:
+                peer_idle[n].append(run_and_sample(display, [peers[n]], 3, 10)[2])
+        for name, _ in variants:
+            for n, values in peer_idle.items():
+                rows.append(("CPU while paused in a level" + name, median(paused[name]), n + " idle", median(values),
+                             "%", "under 0.3 %"))
+            if not peer_idle:
+                rows.append(("CPU while paused in a level" + name, median(paused[name]), "-", None, "%", "under 0.3 %"))
 
         # The software renderer on a busy zone-8 level, played by the bot, beside the same run
         # through GL (under Xvfb, Mesa's software GL: a thread a core).

@@ -296,9 +296,14 @@ int App::IdleWaitMs() const {
   const engine::Context& c = engine::Ctx();
   if (framesSinceDraw_ < IdleAfterFrames || forceRedraw_ || options_.autoplay) return 0;
   if (input_.HasPending() || c.input.AnyHeld() || c.scenes.HasPendingLoad()) return 0;
+  // Sequences that wait on time, and whatever changes on screen by the clock alone, say when.
+  return SleepMs(c.clock.Time(), {c.sequences.NextTimedWait(), c.clock.NextWake()});
+}
+
+int App::SleepMs(double now, std::initializer_list<double> due) {
   double ms = MaxIdleWaitMs;
-  const double next = c.sequences.NextTimedWait();
-  if (next >= 0) ms = std::min(ms, (next - c.clock.Time()) * 1000.0);
+  for (const double at : due)
+    if (at >= 0) ms = std::min(ms, (at - now) * 1000.0);
   return ms >= 2 ? static_cast<int>(ms) : 0;
 }
 

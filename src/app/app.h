@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +70,11 @@ class App {
   // most this long at a time; the frames slept through run on waking (up to MaxFramesAfterIdle,
   // more than the longest sleep holds, so no game time is dropped).
   static constexpr int IdleAfterFrames = 10;
-  static constexpr int MaxIdleWaitMs = 250;
+  static constexpr int MaxIdleWaitMs = 1000;
+  // How long a sleep on input may last at `now`: up to the earliest of `due` (frame-clock times
+  // at which something happens; negative ones are none), at most MaxIdleWaitMs, and 0 when that
+  // is too short to be worth a sleep.
+  static int SleepMs(double now, std::initializer_list<double> due);
   static constexpr int MaxFramesAfterIdle = MaxIdleWaitMs * 60 / 1000 + 2;
   // Real time a continued run's catch-up may take of one shown frame in a window.
   static constexpr double CatchUpSliceSeconds = 0.012;

@@ -82,13 +82,33 @@ TEST(DueFrames, CountsWholeLogicFramesOfRealTime) {
     EXPECT_EQ(App::DueFrames(slept, f, carry, App::MaxFramesAfterIdle), App::MaxIdleWaitMs * 60 / 1000);
     EXPECT_GT(App::MaxFramesAfterIdle, App::MaxIdleWaitMs * 60 / 1000);
     carry = 0;
-    EXPECT_EQ(App::DueFrames(f, f, carry, App::MaxFramesAfterIdle), App::MaxFramesAfterIdle);
+    EXPECT_EQ(App::DueFrames(2 * f, f, carry, App::MaxFramesAfterIdle), App::MaxFramesAfterIdle);
   }
   // Over a long run the count follows real time exactly.
   uint64_t carry = 0;
   int total = 0;
   for (int i = 0; i < 1000; ++i) total += App::DueFrames(7'000, f, carry);
   EXPECT_EQ(total, 420);
+}
+
+TEST(SleepMs, SleepsUntilTheEarliestTimedEventAndNoLonger) {
+  struct Case {
+    double now;
+    std::vector<double> due;
+    int ms;
+  };
+  const std::vector<Case> cases = {
+      {5, {-1, -1}, App::MaxIdleWaitMs},  // nothing timed: the longest sleep
+      {5, {5.25, -1}, 250},               // a sequence's wait
+      {5, {5.25, 5.125}, 125},            // something on screen changes sooner
+      {5, {-1, 7}, App::MaxIdleWaitMs},   // later than the longest sleep
+      {5, {5.001, -1}, 0},                // too close to sleep for
+      {5, {4.5, 6}, 0},                   // already due
+  };
+  for (const Case& c : cases) {
+    const std::initializer_list<double> due = {c.due[0], c.due[1]};
+    EXPECT_EQ(App::SleepMs(c.now, due), c.ms) << c.due[0] << " " << c.due[1];
+  }
 }
 
 TEST(AppRun, HeadlessRunsTheAskedNumberOfLogicFrames) {

@@ -25,6 +25,11 @@ int MixVolume(float v) { return std::clamp(static_cast<int>(std::lround(v * MIX_
 constexpr float MusicGain = 12.0f;
 // Samples synthesised per refill when the converted audio runs short: about 190 ms ahead.
 constexpr size_t MusicBlock = 4096;
+// Device frames per mixer callback. Each callback wakes the audio thread, and a wake-up costs
+// more than mixing the music of that period, so halving their number (from 1024) is most of
+// what a paused game still spends on sound. An effect waits at most one period (46 ms, under
+// three frames) to be mixed in; 4096 frames would make that 93 ms, heard late after a tap.
+constexpr int DeviceFrames = 2048;
 }  // namespace
 
 // The playing track, shared between the game thread and the mixer's hook (the audio thread).
@@ -65,7 +70,7 @@ SdlAudio::SdlAudio() : feed_(std::make_unique<MusicFeed>()) {
     }
     ownsAudio_ = true;
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, DeviceFrames) != 0) {
     engine::Ctx().log.Error(std::string("No sound: ") + Mix_GetError());
     return;
   }
@@ -206,9 +211,12 @@ void SdlAudio::MusicFeed::FeedDirect(uint8_t* out, int len) {
   // As SDL converts float to 16 bits; whatever is not filled stays silent.
   const size_t give = std::min(frames, ready.size() - readyAt);
   auto* o = reinterpret_cast<int16_t*>(out);
-  for (size_t i = 0; i < give; ++i) {
-    const auto v = static_cast<int16_t>(std::clamp(ready[readyAt + i], -1.0f, 1.0f) * 32767.0f);
-    for (int c = 0; c < channels; ++c) *o++ = v;
+  const float* r = ready.data() + readyAt;
+  auto sample = [](float v) { return static_cast<int16_t>(std::clamp(v, -1.0f, 1.0f) * 32767.0f); };
+  if (channels == 2) {
+    for (size_t i = 0; i < give; ++i) o[2 * i] = o[2 * i + 1] = sample(r[i]);
+  } else {
+    for (size_t i = 0; i < give; ++i) o[i] = sample(r[i]);
   }
   readyAt += give;
   if (readyAt == ready.size()) {

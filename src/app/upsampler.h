@@ -32,22 +32,38 @@ class Upsampler2x {
 
   // Appends two output samples for each input sample to `out`, `Delay` input samples late.
   void Process(const float* in, size_t count, std::vector<float>& out) {
-    for (size_t i = 0; i < count; ++i) {
-      // The window holds the last 2 * Taps inputs; the sample Taps back is the centre.
-      std::copy(window_.begin() + 1, window_.end(), window_.begin());
-      window_.back() = in[i];
-      const float centre = window_[Taps - 1];
-      float between = 0;
-      for (int j = 0; j < Taps; ++j)
-        between += coef_[static_cast<size_t>(j)] * (window_[static_cast<size_t>(Taps - 1 - j)] + window_[static_cast<size_t>(Taps + j)]);
-      out.push_back(centre);
-      out.push_back(between);
+    while (count > 0) {
+      const size_t n = std::min(count, Chunk);
+      // x holds the last 2 * Taps - 1 inputs before this chunk, then the chunk: input i's window
+      // is x[i .. i + 2 * Taps - 1], its centre x[i + Taps - 1].
+      std::copy(in, in + n, x_.begin() + History);
+      // Tap by tap over the whole chunk (the same sums in the same order as sample by sample),
+      // so that the loop over the samples runs in vector registers.
+      std::fill(between_.begin(), between_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+      for (int j = 0; j < Taps; ++j) {
+        const float c = coef_[static_cast<size_t>(j)];
+        const float* lo = x_.data() + Taps - 1 - j;
+        const float* hi = x_.data() + Taps + j;
+        for (size_t i = 0; i < n; ++i) between_[i] += c * (lo[i] + hi[i]);
+      }
+      const size_t at = out.size();
+      out.resize(at + 2 * n);
+      for (size_t i = 0; i < n; ++i) {
+        out[at + 2 * i] = x_[i + Taps - 1];
+        out[at + 2 * i + 1] = between_[i];
+      }
+      std::copy(x_.begin() + static_cast<std::ptrdiff_t>(n), x_.begin() + static_cast<std::ptrdiff_t>(n + History), x_.begin());
+      in += n;
+      count -= n;
     }
   }
 
  private:
+  static constexpr size_t History = 2 * Taps - 1;
+  static constexpr size_t Chunk = 512;
   std::array<float, Taps> coef_{};
-  std::array<float, 2 * Taps> window_{};
+  std::array<float, History + Chunk> x_{};
+  std::array<float, Chunk> between_{};
 };
 
 }  // namespace app

@@ -21,11 +21,27 @@ class FrameClock {
   // True once the clock has reached `seconds` (within the tolerance).
   bool Reached(double seconds) const { return Time() + Tolerance >= seconds; }
 
-  void Advance(int64_t frames = 1) { frame_ += frames; }
-  void Reset() { frame_ = 0; }
+  void Advance(int64_t frames = 1) {
+    frame_ += frames;
+    wake_ = -1;
+  }
+  void Reset() {
+    frame_ = 0;
+    wake_ = -1;
+  }
+
+  // Something drawn changes by itself at `seconds` with no sequence waiting for it (a countdown's
+  // next digit, a delayed pop): a loop that sleeps while the screen stands still wakes by then.
+  // Asked for again every frame; each frame forgets what the last one asked.
+  void WakeBy(double seconds) {
+    if (wake_ < 0 || seconds < wake_) wake_ = seconds;
+  }
+  // The earliest wake asked for in this frame, or -1.
+  double NextWake() const { return wake_; }
 
  private:
   int64_t frame_ = 0;
+  double wake_ = -1;
 };
 
 // Ticks as in the game's stored dates: 100 ns units since 0001-01-01 00:00, local time.

@@ -256,6 +256,8 @@ void GameController::Update() {
     return;
   }
   touchController.TouchUpdate();
+  // A slow piece stands still between its steps: the loop may sleep, but not past the next step.
+  if (m_activeShape) engine::Ctx().clock.WakeBy(m_nextDownTime);
   if (Now() + engine::FrameClock::Tolerance < m_nextDownTime || !m_activeShape) return;
   if (!HasFlag(StateSettings, GameStateSettings::ShapeFalling)) return;
 

@@ -55,7 +55,11 @@ TEST_F(GameLoop, FirstShapeWaitsItsLevelsPauseThenStepsEveryInterval) {
   EXPECT_EQ(ShapeY(), GameController::ShapeStartY);
   Run(1);
   EXPECT_EQ(ShapeY(), GameController::ShapeStartY + 1);
-  Run(Frames(Interval()) - 1);
+  // Between its steps the piece stands still: a loop that sleeps meanwhile is woken for the step.
+  const double step = ctx->Time() + Interval();
+  Run(Frames(Interval()) / 2);
+  EXPECT_NEAR(ctx->clock.NextWake(), step, 1e-4);
+  Run(Frames(Interval()) - 1 - Frames(Interval()) / 2);
   EXPECT_EQ(ShapeY(), GameController::ShapeStartY + 1);
   Run(1);
   EXPECT_EQ(ShapeY(), GameController::ShapeStartY + 2);

@@ -96,6 +96,8 @@ void Animator::Play(const std::string& state) {
 
 void Animator::Update() {
   if (!state_) return;
+  // A state may hold still for a while and move again: no sleep while one plays.
+  engine::Ctx().clock.WakeBy(engine::Ctx().Time());
   time_ += engine::Ctx().clock.DeltaTime() * speed;
   Apply(std::min(time_, state_->duration));
   SpawnBursts(time_);

@@ -187,5 +187,11 @@ void SelfDestroy::StartTimer(int64_t countTime, float lifeTimeInSeconds) {
 }
 
 void SelfDestroy::Update() {
-  if (DestroyAt && engine::Ctx().wallClock->NowTicks() > *DestroyAt) engine::Destroy(gameObject());
+  if (!DestroyAt) return;
+  const int64_t now = engine::Ctx().wallClock->NowTicks();
+  if (now > *DestroyAt) {
+    engine::Destroy(gameObject());
+    return;
+  }
+  engine::Ctx().clock.WakeBy(engine::Ctx().Time() + static_cast<double>(*DestroyAt - now + 1) / engine::ticks::PerSecond);
 }

@@ -33,6 +33,8 @@ class StarPop : public engine::Component {
     // The popup's frame clock stands still for nobody: a popup shown at t0 pops at t0 + delay.
     if (startedAt < 0) startedAt = static_cast<float>(engine::Ctx().clock.Time());
     const float t = static_cast<float>(engine::Ctx().clock.Time()) - startedAt - delay;
+    // Until it pops the star stands still: the loop may sleep, but not past the pop.
+    if (t <= 0) engine::Ctx().clock.WakeBy(startedAt + delay);
     float k = 0;
     if (t > 0) k = t < 0.18f ? engine::mathf::EaseInOut(t / 0.18f) * 1.25f : 1.25f - 0.25f * engine::mathf::Clamp01((t - 0.18f) / 0.12f);
     rect->size = {size * k, size * k};

@@ -113,6 +113,36 @@ struct LevelMapTest : ::testing::Test {
   }
 };
 
+TEST_F(LevelMapTest, AtRestTheBadgesPulseTogetherInSteps) {
+  Open(6);
+  engine::Engine::RunFrame();  // the entries made by the first frame start
+  std::vector<engine::UiImage*> shades;
+  for (int id = 0; id < 6; ++id) shades.push_back(Entry(id)->Find("Header/LevelNumberShade")->GetComponent<engine::UiImage>());
+  std::vector<float> last;
+  int changes = 0;
+  float low = 1, high = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    // The loop may sleep until the next step, and no longer.
+    const double wake = ctx->clock.NextWake();
+    ASSERT_GT(wake, ctx->Time());
+    ASSERT_LE(wake, ctx->Time() + 1.0 / AnimatorDelay::StepsPerSecond + 1e-9);
+    engine::Engine::RunFrame();
+    std::vector<float> now;
+    for (auto* s : shades) now.push_back(s->color.a);
+    if (!last.empty() && now != last) {
+      ++changes;
+      for (size_t i = 0; i < now.size(); ++i) EXPECT_NE(now[i], last[i]) << "entry " << i << " steps with the others";
+    }
+    for (float a : now) low = std::min(low, a), high = std::max(high, a);
+    last = now;
+  }
+  // Two seconds: 40 steps of a pulse that still spans its range, instead of 120 redraws.
+  EXPECT_GE(changes, 38);
+  EXPECT_LE(changes, 40);
+  EXPECT_LT(low, 0.6f);
+  EXPECT_GT(high, 0.95f);
+}
+
 TEST_F(LevelMapTest, WithNoProgressOnlyTheFirstEntryIsOpen) {
   const LevelsGenerator& map = Open(6);
   ASSERT_EQ(map.built().entries.size(), 6u);  // the endless level is not on the map

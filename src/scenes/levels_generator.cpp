@@ -219,7 +219,8 @@ void AnimatorDelay::Start() {
 }
 
 float AnimatorDelay::ClipTime() const {
-  const double t = engine::Ctx().Time() - startedAt_ + m_waitForInSeconds;
+  const double step = std::floor(engine::Ctx().Time() * StepsPerSecond + engine::FrameClock::Tolerance) / StepsPerSecond;
+  const double t = step - startedAt_ + m_waitForInSeconds;
   return static_cast<float>(std::fmod(t, static_cast<double>(ClipLength)));
 }
 
@@ -229,6 +230,8 @@ void AnimatorDelay::Update() {
   if (!image) return;
   const float phase = ClipTime() / ClipLength;
   image->color.a = 0.55f + 0.45f * (0.5f + 0.5f * std::cos(2 * engine::mathf::Pi * phase));
+  const double now = engine::Ctx().Time();
+  engine::Ctx().clock.WakeBy((std::floor(now * StepsPerSecond + engine::FrameClock::Tolerance) + 1) / StepsPerSecond);
 }
 
 }  // namespace Assets::Scripts::LevelSelectScene

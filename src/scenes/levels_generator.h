@@ -96,13 +96,16 @@ class AnimatorDelay : public engine::Component {
  public:
   ENGINE_COMPONENT(AnimatorDelay)
   static constexpr float ClipLength = 2.4f;
+  // The shade's pulse moves this many times a second, all entries together (at most 3 % of
+  // opacity a step): a map at rest is drawn that often instead of every frame.
+  static constexpr int StepsPerSecond = 20;
   float m_waitForInSeconds = 1;
   std::string AnimationName = "LevelShade";
 
   void Start() override;
   void Update() override;
   const std::string& State() const { return state_; }
-  // Seconds into the clip now.
+  // Seconds into the clip at the pulse's current step.
   float ClipTime() const;
 
  private:

@@ -18,6 +18,7 @@ void NoticeBar::Update() {
   } else if (plate->activeSelf() && now >= hideAt_) {
     plate->SetActive(false);
   }
+  if (plate->activeSelf()) engine::Ctx().clock.WakeBy(hideAt_);
 }
 
 NoticeBar* BuildNoticeBar(engine::Scene& scene) {

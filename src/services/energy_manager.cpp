@@ -87,6 +87,14 @@ void EnergyManager::ExtractEnergy() {
   Store().Save();
 }
 
+std::optional<int64_t> EnergyManager::NextExtractionTicks() {
+  const float e = EnergyLeft();
+  if (e < 0 || e >= MaximumEnergyStorage) return std::nullopt;
+  int64_t then = 0;
+  if (!ParseTicks(Store().GetString(lastEnergyExtractionDateKey, ""), then)) return std::nullopt;
+  return then + engine::ticks::PerSecond;
+}
+
 TimeSpan EnergyManager::TimeTillNextFullEnergy() {
   const float e = EnergyLeft();
   if (e >= MaximumEnergyStorage || e <= 0) return TimeSpan::Zero();

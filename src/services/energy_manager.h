@@ -2,6 +2,8 @@
 // 4 on and refilled from the wall-clock time between two regeneration steps; rewarded videos,
 // shares and reviews add to it. The value and its dates live in the store.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/object.h"
@@ -36,6 +38,9 @@ class EnergyManager {
   static void LaunchEnergyCalculation();
   // One regeneration step from the time since the previous one.
   static void ExtractEnergy();
+  // Wall-clock ticks at which ExtractEnergy next changes the energy (a second after the last
+  // extraction), or nullopt while nothing regenerates.
+  static std::optional<int64_t> NextExtractionTicks();
   // Until the energy reaches its next whole unit; zero when full, empty or off.
   static TimeSpan TimeTillNextFullEnergy();
   static bool CanPlay();

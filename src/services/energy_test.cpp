@@ -248,6 +248,19 @@ TEST_F(EnergyTest, IndicatorAndCountdownScripts) {
   EXPECT_EQ(s->Find("Panel/Value")->GetComponent<engine::UiText>()->text, "7");
   EXPECT_EQ(s->Find("Timer")->GetComponent<engine::UiText>()->text, "+1:12");
   EXPECT_TRUE(ctx->store->HasKey(EnergyManager::lastEnergyExtractionDateKey));
+  // The loop may sleep while the countdown stands still, but it is woken for the next digit.
+  const auto& timer = s->Find("Timer")->GetComponent<engine::UiText>()->text;
+  for (const auto& [before, after] : {std::pair{"+1:12", "+1:11"}, {"+1:11", "+1:10"}, {"+1:10", "+1:09"}}) {
+    const double wait = ctx->clock.NextWake() - ctx->Time();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 1);
+    ctx.wallClock().AdvanceSeconds(wait - 0.01);
+    engine::Engine::RunFrame();
+    EXPECT_EQ(timer, before);
+    ctx.wallClock().AdvanceSeconds(0.02);
+    engine::Engine::RunFrame();
+    EXPECT_EQ(timer, after);
+  }
 
   SetEnergy(-1);
   engine::Engine::RunFrame();

@@ -1,6 +1,7 @@
 // Countdown, indicator, energy panel and the free energy offers.
 #include "services/energy_ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -36,7 +37,13 @@ std::string CountdownText(TimeSpan t) {
 
 void TimeToFillEnergy::Update() {
   EnergyManager::ExtractEnergy();
-  if (auto* text = gameObject()->GetComponent<engine::UiText>()) text->text = CountdownText(EnergyManager::TimeTillNextFullEnergy());
+  const TimeSpan left = EnergyManager::TimeTillNextFullEnergy();
+  if (auto* text = gameObject()->GetComponent<engine::UiText>()) text->text = CountdownText(left);
+  // The countdown moves when the energy is next extracted: the loop may sleep until then.
+  if (const auto next = EnergyManager::NextExtractionTicks()) {
+    const int64_t wait = std::max<int64_t>(0, *next - engine::Ctx().wallClock->NowTicks());
+    engine::Ctx().clock.WakeBy(engine::Ctx().Time() + static_cast<double>(wait) / engine::ticks::PerSecond);
+  }
 }
 
 void EnergyUpdater::Update() {

@@ -10,6 +10,7 @@
 namespace Assets::Scripts::Tutorial {
 
 void TutorialDemo::Update() {
+  if (controller) engine::Ctx().clock.WakeBy(m_nextAction);
   if (!controller || engine::Ctx().clock.Time() < m_nextAction) return;
   if (openPages) {
     openPages();
