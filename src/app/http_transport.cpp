@@ -1,5 +1,7 @@
 #include "app/http_transport.h"
 
+#include <SDL.h>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -109,6 +111,11 @@ void ThreadHttpTransport::Work() {
                                        r.body.size(), take, &response.body);
     }
     if (job.second) job.second(std::move(response));
+    // A still screen sleeps in SDL_WaitEventTimeout for up to a second: the answer wakes it, so
+    // what it brings (a board, a posted score) shows at once.
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
   }
   if (client) calls_.close(client);
 }
