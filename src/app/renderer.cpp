@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "engine/context.h"
 #include "engine/ui.h"
@@ -157,6 +156,20 @@ struct Renderer::Batch {
   std::vector<DrawnItem> items;
   bool open = false;
   ArtAtlas* atlas = nullptr;  // software renderer: where panels' corner pictures come from
+  // The size of the texture last asked about: a frame's quads come in runs of one texture.
+  SDL_Texture* sized = nullptr;
+  int sizedW = 0, sizedH = 0;
+  bool sizedOk = false;
+
+  bool TextureSize(SDL_Texture* t, int& w, int& h) {
+    if (t != sized || !sizedOk) {
+      sized = t;
+      sizedOk = t && SDL_QueryTexture(t, nullptr, nullptr, &sizedW, &sizedH) == 0;
+    }
+    w = sizedW;
+    h = sizedH;
+    return sizedOk;
+  }
 
   void Use(SDL_Texture* t) {
     if (software) {
@@ -227,9 +240,9 @@ struct Renderer::Batch {
   }
   // SDL turns such quads into copies itself, but only some of them, and then not always its fast
   // blit: an item that is one is sent as one.
-  void FindCopy(DrawnItem& it, float minX, float minY, float maxX, float maxY) const {
+  void FindCopy(DrawnItem& it, float minX, float minY, float maxX, float maxY) {
     int tw = 0, th = 0;
-    if (!it.texture || SDL_QueryTexture(it.texture, nullptr, nullptr, &tw, &th) != 0) return;
+    if (!TextureSize(it.texture, tw, th)) return;
     auto whole = [](float v) { return std::fabs(v - std::round(v)) < 0.001f; };
     if (!whole(minX) || !whole(minY) || !whole(maxX) || !whole(maxY) || maxX <= minX || maxY <= minY) return;
     const float su = (it.u1 - it.u0) / (maxX - minX), sv = (it.v1 - it.v0) / (maxY - minY);
@@ -272,7 +285,7 @@ struct Renderer::Batch {
     bool copy = false;
     if (software && upright && t) {
       int tw = 0, th = 0;
-      if (SDL_QueryTexture(t, nullptr, nullptr, &tw, &th) == 0) {
+      if (TextureSize(t, tw, th)) {
         const float rw = std::fabs(uv[1].x - uv[0].x) * static_cast<float>(tw);
         const float rh = std::fabs(uv[1].y - uv[2].y) * static_cast<float>(th);
         const float w = p[1].x - p[0].x, h = p[1].y - p[2].y;
@@ -301,7 +314,7 @@ struct Renderer::Batch {
   // picture placed on whole pixels at its own size (`whole`) runs along whole pixels too.
   void SplitLarge(SDL_Texture* t, int base, bool whole) {
     int tw = 0, th = 0;
-    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    TextureSize(t, tw, th);
     const SDL_Vertex q[4] = {vertices[base], vertices[base + 1], vertices[base + 2], vertices[base + 3]};
     auto cross = [](SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) {
       return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
@@ -562,9 +575,11 @@ struct Tiles {
   // Runs of dirty tiles along each row, grown downwards while the next row has the same run.
   std::vector<SDL_Rect> Rects() const {
     std::vector<SDL_Rect> out;
-    std::vector<int> open(static_cast<size_t>(cols) + 1, -1), openEnd(static_cast<size_t>(cols) + 1, -1);
+    std::vector<int> open(static_cast<size_t>(cols) + 1, -1), openEnd(open.size(), -1);
+    std::vector<int> next(open.size()), nextEnd(open.size());
     for (int ty = 0; ty < rows; ++ty) {
-      std::vector<int> next(open.size(), -1), nextEnd(open.size(), -1);
+      std::fill(next.begin(), next.end(), -1);
+      std::fill(nextEnd.begin(), nextEnd.end(), -1);
       for (int tx = 0; tx < cols;) {
         if (!dirty[static_cast<size_t>(ty) * cols + tx]) {
           ++tx;
@@ -584,8 +599,8 @@ struct Tiles {
         nextEnd[static_cast<size_t>(tx)] = end;
         tx = end;
       }
-      open = std::move(next);
-      openEnd = std::move(nextEnd);
+      open.swap(next);
+      openEnd.swap(nextEnd);
     }
     return out;
   }
@@ -597,20 +612,35 @@ struct Tiles {
 // before something it used to be drawn after (its place is drawn again in the new order).
 static void MarkDifferences(const std::vector<Renderer::DrawnItem>& before, const std::vector<Renderer::DrawnItem>& now,
                             Tiles& tiles) {
-  // The earlier items by signature, in their order; equal items pair off first to first.
-  std::unordered_map<uint64_t, std::vector<int>> old;
-  old.reserve(before.size());
-  for (int i = static_cast<int>(before.size()) - 1; i >= 0; --i) old[before[static_cast<size_t>(i)].signature].push_back(i);
+  // Equal items pair off first to first: both lists sorted by signature, then place, and merged.
+  auto bySignature = [](const std::vector<Renderer::DrawnItem>& list) {
+    std::vector<std::pair<uint64_t, int>> out(list.size());
+    for (size_t i = 0; i < list.size(); ++i) out[i] = {list[i].signature, static_cast<int>(i)};
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto old = bySignature(before), fresh = bySignature(now);
+  std::vector<int> pairedWith(now.size(), -1);
+  for (size_t i = 0, j = 0; i < old.size() && j < fresh.size();) {
+    if (old[i].first < fresh[j].first) {
+      ++i;
+    } else if (fresh[j].first < old[i].first) {
+      ++j;
+    } else {
+      pairedWith[static_cast<size_t>(fresh[j].second)] = old[i].second;
+      ++i;
+      ++j;
+    }
+  }
   std::vector<uint8_t> kept(before.size(), 0);
   int latest = -1;
-  for (const Renderer::DrawnItem& it : now) {
-    auto found = old.find(it.signature);
-    if (found == old.end() || found->second.empty()) {
+  for (size_t n = 0; n < now.size(); ++n) {
+    const Renderer::DrawnItem& it = now[n];
+    const int was = pairedWith[n];
+    if (was < 0) {
       tiles.Mark(it.bounds);
       continue;
     }
-    const int was = found->second.back();
-    found->second.pop_back();
     kept[static_cast<size_t>(was)] = 1;
     if (was < latest)
       tiles.Mark(it.bounds);
