@@ -76,6 +76,8 @@ class Component {
 template <class T>
 T* ComponentCast(Component* c) {
   if (!c) return nullptr;
+  // A final class has no subclasses: the exact type is the whole answer.
+  if constexpr (std::is_final_v<T>) return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
   struct Slot {
     const std::type_info* type;
     std::ptrdiff_t offset;  // NoCast: not a T
