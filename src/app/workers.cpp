@@ -56,6 +56,11 @@ Workers::~Workers() {
 bool Workers::Enter() { return !insidePart && running_.try_lock(); }
 
 void Workers::Run(int n, Call call, void* fn) {
+#if defined(__EMSCRIPTEN__)
+  // Never reached: a pool without threads runs every For inline.
+  for (int i = 0; i < n; ++i) call(fn, i);
+  running_.unlock();
+#else
   std::unique_lock<std::mutex> lock(mutex_);
   if (threads_.empty()) {
     threads_.reserve(static_cast<size_t>(count_ - 1));
@@ -77,6 +82,7 @@ void Workers::Run(int n, Call call, void* fn) {
   fn_ = nullptr;
   lock.unlock();
   running_.unlock();
+#endif
 }
 
 // Takes parts of `job` until none is left (a worker that wakes late may find a later job).
@@ -96,6 +102,7 @@ void Workers::Work(uint64_t job) {
 }
 
 void Workers::Loop() {
+#if !defined(__EMSCRIPTEN__)
   uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -106,6 +113,7 @@ void Workers::Loop() {
     Work(seen);
     lock.lock();
   }
+#endif
 }
 
 }  // namespace app
