@@ -572,8 +572,6 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
     // The same pixels as the upright raster (same art, size and scale), kept on this side.
     const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
     src.version = slot.version;
-    src.width = img.width;
-    src.height = img.height;
     const int bw = img.width + 2;
     src.argb.assign(static_cast<size_t>(bw) * (img.height + 2), 0);
     for (int yy = 0; yy < img.height; ++yy)
@@ -582,50 +580,24 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
         src.argb[static_cast<size_t>(yy + 1) * bw + xx + 1] =
             (uint32_t{q[3]} << 24) | (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
       }
+    src.view.argb = src.argb.data();
+    src.view.width = img.width;
+    src.view.height = img.height;
+    FindOpaqueBox(src.view);
   }
 
   // Each output pixel's centre, taken back through the turn and scale into the upright image, is
-  // sampled bilinearly (as a filtered GPU texture would be), in 16.16 fixed point along the row.
-  // Screen y grows downwards; the picture's y upwards.
+  // sampled bilinearly (as a filtered GPU texture would be).
   const float ex = (ppu.x < 0 ? -hx : hx) / up.half.x, ey = (ppu.y < 0 ? -hy : hy) / up.half.y;
-  const float mx = static_cast<float>(src.width) / (2 * up.half.x) / ex;
-  const float my = static_cast<float>(src.height) / (2 * up.half.y) / ey;
-  // Bordered texel space: texel i of the image has its centre at i + 1.
-  auto sx = [&](float ox, float oy) { return src.width / 2.0f + mx * (c * ox - sn * oy) + 0.5f; };
-  auto sy = [&](float ox, float oy) { return src.height / 2.0f + my * (sn * ox + c * oy) + 0.5f; };
-  constexpr float One = 65536;
-  const int32_t dux = static_cast<int32_t>(std::lround(mx * c * One)), dvx = static_cast<int32_t>(std::lround(my * sn * One));
-  const int bw = src.width + 2;
-  const uint32_t maxX = static_cast<uint32_t>(src.width), maxY = static_cast<uint32_t>(src.height);
-  const uint32_t* s = src.argb.data();
-  const bool tinted = !(tint == Tint{});
-  auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
-    const uint32_t rb = (((a & 0xff00ffu) * (256 - f) + (b & 0xff00ffu) * f) >> 8) & 0xff00ffu;
-    const uint32_t ag = (((a >> 8) & 0xff00ffu) * (256 - f) + ((b >> 8) & 0xff00ffu) * f) & 0xff00ff00u;
-    return rb | ag;
-  };
-  auto mul = [](uint32_t v, uint32_t t) {
-    const uint32_t p = v * t + 128;
-    return (p + (p >> 8)) >> 8;
-  };
-  scratch_.assign(static_cast<size_t>(w) * h, 0);
-  for (int yy = 0; yy < h; ++yy) {
-    const float oy = yy + 0.5f - h / 2.0f, ox = 0.5f - w / 2.0f;
-    int32_t u = static_cast<int32_t>(std::lround(sx(ox, oy) * One)), v = static_cast<int32_t>(std::lround(sy(ox, oy) * One));
-    uint32_t* out = &scratch_[static_cast<size_t>(yy) * w];
-    for (int xx = 0; xx < w; ++xx, u += dux, v += dvx) {
-      const int32_t x0 = u >> 16, y0 = v >> 16;
-      if (static_cast<uint32_t>(x0) > maxX || static_cast<uint32_t>(y0) > maxY) continue;
-      const uint32_t* r0 = s + static_cast<size_t>(y0) * bw + x0;
-      const uint32_t* r1 = r0 + bw;
-      const uint32_t fx = (static_cast<uint32_t>(u) >> 8) & 0xff, fy = (static_cast<uint32_t>(v) >> 8) & 0xff;
-      uint32_t p = lerp(lerp(r0[0], r0[1], fx), lerp(r1[0], r1[1], fx), fy);
-      if (tinted)
-        p = (mul(p >> 24, tint.a) << 24) | (mul((p >> 16) & 0xff, tint.r) << 16) | (mul((p >> 8) & 0xff, tint.g) << 8) |
-            mul(p & 0xff, tint.b);
-      out[xx] = p;
-    }
-  }
+  ResampleMap map;
+  map.width = w;
+  map.height = h;
+  map.cos = c;
+  map.sin = sn;
+  map.texelsX = static_cast<float>(src.view.width) / (2 * up.half.x) / ex;
+  map.texelsY = static_cast<float>(src.view.height) / (2 * up.half.y) / ey;
+  scratch_.resize(static_cast<size_t>(w) * h);
+  ResampleFast(src.view, map, tint, scratch_.data(), w);
   const TurnedEntry* entry = Place(key, w, h);
   if (entry) ++turnedResamples_;
   return entry;

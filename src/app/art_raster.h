@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/resampler.h"
 #include "engine/sprite.h"
 
 struct SDL_Renderer;
@@ -34,12 +35,6 @@ struct AtlasEntry {
   engine::Vector2 half;                  // half extent in picture units, pad included
   float pixelsPerUnit = 0;               // what it was rasterised at
   int width = 0, height = 0;             // pixels of the image, pad included
-};
-
-// A colour to multiply a picture's pixels by, 255 for one.
-struct Tint {
-  uint8_t r = 255, g = 255, b = 255, a = 255;
-  bool operator==(const Tint&) const = default;
 };
 
 // A picture as the software renderer shows it turned, scaled or mirrored: resampled from its upright
@@ -143,7 +138,7 @@ class ArtAtlas {
   // border of one pixel, so the sampler needs no edge cases.
   struct Source {
     int version = -1;
-    int width = 0, height = 0;  // without the border
+    ResampleSource view;  // the sizes without the border, and the box of what is not transparent
     std::vector<uint32_t> argb;
   };
   bool AllocateTurned(int w, int h, int& page, int& x, int& y);
