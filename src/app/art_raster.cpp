@@ -541,22 +541,35 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
   return true;
 }
 
-const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint) {
+const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint, bool moving) {
   auto slotIt = slots_.find(sprite.id);
   if (!renderer_ || slotIt == slots_.end() || slotIt->second.page < 0 || !slotIt->second.art) return nullptr;
   const Slot& slot = slotIt->second;
   const AtlasEntry& up = slot.entry;
   if (static_cast<int64_t>(up.width) * up.height > int64_t{TurnedPageSize} * TurnedPageSize) return nullptr;
   // Half extents on screen in eighths of a pixel, and the angle in steps that move the corner
-  // (the farthest point from the centre) by at most an eighth of a pixel either way.
-  const int qx = static_cast<int>(std::lround(up.half.x * std::fabs(ppu.x) * 8));
-  const int qy = static_cast<int>(std::lround(up.half.y * std::fabs(ppu.y) * 8));
-  if (qx == 0 || qy == 0 || !std::isfinite(degrees)) return nullptr;
+  // (the farthest point from the centre) by at most an eighth of a pixel either way. A picture in
+  // motion is made on a grid four times coarser in size and twice in angle (its edge off by at most
+  // half a pixel in all, which motion hides), so that frames and neighbours in a burst share more.
+  const float ex0 = up.half.x * std::fabs(ppu.x), ey0 = up.half.y * std::fabs(ppu.y);
+  if (!std::isfinite(degrees) || !std::isfinite(ex0) || !std::isfinite(ey0)) return nullptr;
+  int qx = static_cast<int>(std::lround(ex0 * 8)), qy = static_cast<int>(std::lround(ey0 * 8));
+  if (moving) {
+    const int cx = static_cast<int>(std::lround(ex0 * 2)) * 4, cy = static_cast<int>(std::lround(ey0 * 2)) * 4;
+    if (cx > 0 && cy > 0) {
+      qx = cx;
+      qy = cy;
+    }
+  }
+  if (qx == 0 || qy == 0) return nullptr;
   const float hx = qx / 8.0f, hy = qy / 8.0f;
-  const int steps = std::max(8, static_cast<int>(std::ceil(2 * engine::mathf::Pi * std::hypot(hx, hy) / 0.25f)));
+  // The angle is kept in fine steps; a coarse one is every other fine one.
+  const int coarse = std::max(4, static_cast<int>(std::ceil(2 * engine::mathf::Pi * std::hypot(hx, hy) / 0.5f)));
+  const int steps = 2 * coarse;
   float turns = std::fmod(degrees / 360.0f, 1.0f);
   if (turns < 0) turns += 1;
-  const int angle = static_cast<int>(std::lround(turns * steps)) % steps;
+  const int angle = moving ? 2 * (static_cast<int>(std::lround(turns * coarse)) % coarse)
+                           : static_cast<int>(std::lround(turns * steps)) % steps;
   TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, tint};
   if (auto it = turned_.find(key); it != turned_.end()) {
     turnedPages_[it->second.second].usedFrame = frame_;

@@ -80,12 +80,14 @@ class ArtAtlas {
 
   // Software renderer: `sprite` turned by `degrees` (counter-clockwise) and shown at `pixelsPerUnit`
   // along its own x and y (negative: mirrored), tinted. The angle and size are quantised so that
-  // the picture's edge moves less than a quarter pixel. Null when it cannot be made (no upright
+  // the picture's edge moves less than a quarter pixel, or half a pixel for a picture `moving`
+  // (turning or changing size since the last frame). Null when it cannot be made (no upright
   // raster this frame, larger than a page, or every page holds pictures drawn this frame); the
   // caller draws it some other way. Valid until the next Begin.
   static constexpr int TurnedPageSize = 512;
   static constexpr int MaxTurnedPages = 8;  // the one drawn from least recently emptied for new pictures
-  const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint);
+  const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint,
+                            bool moving = false);
   // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
   // one picture of two `square`s across (a corner in each quarter), for straight copies.
   const TurnedEntry* Corners(float radius, int square, Tint colour);

@@ -621,9 +621,13 @@ TEST_F(TurnedSoftwareFrame, ATurnedPictureMatchesTheArtDrawnAtItsTurnAndTheTrian
     o->transform().localScale = {c.scale.x, c.scale.y, 1};
     r->color = c.tint;
     const int before = renderer_->atlas().turnedResamples();
+    // The frame after a change shows the picture in motion, on the coarser grid; the next one,
+    // still, exactly: that one is compared.
+    Draw();
     renderer_->Invalidate();  // the triangles below drew over the kept frame
     Draw();
-    EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << "drawn as a resampled copy";
+    EXPECT_GE(renderer_->atlas().turnedResamples(), before + 1) << "drawn as a resampled copy";
+    EXPECT_LE(renderer_->atlas().turnedResamples(), before + 2);
     const std::vector<uint8_t> copied = Pixels();
 
     // The art itself turned and scaled, rasterised over black at the same place.
@@ -680,6 +684,40 @@ TEST_F(TurnedSoftwareFrame, ATurnedPictureMatchesTheArtDrawnAtItsTurnAndTheTrian
     const auto vsTriangles = compare(triangles);
     EXPECT_LT(vsTriangles[2], 35) << "blurred mean against the triangle-drawn picture";
   }
+}
+
+// A board turning or an explosion spinning: pictures in motion are made on a coarser grid, so a
+// burst of nearly equal angles shares pictures; once still, each is made exactly again, and the
+// frame is the one a renderer that saw only the still board draws.
+TEST_F(TurnedSoftwareFrame, PicturesInMotionShareACoarserGridAndStillOnesAreExact) {
+  const engine::Sprite* s = AddMarkedPicture();
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 40; ++i) pieces.push_back(SpriteAt(s, {-2.0f + (i % 8) * 0.5f, -2.0f + (i / 8) * 1.0f, 0}));
+  // Angles 0.2 degrees apart over 8: a few steps of the fine grid, half as many of the coarse one.
+  auto turn = [&](float by) {
+    for (int i = 0; i < 40; ++i) pieces[i]->transform().localRotation = 20 + by + 0.2f * i;
+  };
+  auto made = [&](auto draw) {
+    const int before = renderer_->atlas().turnedResamples();
+    draw();
+    return renderer_->atlas().turnedResamples() - before;
+  };
+  turn(0);
+  const int still = made([&] { Draw(); });
+  turn(3);
+  const int moving = made([&] { Draw(); });
+  EXPECT_GE(still, 4);
+  EXPECT_LT(moving, still) << "in motion, nearly equal angles share a picture";
+  EXPECT_GE(made([&] { Draw(); }), 1) << "the still frame's pictures are made exactly";
+  renderer_->Invalidate();
+  EXPECT_EQ(made([&] { Draw(); }), 0);
+  const std::vector<uint8_t> shown = Pixels();
+  Renderer fresh(sdl_);
+  fresh.Draw(engine::Engine::LiveScenes());
+  EXPECT_EQ(Pixels(), shown) << "a still board is drawn as if it had never moved";
+  for (GameObject* p : pieces) p->GetComponent<engine::SpriteRenderer>()->color = Color::White().WithAlpha(0);
+  turn(5);
+  EXPECT_EQ(made([&] { Draw(); }), 0) << "pictures faded out make nothing";
 }
 
 // Angles and sizes change every frame in a board turn or an explosion: the turned pictures stay
