@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/workers.h"
 #include "engine/context.h"
 
 namespace app {
@@ -215,7 +216,7 @@ constexpr int Pad = 2;
 constexpr int Gap = 1;
 }  // namespace
 
-ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer) {
+ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer), workers_(&Workers::Shared()) {
   SDL_RendererInfo info;
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
     if (info.max_texture_width > 0)
@@ -236,6 +237,8 @@ void ArtAtlas::Clear() {
 }
 
 void ArtAtlas::ClearTurned() {
+  pending_.clear();
+  pendingPixels_ = 0;
   for (TurnedPage& p : turnedPages_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   turnedPages_.clear();
@@ -245,6 +248,7 @@ void ArtAtlas::ClearTurned() {
 }
 
 void ArtAtlas::Begin(int spriteGeneration) {
+  FinishTurned();
   generation_ = spriteGeneration;
   wanted_.clear();
   ++frame_;
@@ -609,19 +613,60 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   map.sin = sn;
   map.texelsX = static_cast<float>(src.view.width) / (2 * up.half.x) / ex;
   map.texelsY = static_cast<float>(src.view.height) / (2 * up.half.y) / ey;
-  scratch_.resize(static_cast<size_t>(w) * h);
-  ResampleFast(src.view, map, tint, scratch_.data(), w);
-  const TurnedEntry* entry = Place(key, w, h);
-  if (entry) ++turnedResamples_;
+  // Its place is taken now, in drawing order; its pixels are made with the frame's others.
+  SDL_Rect rect;
+  const TurnedEntry* entry = Place(key, w, h, rect);
+  if (!entry) return nullptr;
+  pending_.push_back({src.view, map, tint, entry->texture, rect, pendingPixels_, key});
+  pendingPixels_ += static_cast<size_t>(w) * h;
+  ++turnedResamples_;
   return entry;
 }
 
-const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h) {
+void ArtAtlas::SetResampling(Workers& workers, bool plain) {
+  FinishTurned();
+  workers_ = &workers;
+  plainResampler_ = plain;
+}
+
+void ArtAtlas::FinishTurned() {
+  if (pending_.empty()) return;
+  if (pixels_.size() < pendingPixels_) pixels_.resize(pendingPixels_);
+  // Parts of about the same work: small pictures whole, large ones in bands of rows.
+  constexpr int PartPixels = 8192;
+  parts_.clear();
+  for (int j = 0; j < static_cast<int>(pending_.size()); ++j) {
+    const ResampleMap& m = pending_[static_cast<size_t>(j)].map;
+    const int rows = plainResampler_ ? m.height : std::max(1, PartPixels / std::max(1, m.width));
+    for (int r = 0; r < m.height; r += rows) parts_.push_back({j, r, std::min(m.height, r + rows)});
+  }
+  uint32_t* pixels = pixels_.data();
+  workers_->For(static_cast<int>(parts_.size()), [&](int i) {
+    const Part& part = parts_[static_cast<size_t>(i)];
+    const Pending& job = pending_[static_cast<size_t>(part.job)];
+    uint32_t* out = pixels + job.offset;
+    if (plainResampler_)
+      ResamplePlain(job.source, job.map, job.tint, out, job.map.width);
+    else
+      ResampleFastRows(job.source, job.map, job.tint, out, job.map.width, part.row0, part.row1);
+  });
+  for (const Pending& job : pending_)
+    if (SDL_UpdateTexture(job.texture, &job.rect, pixels + job.offset, job.rect.w * 4) != 0) {
+      // Its place shows whatever was there: forgotten, and drawn again next frame.
+      if (!warnedTurned_) engine::Ctx().log.Error(std::string("A turned picture could not be stored: ") + SDL_GetError());
+      warnedTurned_ = true;
+      turned_.erase(job.key);
+      written_.push_back({job.texture, job.rect.x, job.rect.y, job.rect.w, job.rect.h});
+    }
+  pending_.clear();
+  pendingPixels_ = 0;
+}
+
+const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h, SDL_Rect& rect) {
   int page = 0, px = 0, py = 0;
   if (!AllocateTurned(w, h, page, px, py)) return nullptr;
   TurnedPage& tp = turnedPages_[page];
-  const SDL_Rect rect{px, py, w, h};
-  if (SDL_UpdateTexture(tp.texture, &rect, scratch_.data(), w * 4) != 0) return nullptr;
+  rect = {px, py, w, h};
   tp.usedFrame = frame_;
   tp.keys.push_back(key);
   constexpr float Size = TurnedPageSize;
@@ -657,7 +702,10 @@ const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
       scratch_[static_cast<size_t>(w - 1 - j) * w + i] = v;
       scratch_[static_cast<size_t>(w - 1 - j) * w + (w - 1 - i)] = v;
     }
-  return Place(key, w, w);
+  SDL_Rect rect;
+  const TurnedEntry* entry = Place(key, w, w, rect);
+  if (!entry || SDL_UpdateTexture(entry->texture, &rect, scratch_.data(), w * 4) != 0) return nullptr;
+  return entry;
 }
 
 }  // namespace app

@@ -10,10 +10,14 @@
 #include "app/resampler.h"
 #include "engine/sprite.h"
 
+#include <SDL_rect.h>
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace app {
+
+class Workers;
 
 // RGBA bytes in memory order, straight (not premultiplied) alpha, rows top to bottom.
 struct Image {
@@ -91,6 +95,13 @@ class ArtAtlas {
   // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
   // one picture of two `square`s across (a corner in each quarter), for straight copies.
   const TurnedEntry* Corners(float radius, int square, Tint colour);
+  // The pixels of the turned pictures Turned returned since the last call: all made at once, on
+  // the workers, before the frame is drawn (the places were taken in drawing order, so the frame
+  // is the same whatever the number of threads). Begin calls it too.
+  void FinishTurned();
+  // How turned pictures are made: on `workers` (the shared pool unless set), by the fast
+  // resampler or the plain loop (the tests compare them).
+  void SetResampling(Workers& workers, bool plain);
   int turnedResamples() const { return turnedResamples_; }
   int turnedPages() const { return static_cast<int>(turnedPages_.size()); }
   size_t turnedEntries() const { return turned_.size(); }
@@ -146,8 +157,9 @@ class ArtAtlas {
   bool AllocateTurned(int w, int h, int& page, int& x, int& y);
   int LeastRecentlyUsedTurnedPage() const;
   void EmptyTurnedPage(int index);
-  // Stores the scratch image of `w` x `h` under `key`.
-  const TurnedEntry* Place(const TurnedKey& key, int w, int h);
+  // Takes room for a picture of `w` x `h` under `key` (`rect` on its page), its pixels still to
+  // be written.
+  const TurnedEntry* Place(const TurnedKey& key, int w, int h, SDL_Rect& rect);
   void ClearTurned();
 
   SDL_Renderer* renderer_;
@@ -169,6 +181,26 @@ class ArtAtlas {
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
   int turnedResamples_ = 0;
+  // Turned pictures placed but not yet made, their pixels at `offset` in pixels_.
+  struct Pending {
+    ResampleSource source;
+    ResampleMap map;
+    Tint tint;
+    SDL_Texture* texture;
+    SDL_Rect rect;
+    size_t offset;
+    TurnedKey key;
+  };
+  std::vector<Pending> pending_;
+  size_t pendingPixels_ = 0;
+  std::vector<uint32_t> pixels_;
+  struct Part {
+    int job, row0, row1;
+  };
+  std::vector<Part> parts_;
+  Workers* workers_;
+  bool plainResampler_ = false;
+  bool warnedTurned_ = false;
 };
 
 }  // namespace app

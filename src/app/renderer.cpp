@@ -682,6 +682,7 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   DrawItems(items, end, items.size(), batch);
   DrawUi(scenes, batch);
   batch.Flush();
+  atlas_.FinishTurned();
   stats_.items = static_cast<int>(layer.items.size() + batch.items.size());
 
   uint32_t background;

@@ -153,6 +153,11 @@ void ResamplePlain(const ResampleSource& src, const ResampleMap& map, Tint tint,
 }
 
 void ResampleFast(const ResampleSource& src, const ResampleMap& map, Tint tint, uint32_t* out, int stride) {
+  ResampleFastRows(src, map, tint, out, stride, 0, map.height);
+}
+
+void ResampleFastRows(const ResampleSource& src, const ResampleMap& map, Tint tint, uint32_t* out, int stride,
+                      int rowBegin, int rowEnd) {
   const Stepper step(src, map);
   const int bw = src.width + 2;
   const bool tinted = !(tint == Tint{});
@@ -163,7 +168,7 @@ void ResampleFast(const ResampleSource& src, const ResampleMap& map, Tint tint, 
 #if defined(__SSE2__)
   const __m128i tintv = _mm_set_epi16(tint.a, tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b);
 #endif
-  for (int yy = 0; yy < map.height; ++yy) {
+  for (int yy = std::max(0, rowBegin); yy < std::min(map.height, rowEnd); ++yy) {
     const Row r = step.At(yy);
     uint32_t* o = out + static_cast<std::ptrdiff_t>(yy) * stride;
     int64_t first = 0, end = map.width;

@@ -38,5 +38,9 @@ void FindOpaqueBox(ResampleSource& source);
 // elsewhere. Both give the same words.
 void ResamplePlain(const ResampleSource& source, const ResampleMap& map, Tint tint, uint32_t* out, int stride);
 void ResampleFast(const ResampleSource& source, const ResampleMap& map, Tint tint, uint32_t* out, int stride);
+// Only the output's rows [rowBegin, rowEnd), `out` still pointing at row 0: parts of one picture
+// made apart give the same words as the whole.
+void ResampleFastRows(const ResampleSource& source, const ResampleMap& map, Tint tint, uint32_t* out, int stride,
+                      int rowBegin, int rowEnd);
 
 }  // namespace app
