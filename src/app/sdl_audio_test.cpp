@@ -97,6 +97,13 @@ TEST(SdlAudio, TheHookPlaysTheTracksSamplesInBothChannels) {
   engine::AudioClip clip;
   clip.path = music::ClipPath(track.name);
   clip.duration = track.seconds;
+  // The test plays the hook itself: the device's own thread is held, or it would take samples
+  // from the same stream meanwhile. The mixer's device is the one that plays.
+  SDL_AudioDeviceID device = 0;
+  for (SDL_AudioDeviceID id = 1; id < 64 && !device; ++id)
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device = id;
+  ASSERT_NE(device, 0u);
+  SDL_PauseAudioDevice(device, 1);
   // Full volume on the music channel: the samples come through unscaled.
   audio.PlayMusic(clip, 1.0f);
 
@@ -108,6 +115,7 @@ TEST(SdlAudio, TheHookPlaysTheTracksSamplesInBothChannels) {
     at += n;
   }
   audio.StopMusic();
+  SDL_PauseAudioDevice(device, 0);
 
   auto stream = music::Stream::Open(track.name);
   std::vector<float> in(Frames / 2), doubled;
