@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -737,6 +738,37 @@ TEST_F(TurnedSoftwareFrame, ThreadsAndTheFastResamplerDrawThePlainLoopsFrame) {
   }
   SDL_DestroyRenderer(plainSdl);
   SDL_FreeSurface(plainSurface);
+}
+
+// The zone turned with the board is larger than a page: it gets a texture of its own, reused from
+// frame to frame while it zooms, and every frame equals the same frames drawn whole.
+TEST_F(TurnedSoftwareFrame, APictureLargerThanAPageIsACopyOfItsOwnWhileItZooms) {
+  const engine::Sprite* s = AddMarkedPicture();
+  GameObject* big = SpriteAt(s, {0.3f, -0.2f, 0});
+  SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(wholeSurface, nullptr);
+  SDL_Renderer* wholeSdl = SDL_CreateSoftwareRenderer(wholeSurface);
+  ASSERT_NE(wholeSdl, nullptr);
+  {
+    Renderer whole(wholeSdl);
+    for (int frame = 0; frame < 6; ++frame) {
+      // 16 pixels a unit: 640 x 480 and more, turned.
+      const float k = 25 + 0.7f * frame;
+      big->transform().localScale = {k, k, 1};
+      big->transform().localRotation = 60 + 2.0f * frame;
+      const int before = renderer_->atlas().turnedResamples();
+      Draw();
+      whole.Invalidate();
+      whole.Draw(engine::Engine::LiveScenes());
+      EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << "frame " << frame;
+      EXPECT_EQ(renderer_->stats().copies, 1) << "frame " << frame;
+      EXPECT_EQ(std::memcmp(surface_->pixels, wholeSurface->pixels, static_cast<size_t>(surface_->pitch) * H), 0)
+          << "frame " << frame;
+    }
+    EXPECT_LE(renderer_->atlas().turnedPages(), 1);
+  }
+  SDL_DestroyRenderer(wholeSdl);
+  SDL_FreeSurface(wholeSurface);
 }
 
 // A board turning or an explosion spinning: pictures in motion are made on a coarser grid, so a
