@@ -297,6 +297,36 @@ TEST_F(SoftwareFrame, TextIsDrawnAndItsTexturesAreReused) {
   EXPECT_LT(renderer_->texts().created() - made, 25);
 }
 
+// A text between two of the cache's size steps is drawn scaled from the nearer one while its size
+// changes; once its size holds it is made at that size and goes out as a straight copy.
+TEST_F(SoftwareFrame, AStillTextBetweenSizeStepsIsMadeAtItsSizeAndCopied) {
+  GameObject* o = scene_->CreateObject("score");
+  o->AddComponent<engine::UiRect>()->size = {1080, 400};
+  auto* t = o->AddComponent<engine::UiText>();
+  t->text = "1250";
+  t->fontSize = 397;  // 44.1 pixels: off the steps (42.8, 45.4)
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 0) << "first seen: scaled from a step";
+  const int made = renderer_->texts().created();
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1) << "still: a copy";
+  EXPECT_EQ(renderer_->texts().created(), made + 1);
+  int lit = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) lit += Px(x, y)[0] > 128;
+  EXPECT_GT(lit, 200);
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1);
+  EXPECT_EQ(renderer_->texts().created(), made + 1) << "made once";
+  // Growing every frame, it stays on the steps: a few textures, not one a frame.
+  for (int i = 0; i < 40; ++i) {
+    t->fontSize = 397 + 6.0f * i;
+    Draw();
+  }
+  EXPECT_LT(renderer_->texts().created() - made, 12);
+}
+
 TEST_F(SoftwareFrame, AWordTooWideForItsBoxShrinksInsteadOfBreaking) {
   GameObject* o = scene_->CreateObject("label");
   auto* r = o->AddComponent<engine::UiRect>();
