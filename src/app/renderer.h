@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <SDL_render.h>
@@ -132,6 +133,12 @@ class Renderer {
   bool redrawWhole_ = true;
   bool whole_ = true;
   std::vector<SDL_Rect> damage_;
+  // The turn and scale each turned picture was drawn at, this frame and the last.
+  struct Pose {
+    float rotation = 0, x = 0, y = 0;
+    bool operator==(const Pose&) const = default;
+  };
+  std::unordered_map<const engine::SpriteRenderer*, Pose> poses_, lastPoses_;
   std::vector<SDL_Vertex> scratchVertices_;
   std::vector<int> scratchIndices_;
 };

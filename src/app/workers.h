@@ -1,0 +1,61 @@
+// A small pool of threads that share out the parts of one job (a frame's bands of rows), the
+// calling thread taking parts too.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace app {
+
+class Workers {
+ public:
+  // The pool the game shares: one thread per core this process may run on, at most MaxThreads,
+  // the caller counted. Without threads (the browser build) or on one core, everything runs inline.
+  static Workers& Shared();
+  static constexpr int MaxThreads = 4;
+
+  // `threads` threads run a For, the caller included (1: inline). None is started before the
+  // first For that needs it.
+  explicit Workers(int threads);
+  ~Workers();
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  int count() const { return count_; }
+
+  // Runs fn(0) .. fn(n - 1), on the workers and the calling thread, in no set order; returns once
+  // every call has returned. A For inside a For's part, or from a second thread while one runs,
+  // runs inline. `fn` must not throw.
+  template <class F>
+  void For(int n, F&& fn) {
+    if (n <= 0) return;
+    if (count_ <= 1 || n == 1 || !Enter()) {
+      for (int i = 0; i < n; ++i) fn(i);
+      return;
+    }
+    Run(n, [](void* f, int i) { (*static_cast<F*>(f))(i); }, &fn);
+  }
+
+ private:
+  using Call = void (*)(void*, int);
+  bool Enter();
+  void Run(int n, Call call, void* fn);
+  void Work(uint64_t job);
+  void Loop();
+
+  int count_ = 1;
+  std::mutex running_;  // held by the thread whose For is running
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  // The job in hand, under mutex_: its parts are handed out one at a time.
+  uint64_t job_ = 0;
+  Call call_ = nullptr;
+  void* fn_ = nullptr;
+  int parts_ = 0, next_ = 0, finished_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace app
