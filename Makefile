@@ -86,9 +86,11 @@ web: web-deps
 	export NODE_PATH=/usr/share/nodejs && \
 	emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=MinSizeRel -DCOREFALL_WEB_DEPS="$$deps" \
 		-DCOREFALL_BUILD_TESTS=OFF -DCOREFALL_BUILD_BENCH=OFF >build/web-cmake.log 2>&1 || { tail -n 30 build/web-cmake.log; exit 1; }
-	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall -j $(JOBS)
-	mkdir -p build/web
+	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall corefall_floor -j $(JOBS)
+	mkdir -p build/web build/web-floor
 	cp web/index.html web/manifest.webmanifest build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
+	@# The floor the test measures the first game frame against: the same page, a module that only clears.
+	cp web/index.html build/web-cmake/floor/corefall.js build/web-cmake/floor/corefall.wasm build/web-floor/
 	cmake --preset release >/dev/null && cmake --build --preset release --target corefall-icons -j $(JOBS)
 	./build/release/corefall-icons build/web
 	@# The service worker's cache is named after a hash of every file it caches and of itself, so
@@ -98,7 +100,7 @@ web: web-deps
 	@echo "Built build/web/ (serve it with: node web/serve.mjs build/web 8080)"
 
 web-test: web
-	COREFALL_WEB_NPM=$(WEB_NPM) node web/test.mjs build/web build/web-test
+	COREFALL_WEB_NPM=$(WEB_NPM) node web/test.mjs build/web build/web-test build/web-floor
 
 clean:
 	rm -rf build

@@ -78,3 +78,13 @@ function(corefall_web_executable target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/data/levels.xml"
     "${CMAKE_SOURCE_DIR}/web/library_corefall.js" ${COREFALL_CUT_FONTS})
 endfunction()
+
+# The floor the page's first game frame is measured against (web/floor.cpp): the same page with a
+# module that only opens the game's SDL window and clears it; make web puts it in build/web-floor/.
+function(corefall_web_floor target)
+  target_link_libraries(${target} PRIVATE SDL2::SDL2)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=1
+    "--js-library=${CMAKE_SOURCE_DIR}/web/library_corefall.js")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME corefall SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/floor)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/library_corefall.js")
+endfunction()
