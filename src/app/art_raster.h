@@ -163,6 +163,7 @@ class ArtAtlas {
   bool cleared_ = false;
   int maxTexture_ = PageSize;
   bool growable_ = false;  // the renderer draws into textures, so a page can grow
+  bool lockable_ = false;  // the software renderer: pages are streaming textures our kernels read
   bool warnedFull_ = false;
   int frame_ = 0;
   std::unordered_map<TurnedKey, std::pair<TurnedEntry, int>, TurnedKeyHash> turned_;  // entry, page
