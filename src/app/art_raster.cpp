@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/workers.h"
 #include "engine/context.h"
 
 namespace app {
@@ -216,7 +217,7 @@ constexpr int Pad = 2;
 constexpr int Gap = 1;
 }  // namespace
 
-ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer) {
+ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer), workers_(&Workers::Shared()) {
   SDL_RendererInfo info;
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
     if (info.max_texture_width > 0)
@@ -240,6 +241,8 @@ void ArtAtlas::Clear() {
 }
 
 void ArtAtlas::ClearTurned() {
+  pending_.clear();
+  pendingPixels_ = 0;
   for (TurnedPage& p : turnedPages_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   turnedPages_.clear();
@@ -249,6 +252,7 @@ void ArtAtlas::ClearTurned() {
 }
 
 void ArtAtlas::Begin(int spriteGeneration) {
+  FinishTurned();
   generation_ = spriteGeneration;
   wanted_.clear();
   ++frame_;
@@ -562,22 +566,35 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
   return true;
 }
 
-const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint) {
+const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint, bool moving) {
   auto slotIt = slots_.find(sprite.id);
   if (!renderer_ || slotIt == slots_.end() || slotIt->second.page < 0 || !slotIt->second.art) return nullptr;
   const Slot& slot = slotIt->second;
   const AtlasEntry& up = slot.entry;
   if (static_cast<int64_t>(up.width) * up.height > int64_t{TurnedPageSize} * TurnedPageSize) return nullptr;
   // Half extents on screen in eighths of a pixel, and the angle in steps that move the corner
-  // (the farthest point from the centre) by at most an eighth of a pixel either way.
-  const int qx = static_cast<int>(std::lround(up.half.x * std::fabs(ppu.x) * 8));
-  const int qy = static_cast<int>(std::lround(up.half.y * std::fabs(ppu.y) * 8));
-  if (qx == 0 || qy == 0 || !std::isfinite(degrees)) return nullptr;
+  // (the farthest point from the centre) by at most an eighth of a pixel either way. A picture in
+  // motion is made on a grid four times coarser in size and twice in angle (its edge off by at most
+  // half a pixel in all, which motion hides), so that frames and neighbours in a burst share more.
+  const float ex0 = up.half.x * std::fabs(ppu.x), ey0 = up.half.y * std::fabs(ppu.y);
+  if (!std::isfinite(degrees) || !std::isfinite(ex0) || !std::isfinite(ey0)) return nullptr;
+  int qx = static_cast<int>(std::lround(ex0 * 8)), qy = static_cast<int>(std::lround(ey0 * 8));
+  if (moving) {
+    const int cx = static_cast<int>(std::lround(ex0 * 2)) * 4, cy = static_cast<int>(std::lround(ey0 * 2)) * 4;
+    if (cx > 0 && cy > 0) {
+      qx = cx;
+      qy = cy;
+    }
+  }
+  if (qx == 0 || qy == 0) return nullptr;
   const float hx = qx / 8.0f, hy = qy / 8.0f;
-  const int steps = std::max(8, static_cast<int>(std::ceil(2 * engine::mathf::Pi * std::hypot(hx, hy) / 0.25f)));
+  // The angle is kept in fine steps; a coarse one is every other fine one.
+  const int coarse = std::max(4, static_cast<int>(std::ceil(2 * engine::mathf::Pi * std::hypot(hx, hy) / 0.5f)));
+  const int steps = 2 * coarse;
   float turns = std::fmod(degrees / 360.0f, 1.0f);
   if (turns < 0) turns += 1;
-  const int angle = static_cast<int>(std::lround(turns * steps)) % steps;
+  const int angle = moving ? 2 * (static_cast<int>(std::lround(turns * coarse)) % coarse)
+                           : static_cast<int>(std::lround(turns * steps)) % steps;
   TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, tint};
   if (auto it = turned_.find(key); it != turned_.end()) {
     turnedPages_[it->second.second].usedFrame = frame_;
@@ -593,8 +610,6 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
     // The same pixels as the upright raster (same art, size and scale), kept on this side.
     const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
     src.version = slot.version;
-    src.width = img.width;
-    src.height = img.height;
     const int bw = img.width + 2;
     src.argb.assign(static_cast<size_t>(bw) * (img.height + 2), 0);
     for (int yy = 0; yy < img.height; ++yy)
@@ -603,61 +618,76 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
         src.argb[static_cast<size_t>(yy + 1) * bw + xx + 1] =
             (uint32_t{q[3]} << 24) | (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
       }
+    src.view.argb = src.argb.data();
+    src.view.width = img.width;
+    src.view.height = img.height;
+    FindOpaqueBox(src.view);
   }
 
   // Each output pixel's centre, taken back through the turn and scale into the upright image, is
-  // sampled bilinearly (as a filtered GPU texture would be), in 16.16 fixed point along the row.
-  // Screen y grows downwards; the picture's y upwards.
+  // sampled bilinearly (as a filtered GPU texture would be).
   const float ex = (ppu.x < 0 ? -hx : hx) / up.half.x, ey = (ppu.y < 0 ? -hy : hy) / up.half.y;
-  const float mx = static_cast<float>(src.width) / (2 * up.half.x) / ex;
-  const float my = static_cast<float>(src.height) / (2 * up.half.y) / ey;
-  // Bordered texel space: texel i of the image has its centre at i + 1.
-  auto sx = [&](float ox, float oy) { return src.width / 2.0f + mx * (c * ox - sn * oy) + 0.5f; };
-  auto sy = [&](float ox, float oy) { return src.height / 2.0f + my * (sn * ox + c * oy) + 0.5f; };
-  constexpr float One = 65536;
-  const int32_t dux = static_cast<int32_t>(std::lround(mx * c * One)), dvx = static_cast<int32_t>(std::lround(my * sn * One));
-  const int bw = src.width + 2;
-  const uint32_t maxX = static_cast<uint32_t>(src.width), maxY = static_cast<uint32_t>(src.height);
-  const uint32_t* s = src.argb.data();
-  const bool tinted = !(tint == Tint{});
-  auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
-    const uint32_t rb = (((a & 0xff00ffu) * (256 - f) + (b & 0xff00ffu) * f) >> 8) & 0xff00ffu;
-    const uint32_t ag = (((a >> 8) & 0xff00ffu) * (256 - f) + ((b >> 8) & 0xff00ffu) * f) & 0xff00ff00u;
-    return rb | ag;
-  };
-  auto mul = [](uint32_t v, uint32_t t) {
-    const uint32_t p = v * t + 128;
-    return (p + (p >> 8)) >> 8;
-  };
-  scratch_.assign(static_cast<size_t>(w) * h, 0);
-  for (int yy = 0; yy < h; ++yy) {
-    const float oy = yy + 0.5f - h / 2.0f, ox = 0.5f - w / 2.0f;
-    int32_t u = static_cast<int32_t>(std::lround(sx(ox, oy) * One)), v = static_cast<int32_t>(std::lround(sy(ox, oy) * One));
-    uint32_t* out = &scratch_[static_cast<size_t>(yy) * w];
-    for (int xx = 0; xx < w; ++xx, u += dux, v += dvx) {
-      const int32_t x0 = u >> 16, y0 = v >> 16;
-      if (static_cast<uint32_t>(x0) > maxX || static_cast<uint32_t>(y0) > maxY) continue;
-      const uint32_t* r0 = s + static_cast<size_t>(y0) * bw + x0;
-      const uint32_t* r1 = r0 + bw;
-      const uint32_t fx = (static_cast<uint32_t>(u) >> 8) & 0xff, fy = (static_cast<uint32_t>(v) >> 8) & 0xff;
-      uint32_t p = lerp(lerp(r0[0], r0[1], fx), lerp(r1[0], r1[1], fx), fy);
-      if (tinted)
-        p = (mul(p >> 24, tint.a) << 24) | (mul((p >> 16) & 0xff, tint.r) << 16) | (mul((p >> 8) & 0xff, tint.g) << 8) |
-            mul(p & 0xff, tint.b);
-      out[xx] = p;
-    }
-  }
-  const TurnedEntry* entry = Place(key, w, h);
-  if (entry) ++turnedResamples_;
+  ResampleMap map;
+  map.width = w;
+  map.height = h;
+  map.cos = c;
+  map.sin = sn;
+  map.texelsX = static_cast<float>(src.view.width) / (2 * up.half.x) / ex;
+  map.texelsY = static_cast<float>(src.view.height) / (2 * up.half.y) / ey;
+  // Its place is taken now, in drawing order; its pixels are made with the frame's others.
+  SDL_Rect rect;
+  const TurnedEntry* entry = Place(key, w, h, rect);
+  if (!entry) return nullptr;
+  pending_.push_back({src.view, map, tint, entry->texture, rect, pendingPixels_, key});
+  pendingPixels_ += static_cast<size_t>(w) * h;
+  ++turnedResamples_;
   return entry;
 }
 
-const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h) {
+void ArtAtlas::SetResampling(Workers& workers, bool plain) {
+  FinishTurned();
+  workers_ = &workers;
+  plainResampler_ = plain;
+}
+
+void ArtAtlas::FinishTurned() {
+  if (pending_.empty()) return;
+  if (pixels_.size() < pendingPixels_) pixels_.resize(pendingPixels_);
+  // Parts of about the same work: small pictures whole, large ones in bands of rows.
+  constexpr int PartPixels = 8192;
+  parts_.clear();
+  for (int j = 0; j < static_cast<int>(pending_.size()); ++j) {
+    const ResampleMap& m = pending_[static_cast<size_t>(j)].map;
+    const int rows = plainResampler_ ? m.height : std::max(1, PartPixels / std::max(1, m.width));
+    for (int r = 0; r < m.height; r += rows) parts_.push_back({j, r, std::min(m.height, r + rows)});
+  }
+  uint32_t* pixels = pixels_.data();
+  workers_->For(static_cast<int>(parts_.size()), [&](int i) {
+    const Part& part = parts_[static_cast<size_t>(i)];
+    const Pending& job = pending_[static_cast<size_t>(part.job)];
+    uint32_t* out = pixels + job.offset;
+    if (plainResampler_)
+      ResamplePlain(job.source, job.map, job.tint, out, job.map.width);
+    else
+      ResampleFastRows(job.source, job.map, job.tint, out, job.map.width, part.row0, part.row1);
+  });
+  for (const Pending& job : pending_)
+    if (SDL_UpdateTexture(job.texture, &job.rect, pixels + job.offset, job.rect.w * 4) != 0) {
+      // Its place shows whatever was there: forgotten, and drawn again next frame.
+      if (!warnedTurned_) engine::Ctx().log.Error(std::string("A turned picture could not be stored: ") + SDL_GetError());
+      warnedTurned_ = true;
+      turned_.erase(job.key);
+      written_.push_back({job.texture, job.rect.x, job.rect.y, job.rect.w, job.rect.h});
+    }
+  pending_.clear();
+  pendingPixels_ = 0;
+}
+
+const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h, SDL_Rect& rect) {
   int page = 0, px = 0, py = 0;
   if (!AllocateTurned(w, h, page, px, py)) return nullptr;
   TurnedPage& tp = turnedPages_[page];
-  const SDL_Rect rect{px, py, w, h};
-  if (SDL_UpdateTexture(tp.texture, &rect, scratch_.data(), w * 4) != 0) return nullptr;
+  rect = {px, py, w, h};
   tp.usedFrame = frame_;
   tp.keys.push_back(key);
   constexpr float Size = TurnedPageSize;
@@ -693,7 +723,10 @@ const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
       scratch_[static_cast<size_t>(w - 1 - j) * w + i] = v;
       scratch_[static_cast<size_t>(w - 1 - j) * w + (w - 1 - i)] = v;
     }
-  return Place(key, w, w);
+  SDL_Rect rect;
+  const TurnedEntry* entry = Place(key, w, w, rect);
+  if (!entry || SDL_UpdateTexture(entry->texture, &rect, scratch_.data(), w * 4) != 0) return nullptr;
+  return entry;
 }
 
 }  // namespace app

@@ -7,12 +7,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/resampler.h"
 #include "engine/sprite.h"
+
+#include <SDL_rect.h>
 
 struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace app {
+
+class Workers;
 
 // RGBA bytes in memory order, straight (not premultiplied) alpha, rows top to bottom.
 struct Image {
@@ -34,12 +39,6 @@ struct AtlasEntry {
   engine::Vector2 half;                  // half extent in picture units, pad included
   float pixelsPerUnit = 0;               // what it was rasterised at
   int width = 0, height = 0;             // pixels of the image, pad included
-};
-
-// A colour to multiply a picture's pixels by, 255 for one.
-struct Tint {
-  uint8_t r = 255, g = 255, b = 255, a = 255;
-  bool operator==(const Tint&) const = default;
 };
 
 // A picture as the software renderer shows it turned, scaled or mirrored: resampled from its upright
@@ -85,15 +84,24 @@ class ArtAtlas {
 
   // Software renderer: `sprite` turned by `degrees` (counter-clockwise) and shown at `pixelsPerUnit`
   // along its own x and y (negative: mirrored), tinted. The angle and size are quantised so that
-  // the picture's edge moves less than a quarter pixel. Null when it cannot be made (no upright
+  // the picture's edge moves less than a quarter pixel, or half a pixel for a picture `moving`
+  // (turning or changing size since the last frame). Null when it cannot be made (no upright
   // raster this frame, larger than a page, or every page holds pictures drawn this frame); the
   // caller draws it some other way. Valid until the next Begin.
   static constexpr int TurnedPageSize = 512;
   static constexpr int MaxTurnedPages = 8;  // the one drawn from least recently emptied for new pictures
-  const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint);
+  const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint,
+                            bool moving = false);
   // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
   // one picture of two `square`s across (a corner in each quarter), for straight copies.
   const TurnedEntry* Corners(float radius, int square, Tint colour);
+  // The pixels of the turned pictures Turned returned since the last call: all made at once, on
+  // the workers, before the frame is drawn (the places were taken in drawing order, so the frame
+  // is the same whatever the number of threads). Begin calls it too.
+  void FinishTurned();
+  // How turned pictures are made: on `workers` (the shared pool unless set), by the fast
+  // resampler or the plain loop (the tests compare them).
+  void SetResampling(Workers& workers, bool plain);
   int turnedResamples() const { return turnedResamples_; }
   int turnedPages() const { return static_cast<int>(turnedPages_.size()); }
   size_t turnedEntries() const { return turned_.size(); }
@@ -143,14 +151,15 @@ class ArtAtlas {
   // border of one pixel, so the sampler needs no edge cases.
   struct Source {
     int version = -1;
-    int width = 0, height = 0;  // without the border
+    ResampleSource view;  // the sizes without the border, and the box of what is not transparent
     std::vector<uint32_t> argb;
   };
   bool AllocateTurned(int w, int h, int& page, int& x, int& y);
   int LeastRecentlyUsedTurnedPage() const;
   void EmptyTurnedPage(int index);
-  // Stores the scratch image of `w` x `h` under `key`.
-  const TurnedEntry* Place(const TurnedKey& key, int w, int h);
+  // Takes room for a picture of `w` x `h` under `key` (`rect` on its page), its pixels still to
+  // be written.
+  const TurnedEntry* Place(const TurnedKey& key, int w, int h, SDL_Rect& rect);
   void ClearTurned();
 
   SDL_Renderer* renderer_;
@@ -173,6 +182,26 @@ class ArtAtlas {
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
   int turnedResamples_ = 0;
+  // Turned pictures placed but not yet made, their pixels at `offset` in pixels_.
+  struct Pending {
+    ResampleSource source;
+    ResampleMap map;
+    Tint tint;
+    SDL_Texture* texture;
+    SDL_Rect rect;
+    size_t offset;
+    TurnedKey key;
+  };
+  std::vector<Pending> pending_;
+  size_t pendingPixels_ = 0;
+  std::vector<uint32_t> pixels_;
+  struct Part {
+    int job, row0, row1;
+  };
+  std::vector<Part> parts_;
+  Workers* workers_;
+  bool plainResampler_ = false;
+  bool warnedTurned_ = false;
 };
 
 }  // namespace app

@@ -702,6 +702,8 @@ static void MarkWritten(const std::vector<Renderer::DrawnItem>& items, const std
 // of the layer and the pictures over it.
 void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vector<engine::Scene*>& scenes, Batch& layer,
                             Batch& batch, SDL_Color bg) {
+  lastPoses_.swap(poses_);
+  poses_.clear();
   size_t end = 0;
   while (end < items.size() && items[end].sprite && items[end].sprite->sprite &&
          items[end].sprite->sprite->folder == "BoardParts")
@@ -711,6 +713,7 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   DrawItems(items, end, items.size(), batch);
   DrawUi(scenes, batch);
   batch.Flush();
+  atlas_.FinishTurned();
   stats_.items = static_cast<int>(layer.items.size() + batch.items.size());
 
   uint32_t background;
@@ -1113,7 +1116,13 @@ bool Renderer::DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry
     return true;
   }
   const SDL_Color c = ToSdl(sprite.color);
-  const TurnedEntry* te = atlas_.Turned(*sprite.sprite, t.rotation(), {ex, ey}, {c.r, c.g, c.b, c.a});
+  if (c.a == 0) return true;  // blends to nothing: not worth a picture
+  // Turning or changing size since the last frame: made on a coarser grid.
+  const Pose pose{t.rotation(), ex, ey};
+  const auto last = lastPoses_.find(&sprite);
+  const bool moving = last != lastPoses_.end() && !(last->second == pose);
+  poses_[&sprite] = pose;
+  const TurnedEntry* te = atlas_.Turned(*sprite.sprite, pose.rotation, {ex, ey}, {c.r, c.g, c.b, c.a}, moving);
   if (!te) return false;
   const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
   const float x1 = x0 + te->width, y1 = y0 + te->height;

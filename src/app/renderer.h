@@ -187,6 +187,12 @@ class Renderer {
   };
   std::unordered_map<SDL_Texture*, Locked> locked_;
   bool sdlPending_ = false;  // SDL has drawn since the last flush
+  // The turn and scale each turned picture was drawn at, this frame and the last.
+  struct Pose {
+    float rotation = 0, x = 0, y = 0;
+    bool operator==(const Pose&) const = default;
+  };
+  std::unordered_map<const engine::SpriteRenderer*, Pose> poses_, lastPoses_;
   std::vector<SDL_Vertex> scratchVertices_;
   std::vector<int> scratchIndices_;
 };

@@ -1,5 +1,6 @@
 // Renderer tests: draw order, and real frames drawn by SDL's software renderer into a surface.
 #include "app/renderer.h"
+#include "app/workers.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -670,9 +671,13 @@ TEST_F(TurnedSoftwareFrame, ATurnedPictureMatchesTheArtDrawnAtItsTurnAndTheTrian
     o->transform().localScale = {c.scale.x, c.scale.y, 1};
     r->color = c.tint;
     const int before = renderer_->atlas().turnedResamples();
+    // The frame after a change shows the picture in motion, on the coarser grid; the next one,
+    // still, exactly: that one is compared.
+    Draw();
     renderer_->Invalidate();  // the triangles below drew over the kept frame
     Draw();
-    EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << "drawn as a resampled copy";
+    EXPECT_GE(renderer_->atlas().turnedResamples(), before + 1) << "drawn as a resampled copy";
+    EXPECT_LE(renderer_->atlas().turnedResamples(), before + 2);
     const std::vector<uint8_t> copied = Pixels();
 
     // The art itself turned and scaled, rasterised over black at the same place.
@@ -729,6 +734,92 @@ TEST_F(TurnedSoftwareFrame, ATurnedPictureMatchesTheArtDrawnAtItsTurnAndTheTrian
     const auto vsTriangles = compare(triangles);
     EXPECT_LT(vsTriangles[2], 35) << "blurred mean against the triangle-drawn picture";
   }
+}
+
+// A frame's turned pictures are made together on the worker threads by the fast resampler: the
+// frame must be the one the plain loop on one thread gives, word for word, over turns, sizes,
+// mirrors and tints (still, and then in motion on the coarser grid).
+TEST_F(TurnedSoftwareFrame, ThreadsAndTheFastResamplerDrawThePlainLoopsFrame) {
+  const engine::Sprite* s = AddMarkedPicture();
+  scene_->mainCamera->orthographicSize = 2.5f;  // 32 pixels a unit
+  const float angles[] = {0, 17, 90, 133, 200, -45};
+  const Vector2 scales[] = {{1, 1}, {0.55f, 0.55f}, {1.3f, 1.3f}, {-1, 1}, {0.8f, -1.2f}};
+  const Color tints[] = {Color::White(), Color::Hex(0x80ff40, 0.6f), Color::Hex(0xff4080)};
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 6 * 5; ++i) {
+    GameObject* o = SpriteAt(s, {-2.0f + (i % 6) * 0.8f, -2.0f + (i / 6) * 1.0f, 0}, tints[i % 3]);
+    o->transform().localRotation = angles[i % 6];
+    o->transform().localScale = {scales[i / 6].x, scales[i / 6].y, 1};
+    pieces.push_back(o);
+  }
+  SDL_Surface* plainSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(plainSurface, nullptr);
+  SDL_Renderer* plainSdl = SDL_CreateSoftwareRenderer(plainSurface);
+  ASSERT_NE(plainSdl, nullptr);
+  {
+    Workers four(4), one(1);
+    renderer_->atlas().SetResampling(four, false);
+    Renderer plain(plainSdl);
+    plain.atlas().SetResampling(one, true);
+    for (int frame = 0; frame < 3; ++frame) {
+      if (frame == 2)
+        for (GameObject* o : pieces) o->transform().localRotation += 3.3f;  // in motion
+      const int before = renderer_->atlas().turnedResamples();
+      Draw();
+      plain.Draw(engine::Engine::LiveScenes());
+      if (frame != 1) {
+        EXPECT_GE(renderer_->atlas().turnedResamples(), before + 25) << "frame " << frame;
+      }
+      EXPECT_EQ(renderer_->atlas().turnedResamples(), plain.atlas().turnedResamples());
+      const auto* a = static_cast<const uint8_t*>(surface_->pixels);
+      const auto* b = static_cast<const uint8_t*>(plainSurface->pixels);
+      ASSERT_EQ(surface_->pitch, plainSurface->pitch);
+      int differ = 0, lit = 0;
+      for (int i = 0; i < surface_->pitch * H; ++i) {
+        differ += a[i] != b[i];
+        lit += a[i] > 40;
+      }
+      EXPECT_EQ(differ, 0) << "frame " << frame;
+      EXPECT_GT(lit, W * H / 2) << "the pictures are drawn";
+    }
+    renderer_->atlas().SetResampling(Workers::Shared(), false);
+  }
+  SDL_DestroyRenderer(plainSdl);
+  SDL_FreeSurface(plainSurface);
+}
+
+// A board turning or an explosion spinning: pictures in motion are made on a coarser grid, so a
+// burst of nearly equal angles shares pictures; once still, each is made exactly again, and the
+// frame is the one a renderer that saw only the still board draws.
+TEST_F(TurnedSoftwareFrame, PicturesInMotionShareACoarserGridAndStillOnesAreExact) {
+  const engine::Sprite* s = AddMarkedPicture();
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 40; ++i) pieces.push_back(SpriteAt(s, {-2.0f + (i % 8) * 0.5f, -2.0f + (i / 8) * 1.0f, 0}));
+  // Angles 0.2 degrees apart over 8: a few steps of the fine grid, half as many of the coarse one.
+  auto turn = [&](float by) {
+    for (int i = 0; i < 40; ++i) pieces[i]->transform().localRotation = 20 + by + 0.2f * i;
+  };
+  auto made = [&](auto draw) {
+    const int before = renderer_->atlas().turnedResamples();
+    draw();
+    return renderer_->atlas().turnedResamples() - before;
+  };
+  turn(0);
+  const int still = made([&] { Draw(); });
+  turn(3);
+  const int moving = made([&] { Draw(); });
+  EXPECT_GE(still, 4);
+  EXPECT_LT(moving, still) << "in motion, nearly equal angles share a picture";
+  EXPECT_GE(made([&] { Draw(); }), 1) << "the still frame's pictures are made exactly";
+  renderer_->Invalidate();
+  EXPECT_EQ(made([&] { Draw(); }), 0);
+  const std::vector<uint8_t> shown = Pixels();
+  Renderer fresh(sdl_);
+  fresh.Draw(engine::Engine::LiveScenes());
+  EXPECT_EQ(Pixels(), shown) << "a still board is drawn as if it had never moved";
+  for (GameObject* p : pieces) p->GetComponent<engine::SpriteRenderer>()->color = Color::White().WithAlpha(0);
+  turn(5);
+  EXPECT_EQ(made([&] { Draw(); }), 0) << "pictures faded out make nothing";
 }
 
 // Angles and sizes change every frame in a board turn or an explosion: the turned pictures stay

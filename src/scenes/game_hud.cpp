@@ -2,6 +2,7 @@
 #include "scenes/game_hud.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,61 @@ class RowLayout : public engine::Component {
   }
 };
 
+// See KeepResultPanelClearOfHints.
+class ResultPanelPlacement : public engine::Component {
+ public:
+  ENGINE_COMPONENT(ResultPanelPlacement)
+  engine::GameObject* panel = nullptr;
+  engine::GameObject* hints = nullptr;
+  void Update() override {
+    auto* rect = panel ? panel->GetComponent<engine::UiRect>() : nullptr;
+    engine::Scene* scene = engine::Ctx().scenes.Current();
+    engine::Camera* camera = scene ? scene->mainCamera : nullptr;
+    if (!rect || !hints || !camera) return;
+    if (!homeKept_) {
+      home_ = rect->offset.y;
+      homeKept_ = true;
+    }
+    rect->offset.y = home_;
+    if (!panel->activeSelf()) return;
+    const float k = engine::UiSystem::Scale();
+    if (k <= 0) return;
+    const engine::UiBox at = engine::UiSystem::Rect(*panel);
+    const float gap = 12 * k;
+    float top = at.y + at.h;
+    // A hint that is up counts while it still fades in, so the panel never lands on it a frame late.
+    for (const auto& hint : hints->children()) {
+      if (!hint->activeSelf() || hint->destroying()) continue;
+      const engine::GameObject* plate = hint->Find("Plate");
+      if (!plate) continue;
+      const engine::Vector3 c = plate->transform().position(), s = plate->transform().lossyScale();
+      const engine::Vector3 a = camera->WorldToScreenPoint({c.x - s.x / 2, c.y - s.y / 2, c.z});
+      const engine::Vector3 b = camera->WorldToScreenPoint({c.x + s.x / 2, c.y + s.y / 2, c.z});
+      const engine::UiBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+      const engine::UiBox now{at.x, top - at.h, at.w, at.h};
+      if (now.Overlaps(box)) top = box.y - gap;
+    }
+    // Screen y grows upwards; the panel's offset is in canvas units from the top.
+    rect->offset.y -= (at.y + at.h - top) / k;
+  }
+  void RemapReferences(const engine::ObjectMap& map) override {
+    for (engine::GameObject** ref : {&panel, &hints})
+      if (*ref)
+        if (auto it = map.find(*ref); it != map.end()) *ref = it->second;
+  }
+
+ private:
+  float home_ = 0;
+  bool homeKept_ = false;
+};
+
 }  // namespace
+
+void KeepResultPanelClearOfHints(engine::GameObject* host, engine::GameObject* panel, engine::GameObject* hints) {
+  auto* placement = host->AddComponent<ResultPanelPlacement>();
+  placement->panel = panel;
+  placement->hints = hints;
+}
 
 void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
   using Assets::Scripts::Level::LevelProvider;

@@ -16,6 +16,10 @@ namespace scenes {
 void BuildHudTop(engine::GameObject* canvas, GameController* controller);
 // The result panel ("ScoreDisplayer") over the upper part of the board.
 engine::GameObject* BuildResultPanel(engine::GameObject* canvas, GameController* controller);
+// Keeps the result panel clear of the hints of a guided level: while a hint is up where the panel
+// would flash, the panel goes just below the lowest such hint's plate. Runs after the hints have
+// placed themselves in the frame, so its object must come after theirs.
+void KeepResultPanelClearOfHints(engine::GameObject* host, engine::GameObject* panel, engine::GameObject* hints);
 // The level-end popup with its LevelCompletePopupLogic; starts hidden.
 engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameController* controller,
                                             engine::Camera* camera, Assets::Scripts::SpriteIdentifier* sprites);

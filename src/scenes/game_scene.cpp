@@ -210,6 +210,9 @@ void BuildTutorialObjects(engine::Scene& scene, engine::GameObject* canvas, Game
     script->m_gameController = controller;
     script->m_tutorialObjectsParent = hints;
   }
+  // After the hints, so it sees where they are this frame.
+  if (engine::GameObject* panel = canvas->Find("ScorePanel"))
+    KeepResultPanelClearOfHints(tutorial->CreateChild("ResultPanelPlacement"), panel, hints);
   // Developer aid: COREFALL_TUTORIAL_DEMO=1 lets the guided level play itself; a hint's name stops
   // it at that hint; "Pages" opens the page tutorial.
   if (const char* demo = std::getenv("COREFALL_TUTORIAL_DEMO"); demo && *demo) {

@@ -1,6 +1,7 @@
 // The guided levels' screen layout. Where the hints sit: at every frame of both guided levels, on
-// three phone screens, a hint on screen covers neither the falling piece, its ghost, nor any part
-// of the HUD, lies on the screen, and never sits on another hint. The welcome popup and the pause
+// three phone screens and a wide window, a hint on screen covers neither the falling piece, its
+// ghost, nor any part of the HUD, lies on the screen, never sits on another hint, and the points
+// panel that flashes after a collapse never sits on it. The welcome popup and the pause
 // menu: one shows at a time, the newest, and only it takes touches.
 #include <string>
 #include <vector>
@@ -20,10 +21,12 @@ using Flags = GameStateSettings;
 struct ScreenSize {
   int w, h;
 };
-const ScreenSize Sizes[] = {{1080, 1920}, {720, 1280}, {1080, 2400}};
+const ScreenSize Sizes[] = {{1080, 1920}, {720, 1280}, {1080, 2400}, {1920, 1080}};
 
 struct HintLayout : GuidedLevel, ::testing::WithParamInterface<ScreenSize> {
   int checkedFrames = 0;
+  // Frames where the points panel showed beside a hint.
+  int panelFrames = 0;
   std::vector<std::string> hintsSeen;
 
   void SetUp() override {
@@ -73,6 +76,20 @@ struct HintLayout : GuidedLevel, ::testing::WithParamInterface<ScreenSize> {
     return out;
   }
 
+  // The drawn parts of the points panel while it shows: its digits and its lines.
+  static std::vector<std::pair<std::string, engine::UiBox>> PointsPanel() {
+    std::vector<std::pair<std::string, engine::UiBox>> out;
+    engine::GameObject* panel = engine::Ctx().scenes.Current()->Find("Canvas/Frame/ScorePanel");
+    EXPECT_NE(panel, nullptr);
+    if (!panel || !panel->activeInHierarchy() || engine::UiSystem::Alpha(*panel) <= 0.01f) return out;
+    panel->VisitHierarchy(false, [&](const engine::GameObject& o) {
+      const auto* text = o.GetComponent<engine::UiText>();
+      if ((text && !text->text.empty()) || o.GetComponent<engine::UiImage>()) out.emplace_back(o.name, engine::UiSystem::Rect(o));
+      return true;
+    });
+    return out;
+  }
+
   // One frame, then the check of every hint whose text shows.
   void CheckedFrame() {
     Frame();
@@ -96,6 +113,14 @@ struct HintLayout : GuidedLevel, ::testing::WithParamInterface<ScreenSize> {
       for (const engine::UiBox& p : PicturesOf(c->m_ghostShape)) EXPECT_FALSE(box.Overlaps(p)) << at << " covers the ghost";
       for (const auto& [name, p] : Hud()) EXPECT_FALSE(box.Overlaps(p)) << at << " covers the HUD's " << name;
       for (const engine::UiBox& other : plates) EXPECT_FALSE(box.Overlaps(other)) << at << " sits on another hint";
+      const auto panel = PointsPanel();
+      for (const auto& [name, p] : panel)
+        EXPECT_FALSE(box.Overlaps(p)) << at << " lies under the points panel's " << name << ": plate " << box.x << "," << box.y << " "
+                                      << box.w << "x" << box.h << ", panel part " << p.x << "," << p.y << " " << p.w << "x" << p.h;
+      // Moved off the hint, the panel still keeps off the HUD.
+      for (const auto& [name, p] : panel)
+        for (const auto& [hudName, h] : Hud()) EXPECT_FALSE(p.Overlaps(h)) << at << ": the points panel's " << name << " covers the HUD's " << hudName;
+      panelFrames += !panel.empty();
       plates.push_back(box);
       ++checkedFrames;
     }
@@ -145,6 +170,7 @@ TEST_P(HintLayout, Level0HintsStayClearOfThePieceTheGhostAndTheHud) {
   EXPECT_EQ(hintsSeen, (std::vector<std::string>{"InitialShapeDropdown", "MoveShapeRight", "MoveShapeLeft", "RotateMapRight",
                                                  "RotateMapLeft", "BuildCircles", "DropShape", "HighlightCirlces", "GoodLuck"}));
   EXPECT_GT(checkedFrames, Frames(20));
+  EXPECT_GT(panelFrames, 0) << "no collapse while a hint showed";
 }
 
 TEST_P(HintLayout, Level1HintsStayClearOfThePieceTheGhostAndTheHud) {

@@ -224,7 +224,8 @@ void HintAnchor::Update() {
   }
   const float width = std::max(right - left, 1.0f);
   float letter = std::min({sh * 0.021f, width / (CharWidth * chars + 2 * SidePad), bandH / (LineStep * n + EndsPad)});
-  letter = std::max(letter, sw * MinLetterPerWidth);
+  // The phone's width is the canvas column's: a wide window's letters need not grow past the band.
+  letter = std::max(letter, std::min(sw, sh * engine::UiSystem::ReferenceWidth / engine::UiSystem::ReferenceHeight) * MinLetterPerWidth);
   const float plateW = beside ? std::min(width, letter * (CharWidth * chars + 2 * SidePad)) : sw * 0.94f;
   const float plateH = letter * (LineStep * n + EndsPad);
   // Against the piece's column when beside it, so the eye goes from the piece to its hint.
