@@ -723,15 +723,13 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   bool layerWhole = whole_ || !layerUsed_;
   const bool useLayer = end > 0;
   // Our kernels compose the frame where the target's pixels are 32-bit words and they can be
-  // written directly; the board layer is then pixels of our own, used when the kernels can draw
-  // every one of its items.
+  // written directly; the board layer is then pixels of our own.
   blit::Picture target;
   const bool own = TargetPicture(target_, width_, height_, target);
   whole_ = whole_ || own != lastOwn_;
   bool layered = false;
   if (own) {
     layered = useLayer;
-    for (const DrawnItem& it : layer.items) layered = OwnKernelsDraw(it) && layered;
     const size_t size = static_cast<size_t>(width_) * height_;
     if (layered && (layerPixels_.size() != size || layerW_ != width_ || layerH_ != height_ || layerRgba_ != target.rgba)) {
       layerPixels_.assign(size, 0);
@@ -781,24 +779,15 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
     const blit::Picture layerPicture{reinterpret_cast<uint8_t*>(layerPixels_.data()), width_ * 4, width_, height_, target.rgba};
     // Where SDL must draw (what is not a copy or a fill): those pieces are composed on this thread.
     std::vector<SDL_Rect> bySdl;
+    for (const DrawnItem& it : layer.items)
+      if (layered && !OwnKernelsDraw(it)) bySdl.push_back(it.bounds);
     for (const DrawnItem& it : batch.items)
       if (!OwnKernelsDraw(it)) bySdl.push_back(it.bounds);
     FlushSdl();
-    if (layered && layerWhole && whole_) {
-      // Both whole: each band of the layer is composed just before the frame's band over it,
-      // while it is still in the cache.
-      ComposeOwn(batch, frameRects, target, &layerPicture, bg, &layer, bySdl);
+    ComposeOwn(batch, frameRects, target, layered ? &layer : nullptr, layerPicture,
+               layered && !layerWhole ? &layerTiles.dirty : nullptr, bg, bySdl);
+    if (layered && (layerWhole || std::find(layerTiles.dirty.begin(), layerTiles.dirty.end(), 1) != layerTiles.dirty.end()))
       ++stats_.layerRedraws;
-    } else {
-      if (layered) {
-        const std::vector<SDL_Rect> rects = layerWhole ? std::vector<SDL_Rect>{screen} : layerTiles.Rects();
-        if (!rects.empty()) {
-          ComposeOwn(layer, rects, layerPicture, nullptr, bg, nullptr, {});
-          ++stats_.layerRedraws;
-        }
-      }
-      ComposeOwn(batch, frameRects, target, layered ? &layerPicture : nullptr, bg, nullptr, bySdl);
-    }
     UnlockAll();
   } else {
     if (layered) {
@@ -914,7 +903,7 @@ void Renderer::ComposePart(const Batch& batch, const SDL_Rect& r, int top, const
                            const blit::Picture* under, SDL_Color bg, PartStats& st) {
   if (under)
     blit::Copy(target, r.x, r.y, *under, r.x, r.y, r.w, r.h);
-  else
+  else if (bg.a)
     blit::Fill(target, r.x, r.y, r.w, r.h, {bg.r, bg.g, bg.b, 255}, false);
   SDL_Texture* texture = nullptr;
   bool clipped = false;
@@ -985,8 +974,8 @@ void Renderer::ComposePart(const Batch& batch, const SDL_Rect& r, int top, const
 }
 
 void Renderer::ComposeOwn(const Batch& batch, const std::vector<SDL_Rect>& rects, const blit::Picture& target,
-                          const blit::Picture* under, SDL_Color bg, const Batch* layerFirst,
-                          const std::vector<SDL_Rect>& bySdl) {
+                          const Batch* layer, const blit::Picture& layerPixels, const std::vector<uint8_t>* layerDirty,
+                          SDL_Color bg, const std::vector<SDL_Rect>& bySdl) {
   // Bands of rows one tile high: a band's overdraw stays in the cache, and bands share out over
   // threads. The pieces are the same whatever the thread count, and so are the pixels. Pieces
   // where SDL draws are composed first, on this thread; the rest are shared out.
@@ -1008,7 +997,11 @@ void Renderer::ComposeOwn(const Batch& batch, const std::vector<SDL_Rect>& rects
         return b.x < x1 && b.x + b.w > x0 && b.y < end && b.y + b.h > y;
       });
       if (sdl) {
-        sdls.push_back(part);
+        // SDL scales or turns a picture whole for each call: runs of its bands go as one piece.
+        if (!sdls.empty() && sdls.back().top == y0 && sdls.back().rect.y + sdls.back().rect.h == y)
+          sdls.back().rect.h += end - y;
+        else
+          sdls.push_back(part);
       } else {
         ours.push_back(part);
         ourPixels += int64_t{x1 - x0} * (end - y);
@@ -1016,17 +1009,29 @@ void Renderer::ComposeOwn(const Batch& batch, const std::vector<SDL_Rect>& rects
       y = end;
     }
   }
-  PartStats sdlStats;
-  for (const Part& p : sdls) {
-    if (layerFirst) ComposePart(*layerFirst, p.rect, p.top, *under, nullptr, bg, sdlStats);
-    ComposePart(batch, p.rect, p.top, target, under, bg, sdlStats);
-  }
-  std::vector<PartStats> partStats(ours.size());
-  auto run = [&](int i) {
-    const size_t k = static_cast<size_t>(i);
-    if (layerFirst) ComposePart(*layerFirst, ours[k].rect, ours[k].top, *under, nullptr, bg, partStats[k]);
-    ComposePart(batch, ours[k].rect, ours[k].top, target, under, bg, partStats[k]);
+  // The layer is drawn again where it changed: straight into the frame (where SDL can draw too),
+  // then kept from there. Elsewhere the frame starts from the kept layer.
+  const int cols = (target.width + Tile - 1) / Tile;
+  auto layerChanged = [&](const SDL_Rect& r) {
+    if (!layerDirty) return true;
+    for (int ty = r.y / Tile; ty <= (r.y + r.h - 1) / Tile; ++ty)
+      for (int tx = r.x / Tile; tx <= (r.x + r.w - 1) / Tile; ++tx)
+        if ((*layerDirty)[static_cast<size_t>(ty) * cols + tx]) return true;
+    return false;
   };
+  auto compose = [&](const Part& p, PartStats& st) {
+    if (layer && layerChanged(p.rect)) {
+      ComposePart(*layer, p.rect, p.top, target, nullptr, bg, st);
+      blit::Copy(layerPixels, p.rect.x, p.rect.y, target, p.rect.x, p.rect.y, p.rect.w, p.rect.h);
+      ComposePart(batch, p.rect, p.top, target, nullptr, {0, 0, 0, 0}, st);
+    } else {
+      ComposePart(batch, p.rect, p.top, target, layer ? &layerPixels : nullptr, bg, st);
+    }
+  };
+  PartStats sdlStats;
+  for (const Part& p : sdls) compose(p, sdlStats);
+  std::vector<PartStats> partStats(ours.size());
+  auto run = [&](int i) { compose(ours[static_cast<size_t>(i)], partStats[static_cast<size_t>(i)]); };
   Workers& workers = workers_ ? *workers_ : Workers::Shared();
   const int n = static_cast<int>(ours.size());
   if (ourPixels >= ThreadedPixels && workers.count() > 1)

@@ -138,10 +138,10 @@ class Renderer {
     return at != locked_.end() && at->second.ok ? &at->second.picture : nullptr;
   }
   void UnlockAll();
-  // One piece of a frame: the rectangle refilled (from `under`, or with the background), then
-  // every item that meets it, in order; what our kernels cannot draw goes through SDL, so a piece
-  // with such items runs on this thread. `top` is the top row of the rectangle it is cut from
-  // (items are counted in the piece that holds their first row there).
+  // One piece of a frame: the rectangle refilled (from `under`, else with the background unless
+  // that is clear), then every item that meets it, in order; what our kernels cannot draw goes
+  // through SDL, so a piece with such items runs on this thread. `top` is the top row of the
+  // rectangle it is cut from (items are counted in the piece that holds their first row there).
   struct PartStats {
     int redrawn = 0, copies = 0, bySdl = 0;
   };
@@ -149,11 +149,11 @@ class Renderer {
                    const blit::Picture* under, SDL_Color background, PartStats& stats);
   // Composes `rects` of `target` in pieces (bands of rows), shared out over the workers when
   // there is much to draw, but for those that meet `bySdl` (where SDL draws), composed first on
-  // this thread. With `layerFirst`, each piece of that layer is composed into `under` just before
-  // the same piece of the frame.
+  // this thread. With a `layer`, a piece starts from `layerPixels`, or where `layerDirty` (its
+  // tiles; null: everywhere) says the layer changed, from the layer drawn again, which is kept.
   void ComposeOwn(const Batch& batch, const std::vector<SDL_Rect>& rects, const blit::Picture& target,
-                  const blit::Picture* under, SDL_Color background, const Batch* layerFirst,
-                  const std::vector<SDL_Rect>& bySdl);
+                  const Batch* layer, const blit::Picture& layerPixels, const std::vector<uint8_t>* layerDirty,
+                  SDL_Color background, const std::vector<SDL_Rect>& bySdl);
   // SDL's queued drawing, done, before our kernels touch the pixels it draws into.
   void FlushSdl();
 
