@@ -127,10 +127,11 @@ const BoardRecord& Worst() {
   return worst;
 }
 
-void BM_CollapsePlanningWorst(benchmark::State& state) {
-  const BoardRecord& worst = Worst();
+// The search on a live board, as the compression starts it: the circle's cells are emptied and
+// restored around each search, and the calculator takes its own snapshot of the board.
+void PlanOnLiveBoard(benchmark::State& state, uint64_t seed, int zone) {
   BoardTestScene s;
-  const RandomBoard rb = MakeRandomBoard(s, worst.seed, worst.zone, -1, 0.75);
+  const RandomBoard rb = MakeRandomBoard(s, seed, zone, -1, 0.75);
   std::vector<std::pair<Cell*, engine::GameObject*>> circle;
   std::vector<CellTransform> emptied;
   for (auto& [c, cell] : s.board->Cells()) {
@@ -151,13 +152,25 @@ void BM_CollapsePlanningWorst(benchmark::State& state) {
     iterations = calc.iterationCount;
     for (auto& [cell, obj] : circle) cell->SetCellObject(obj);
   }
-  state.counters["seed"] = static_cast<double>(worst.seed);
-  state.counters["zone"] = worst.zone;
+  state.counters["seed"] = static_cast<double>(seed);
+  state.counters["zone"] = zone;
   state.counters["ring"] = rb.ring;
   state.counters["options"] = options;
   state.counters["iterations"] = iterations;
 }
+
+void BM_CollapsePlanningWorst(benchmark::State& state) {
+  const BoardRecord& worst = Worst();
+  PlanOnLiveBoard(state, worst.seed, worst.zone);
+}
 BENCHMARK(BM_CollapsePlanningWorst)->Unit(benchmark::kMicrosecond);
+
+// A fixed slow board on the live path, for instruction counts of the whole of what the worst
+// benchmark times (the snapshot of the board included).
+void BM_CollapsePlanningLive(benchmark::State& state) {
+  PlanOnLiveBoard(state, static_cast<uint64_t>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_CollapsePlanningLive)->Args({673, 8})->Unit(benchmark::kMicrosecond);
 
 // The same search as the compression runs it, a slice of options per frame: the time is the
 // slowest slice (what one frame pays), `slices` how many frames the search takes.

@@ -246,6 +246,9 @@ void ArtAtlas::ClearTurned() {
   for (TurnedPage& p : turnedPages_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   turnedPages_.clear();
+  for (LargeTurned& l : large_)
+    if (l.texture) SDL_DestroyTexture(l.texture);
+  large_.clear();
   turned_.clear();
   sources_.clear();
   currentTurnedPage_ = -1;
@@ -571,7 +574,7 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   if (!renderer_ || slotIt == slots_.end() || slotIt->second.page < 0 || !slotIt->second.art) return nullptr;
   const Slot& slot = slotIt->second;
   const AtlasEntry& up = slot.entry;
-  if (static_cast<int64_t>(up.width) * up.height > int64_t{TurnedPageSize} * TurnedPageSize) return nullptr;
+  if (static_cast<int64_t>(up.width) * up.height > int64_t{LargeTurnedSize} * LargeTurnedSize) return nullptr;
   // Half extents on screen in eighths of a pixel, and the angle in steps that move the corner
   // (the farthest point from the centre) by at most an eighth of a pixel either way. A picture in
   // motion is made on a grid four times coarser in size and twice in angle (its edge off by at most
@@ -597,7 +600,7 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
                            : static_cast<int>(std::lround(turns * steps)) % steps;
   TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, tint};
   if (auto it = turned_.find(key); it != turned_.end()) {
-    turnedPages_[it->second.second].usedFrame = frame_;
+    TouchTurned(it->second.second);
     return &it->second.first;
   }
 
@@ -683,7 +686,50 @@ void ArtAtlas::FinishTurned() {
   pendingPixels_ = 0;
 }
 
+void ArtAtlas::TouchTurned(int page) {
+  if (page >= 0)
+    turnedPages_[static_cast<size_t>(page)].usedFrame = frame_;
+  else
+    large_[static_cast<size_t>(-1 - page)].usedFrame = frame_;
+}
+
+// A picture larger than a page (the zone turned with the board) gets a texture of its own, of
+// which there are a few, each reused for the next large picture once it was not drawn for a frame.
+const TurnedEntry* ArtAtlas::PlaceLarge(const TurnedKey& key, int w, int h, SDL_Rect& rect) {
+  if (w > LargeTurnedSize || h > LargeTurnedSize) return nullptr;
+  int slot = -1;
+  for (int i = 0; i < static_cast<int>(large_.size()); ++i)
+    if (large_[static_cast<size_t>(i)].usedFrame < frame_ &&
+        (slot < 0 || large_[static_cast<size_t>(i)].usedFrame < large_[static_cast<size_t>(slot)].usedFrame))
+      slot = i;
+  if (slot < 0) {
+    if (large_.size() >= MaxLargeTurned) return nullptr;
+    LargeTurned fresh;
+    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, LargeTurnedSize,
+                                      LargeTurnedSize);
+    if (!fresh.texture) return nullptr;
+    SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
+    large_.push_back(fresh);
+    slot = static_cast<int>(large_.size()) - 1;
+  } else {
+    // Whatever showed its old picture must be drawn again.
+    LargeTurned& old = large_[static_cast<size_t>(slot)];
+    turned_.erase(old.key);
+    written_.push_back({old.texture, 0, 0, LargeTurnedSize, LargeTurnedSize});
+  }
+  LargeTurned& l = large_[static_cast<size_t>(slot)];
+  l.usedFrame = frame_;
+  l.key = key;
+  rect = {0, 0, w, h};
+  constexpr float Size = LargeTurnedSize;
+  auto& [entry, onPage] = turned_[key];
+  entry = {l.texture, 0, 0, w / Size, h / Size, w, h};
+  onPage = -1 - slot;
+  return &entry;
+}
+
 const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h, SDL_Rect& rect) {
+  if (w + Gap > TurnedPageSize || h + Gap > TurnedPageSize) return PlaceLarge(key, w, h, rect);
   int page = 0, px = 0, py = 0;
   if (!AllocateTurned(w, h, page, px, py)) return nullptr;
   TurnedPage& tp = turnedPages_[page];
@@ -702,7 +748,7 @@ const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
   // Not a picture's key: a negative id.
   const TurnedKey key{-1, 0, 0, static_cast<int>(std::lround(radius * 8)), square, colour};
   if (auto it = turned_.find(key); it != turned_.end()) {
-    turnedPages_[it->second.second].usedFrame = frame_;
+    TouchTurned(it->second.second);
     return &it->second.first;
   }
   radius = key.halfX / 8.0f;

@@ -135,8 +135,7 @@ void JournalSession::OnGameScene(GameController& c, BombsLeftToUse* bombs) {
   if (m_replay) {
     // Only the first build of the scene replays; a retry afterwards is the viewer's own game.
     if (!m_player) {
-      c.ForcedRunSeed = m_replay->seed;
-      c.ForcedJournalFlags = m_replay->flags;
+      journal::PlayAsRecorded(c, *m_replay);
       m_player = std::make_unique<journal::JournalPlayer>(*m_replay, c, bombs);
     }
     return;

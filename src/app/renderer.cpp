@@ -704,6 +704,8 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
                             Batch& batch, SDL_Color bg) {
   lastPoses_.swap(poses_);
   poses_.clear();
+  lastTextSizes_.swap(textSizes_);
+  textSizes_.clear();
   size_t end = 0;
   while (end < items.size() && items[end].sprite && items[end].sprite->sprite &&
          items[end].sprite->sprite->folder == "BoardParts")
@@ -1087,7 +1089,8 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
       const float scale = std::fabs(t.lossyScale().y);
       const float exact = it.text->size * ppu_ * scale / TextCache::CapHeight;
       if (exact < 3) continue;
-      const int px = QuantiseTextSize(exact);
+      const int still = software_ ? StillTextSize(it.text, exact) : 0;
+      const int px = still > 0 ? still : QuantiseTextSize(exact);
       const TextCache::Entry* e = texts_.Get(it.text->text, px, false);
       if (!e) continue;
       // The texture is drawn at the exact size: convert back to world units at this scale.
@@ -1135,6 +1138,16 @@ bool Renderer::DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry
   const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
   batch.Quad(te->texture, p, uv, {255, 255, 255, 255});
   return true;
+}
+
+// The size steps keep a growing or shrinking text from making a texture every frame; a text whose
+// size holds is made at that size instead, so the software renderer copies it instead of scaling it
+// through its triangle blitter.
+int Renderer::StillTextSize(const void* text, float exact) {
+  textSizes_[text] = exact;
+  const auto last = lastTextSizes_.find(text);
+  if (last == lastTextSizes_.end() || last->second != exact) return 0;
+  return std::max(1, static_cast<int>(std::lround(exact)));
 }
 
 void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
@@ -1187,7 +1200,15 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                             ToSdl(Color::White(), alpha));
         }
         if (const auto* tx = o.GetComponent<engine::UiText>(); tx && tx->enabled && !tx->text.empty()) {
-          const FittedText fit = FitUiText(texts_, *tx, b, uiScale);
+          FittedText fit = FitUiText(texts_, *tx, b, uiScale);
+          if (software_ && fit.entry && !fit.wrapped && fit.scale != 1)
+            if (const int px = StillTextSize(tx, fit.DrawnSize()); px > 0)
+              if (const TextCache::Entry* e = texts_.Get(tx->text, px, tx->bold, 0, tx->align);
+                  e && (b.w <= 0 || e->w <= b.w + 1)) {
+                fit.entry = e;
+                fit.scale = 1;
+                fit.pixelSize = px;
+              }
           if (const TextCache::Entry* e = fit.entry) {
             const float k = fit.scale;
             const float w = e->w * k, th = e->h * k;

@@ -193,6 +193,10 @@ class Renderer {
     bool operator==(const Pose&) const = default;
   };
   std::unordered_map<const engine::SpriteRenderer*, Pose> poses_, lastPoses_;
+  // Software renderer: the exact size of a text (a UiText or WorldText) when it had the same one
+  // last frame, else 0.
+  int StillTextSize(const void* text, float exact);
+  std::unordered_map<const void*, float> textSizes_, lastTextSizes_;
   std::vector<SDL_Vertex> scratchVertices_;
   std::vector<int> scratchIndices_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -297,6 +298,36 @@ TEST_F(SoftwareFrame, TextIsDrawnAndItsTexturesAreReused) {
     Draw();
   }
   EXPECT_LT(renderer_->texts().created() - made, 25);
+}
+
+// A text between two of the cache's size steps is drawn scaled from the nearer one while its size
+// changes; once its size holds it is made at that size and goes out as a straight copy.
+TEST_F(SoftwareFrame, AStillTextBetweenSizeStepsIsMadeAtItsSizeAndCopied) {
+  GameObject* o = scene_->CreateObject("score");
+  o->AddComponent<engine::UiRect>()->size = {1080, 400};
+  auto* t = o->AddComponent<engine::UiText>();
+  t->text = "1250";
+  t->fontSize = 397;  // 44.1 pixels: off the steps (42.8, 45.4)
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 0) << "first seen: scaled from a step";
+  const int made = renderer_->texts().created();
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1) << "still: a copy";
+  EXPECT_EQ(renderer_->texts().created(), made + 1);
+  int lit = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) lit += Px(x, y)[0] > 128;
+  EXPECT_GT(lit, 200);
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1);
+  EXPECT_EQ(renderer_->texts().created(), made + 1) << "made once";
+  // Growing every frame, it stays on the steps: a few textures, not one a frame.
+  for (int i = 0; i < 40; ++i) {
+    t->fontSize = 397 + 6.0f * i;
+    Draw();
+  }
+  EXPECT_LT(renderer_->texts().created() - made, 12);
 }
 
 TEST_F(SoftwareFrame, AWordTooWideForItsBoxShrinksInsteadOfBreaking) {
@@ -786,6 +817,37 @@ TEST_F(TurnedSoftwareFrame, ThreadsAndTheFastResamplerDrawThePlainLoopsFrame) {
   }
   SDL_DestroyRenderer(plainSdl);
   SDL_FreeSurface(plainSurface);
+}
+
+// The zone turned with the board is larger than a page: it gets a texture of its own, reused from
+// frame to frame while it zooms, and every frame equals the same frames drawn whole.
+TEST_F(TurnedSoftwareFrame, APictureLargerThanAPageIsACopyOfItsOwnWhileItZooms) {
+  const engine::Sprite* s = AddMarkedPicture();
+  GameObject* big = SpriteAt(s, {0.3f, -0.2f, 0});
+  SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(wholeSurface, nullptr);
+  SDL_Renderer* wholeSdl = SDL_CreateSoftwareRenderer(wholeSurface);
+  ASSERT_NE(wholeSdl, nullptr);
+  {
+    Renderer whole(wholeSdl);
+    for (int frame = 0; frame < 6; ++frame) {
+      // 16 pixels a unit: 640 x 480 and more, turned.
+      const float k = 25 + 0.7f * frame;
+      big->transform().localScale = {k, k, 1};
+      big->transform().localRotation = 60 + 2.0f * frame;
+      const int before = renderer_->atlas().turnedResamples();
+      Draw();
+      whole.Invalidate();
+      whole.Draw(engine::Engine::LiveScenes());
+      EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << "frame " << frame;
+      EXPECT_EQ(renderer_->stats().copies, 1) << "frame " << frame;
+      EXPECT_EQ(std::memcmp(surface_->pixels, wholeSurface->pixels, static_cast<size_t>(surface_->pitch) * H), 0)
+          << "frame " << frame;
+    }
+    EXPECT_LE(renderer_->atlas().turnedPages(), 1);
+  }
+  SDL_DestroyRenderer(wholeSdl);
+  SDL_FreeSurface(wholeSurface);
 }
 
 // A board turning or an explosion spinning: pictures in motion are made on a coarser grid, so a

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/upsampler.h"
 #include "engine/context.h"
@@ -213,10 +216,24 @@ void SdlAudio::MusicFeed::FeedDirect(uint8_t* out, int len) {
   auto* o = reinterpret_cast<int16_t*>(out);
   const float* r = ready.data() + readyAt;
   auto sample = [](float v) { return static_cast<int16_t>(std::clamp(v, -1.0f, 1.0f) * 32767.0f); };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time: the same clamp, product and truncation (the values fit 16 bits, so the
+  // saturating pack changes none).
+  const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f), full = _mm_set1_ps(32767.0f);
+  for (; i + 4 <= give; i += 4) {
+    const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(r + i), lo), hi), full));
+    const __m128i packed = _mm_packs_epi32(w, w);
+    if (channels == 2)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi16(packed, packed));
+    else
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), packed);
+  }
+#endif
   if (channels == 2) {
-    for (size_t i = 0; i < give; ++i) o[2 * i] = o[2 * i + 1] = sample(r[i]);
+    for (; i < give; ++i) o[2 * i] = o[2 * i + 1] = sample(r[i]);
   } else {
-    for (size_t i = 0; i < give; ++i) o[i] = sample(r[i]);
+    for (; i < give; ++i) o[i] = sample(r[i]);
   }
   readyAt += give;
   if (readyAt == ready.size()) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/upsampler.h"
 #include "engine/context.h"
 #include "presentation/music_synth.h"
 
@@ -76,6 +77,60 @@ TEST(SdlAudio, StreamsAGameTrackThroughTheMusicHook) {
   audio.StopMusic();
   EXPECT_EQ(loudness(second), 0u);
   EXPECT_FALSE(ctx->log.Contains("cannot be played"));
+}
+
+// What the hook hands the device is the track's own samples, doubled in rate and converted to 16
+// bits as SDL would, the same in both channels: read in pieces of odd sizes, so that the fast
+// conversion's tails and its seams meet every offset.
+TEST(SdlAudio, TheHookPlaysTheTracksSamplesInBothChannels) {
+  engine::ScopedTestContext ctx;
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.open());
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  ASSERT_EQ(rate, 2 * music::SampleRate);
+  ASSERT_EQ(format, AUDIO_S16SYS);
+  ASSERT_EQ(channels, 2);
+  const music::TrackInfo& track = music::Tracks()[1];
+  engine::AudioClip clip;
+  clip.path = music::ClipPath(track.name);
+  clip.duration = track.seconds;
+  // The test plays the hook itself: the device's own thread is held, or it would take samples
+  // from the same stream meanwhile. The mixer's device is the one that plays.
+  SDL_AudioDeviceID device = 0;
+  for (SDL_AudioDeviceID id = 1; id < 64 && !device; ++id)
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device = id;
+  ASSERT_NE(device, 0u);
+  SDL_PauseAudioDevice(device, 1);
+  // Full volume on the music channel: the samples come through unscaled.
+  audio.PlayMusic(clip, 1.0f);
+
+  constexpr size_t Frames = 3 * 44100;  // three seconds, past the fade-in
+  std::vector<int16_t> got(2 * Frames);
+  for (size_t at = 0, piece = 1; at < Frames; piece = piece * 5 % 1031 + 1) {
+    const size_t n = std::min(piece, Frames - at);
+    audio.FeedMusic(reinterpret_cast<uint8_t*>(got.data() + 2 * at), static_cast<int>(n * 2 * sizeof(int16_t)));
+    at += n;
+  }
+  audio.StopMusic();
+  SDL_PauseAudioDevice(device, 0);
+
+  auto stream = music::Stream::Open(track.name);
+  std::vector<float> in(Frames / 2), doubled;
+  ASSERT_EQ(stream->Read(in.data(), in.size()), in.size());
+  for (float& v : in) v = std::clamp(v, -1.0f, 1.0f);
+  Upsampler2x up;
+  up.Process(in.data(), in.size(), doubled);
+  size_t loud = 0;
+  for (size_t i = 0; i < Frames; ++i) {
+    const auto want = static_cast<int16_t>(std::clamp(doubled[i], -1.0f, 1.0f) * 32767.0f);
+    ASSERT_EQ(got[2 * i], want) << "frame " << i;
+    ASSERT_EQ(got[2 * i + 1], want) << "frame " << i;
+    loud += std::abs(want) > 1000;
+  }
+  EXPECT_GT(loud, Frames / 4) << "the comparison saw music, not silence";
 }
 
 TEST(SdlAudio, WithoutASoundDeviceItStaysSilent) {

@@ -37,20 +37,17 @@ class Upsampler2x {
       // x holds the last 2 * Taps - 1 inputs before this chunk, then the chunk: input i's window
       // is x[i .. i + 2 * Taps - 1], its centre x[i + Taps - 1].
       std::copy(in, in + n, x_.begin() + History);
-      // Tap by tap over the whole chunk (the same sums in the same order as sample by sample),
-      // so that the loop over the samples runs in vector registers.
-      std::fill(between_.begin(), between_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
-      for (int j = 0; j < Taps; ++j) {
-        const float c = coef_[static_cast<size_t>(j)];
-        const float* lo = x_.data() + Taps - 1 - j;
-        const float* hi = x_.data() + Taps + j;
-        for (size_t i = 0; i < n; ++i) between_[i] += c * (lo[i] + hi[i]);
-      }
+      // Each in-between sample sums its taps in order (the inner loop unrolls), and the loop over
+      // the samples runs in vector registers, writing the pairs out as it goes.
       const size_t at = out.size();
       out.resize(at + 2 * n);
+      float* o = out.data() + at;
+      const float* x = x_.data();
       for (size_t i = 0; i < n; ++i) {
-        out[at + 2 * i] = x_[i + Taps - 1];
-        out[at + 2 * i + 1] = between_[i];
+        float between = 0.0f;
+        for (int j = 0; j < Taps; ++j) between += coef_[static_cast<size_t>(j)] * (x[i + Taps - 1 - j] + x[i + Taps + j]);
+        o[2 * i] = x[i + Taps - 1];
+        o[2 * i + 1] = between;
       }
       std::copy(x_.begin() + static_cast<std::ptrdiff_t>(n), x_.begin() + static_cast<std::ptrdiff_t>(n + History), x_.begin());
       in += n;
@@ -63,7 +60,6 @@ class Upsampler2x {
   static constexpr size_t Chunk = 512;
   std::array<float, Taps> coef_{};
   std::array<float, History + Chunk> x_{};
-  std::array<float, Chunk> between_{};
 };
 
 }  // namespace app

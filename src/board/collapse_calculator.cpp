@@ -97,25 +97,37 @@ class CollapseCalculator::DensePlan {
 
 // The plan being completed. Every entry moves (leaders and followers alike), so an entry is a
 // priority (absent: the largest int, which no "planned at this depth or shallower" test passes)
-// and the cell it moves to; beside them, per cell, the count of moves into it. With `Track` the
+// and the cell it moves to; beside them, per cell, the count of moves into it. The priority slot
+// of a cell that holds no shape element says what lies there instead (empty, or something that
+// blocks), so a push reads one slot per cell of its run; such a cell is only ever a leader (from
+// a caller's own plan), and its slot keeps saying what lies there. With `Track` the
 // flood code records, per cell, the first flood that looked at its entry or at the moves into
 // it, and every change for undo; without it the plan is only ever cleared. The helpers are
 // forced inline: the worst search calls them hundreds of thousands of times.
 class CollapseCalculator::FloodPlan {
  public:
   static constexpr int32_t kAbsent = INT32_MAX;
+  static constexpr int32_t kBlocked = INT32_MIN;  // a lump, a fixed piece, or off the board
+  static constexpr int32_t kEmpty = INT32_MIN + 1;
+  // A leader's priority as stored: every comparison with a flood's priorities (0 and up) comes
+  // out the same, and it cannot read as one of the markers above.
+  static int32_t Stored(int priority) { return std::clamp(priority, kEmpty + 1, kAbsent - 1); }
 
-  FloodPlan(int gridSize, const std::array<int, 6>& delta)
-      : priority_(static_cast<size_t>(gridSize), kAbsent),
+  FloodPlan(int gridSize, const std::array<int, 6>& delta, const CellKind* kind)
+      : priority_(static_cast<size_t>(gridSize)),
         dest_(static_cast<size_t>(gridSize), 0),
         incoming_(static_cast<size_t>(gridSize), 0),
         readBy_(static_cast<size_t>(gridSize)),
         order_(static_cast<size_t>(gridSize)),
-        delta_(delta) {
+        delta_(delta),
+        kind_(kind) {
+    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = Base(static_cast<int>(i));
     puts_.reserve(static_cast<size_t>(gridSize));
   }
 
+  // Whether a cell holding a shape element is planned.
   bool Has(int cell) const { return priority_[static_cast<size_t>(cell)] != kAbsent; }
+  bool IsShape(int cell) const { return kind_[cell] == CellKind::Shape; }
   int Priority(int cell) const { return priority_[static_cast<size_t>(cell)]; }
   int Dest(int cell) const { return dest_[static_cast<size_t>(cell)]; }
   // The shift index of a planned cell.
@@ -160,16 +172,18 @@ class CollapseCalculator::FloodPlan {
   }
   // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
   void Put(int cell, int dest, int priority) {
-    if (Has(cell)) --incoming_[static_cast<size_t>(Dest(cell))];
-    priority_[static_cast<size_t>(cell)] = priority;
+    if (IsShape(cell)) {
+      if (Has(cell)) --incoming_[static_cast<size_t>(Dest(cell))];
+      priority_[static_cast<size_t>(cell)] = Stored(priority);
+    }
     dest_[static_cast<size_t>(cell)] = dest;
     ++incoming_[static_cast<size_t>(dest)];
     puts_.push_back(cell);
   }
+  // A leader's entry goes (floods never remove one, so it is there).
   void Erase(int cell) {
-    if (!Has(cell)) return;
     --incoming_[static_cast<size_t>(Dest(cell))];
-    priority_[static_cast<size_t>(cell)] = kAbsent;
+    priority_[static_cast<size_t>(cell)] = Base(cell);
   }
   void Clear() {
     // Every move into a cell comes from a key, so resetting the keys and their targets resets all
@@ -179,8 +193,11 @@ class CollapseCalculator::FloodPlan {
       priority_[static_cast<size_t>(cell)] = kAbsent;
     };
     for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);  // all present
-    for (int cell : puts_)
-      if (Has(cell)) reset(cell);  // an erased leader is gone
+    for (int cell : puts_) {
+      // An erased leader is gone (and zeroing its old target again does no harm).
+      incoming_[static_cast<size_t>(Dest(cell))] = 0;
+      priority_[static_cast<size_t>(cell)] = Base(cell);
+    }
     orderCount_ = 0;
     puts_.clear();
     log_.clear();
@@ -236,7 +253,19 @@ class CollapseCalculator::FloodPlan {
   std::vector<Undo> log_;
   std::vector<Read> reads_;
   std::array<int, 6> delta_;
+  const CellKind* kind_;
   int16_t flood_ = -1;
+
+  int32_t Base(int cell) const {
+    switch (kind_[cell]) {
+      case CellKind::Shape:
+        return kAbsent;
+      case CellKind::Empty:
+        return kEmpty;
+      default:
+        return kBlocked;
+    }
+  }
 };
 
 CollapseCalculator::CollapseCalculator(const Board& b) : board(&b) {}
@@ -280,17 +309,16 @@ template <bool Track>
   int n = 0;
   int t = coords + step;
   for (;;) {
-    const CellKind k = kind_[t];
-    if (k == CellKind::Shape) {
+    const int32_t s = plan.Priority(t);
+    if (s == FloodPlan::kAbsent) {  // an unplanned shape element: part of the run
       plan.TouchEntry<Track>(t);
-      if (plan.Has(t)) break;
       ++n;
       t += step;
-    } else if (k == CellKind::Empty) {
-      break;
-    } else {
-      return false;
+      continue;
     }
+    if (s == FloodPlan::kBlocked) return false;
+    if (s != FloodPlan::kEmpty) plan.TouchEntry<Track>(t);  // a planned shape element
+    break;
   }
   plan.TouchIncoming<Track>(t);
   if (plan.Incoming(t) > 0) return false;
@@ -568,7 +596,11 @@ void CollapseCalculator::Evaluate() {
   if (better) {
     // The plan's order: the leaders in choice order, then what the floods added.
     best_.clear();
-    for (const auto& l : leaders_) best_.push_back({l.cell, plan.Dir(l.cell), plan.Priority(l.cell)});
+    for (const auto& l : leaders_) {
+      // A leader keeps its own priority unless a flood replaced its entry (always by a smaller one).
+      const bool own = !plan.IsShape(l.cell) || plan.Priority(l.cell) == FloodPlan::Stored(l.priority);
+      best_.push_back({l.cell, plan.Dir(l.cell), own ? l.priority : plan.Priority(l.cell)});
+    }
     for (int cell : plan.Order()) best_.push_back({cell, plan.Dir(cell), plan.Priority(cell)});
     bestBoardOffsetRadiusChange = score;
   }
@@ -625,7 +657,7 @@ void CollapseCalculator::PrepareGrid() {
   for (int r = 1; r <= maxRadius; ++r)
     ringSize_[static_cast<size_t>(r)] = static_cast<int>(CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(r).size());
   choices_ = std::make_unique<DensePlan>(size, delta_);
-  evalPlan_ = std::make_unique<FloodPlan>(size, delta_);
+  evalPlan_ = std::make_unique<FloodPlan>(size, delta_, kind_);
   ringHits_.assign(static_cast<size_t>(maxRadius + 1), 0);
 
 }

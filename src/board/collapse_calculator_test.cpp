@@ -99,8 +99,8 @@ struct Outcome {
 };
 
 template <class Calc>
-Outcome RunSearch(Calc& calc, const Cells& emptied) {
-  calc.Start(emptied, MovePlan(), OuterTable(emptied));
+Outcome RunSearch(Calc& calc, const Cells& emptied, const MovePlan& start = MovePlan()) {
+  calc.Start(emptied, start, OuterTable(emptied));
   return {calc.bestBoardOffset, calc.bestBoardOffsetRadiusChange, calc.iterationCount, calc.checkedOptions,
           calc.breakBestShiftSearch};
 }
@@ -152,6 +152,36 @@ TEST_F(SeededSearch, FastSearchMatchesPlainSearchAndRespectsTheCap) {
   // Both ways of stopping early occur on these boards.
   EXPECT_GT(capped, 0);
   EXPECT_GT(whole, 0);
+}
+
+TEST_F(SeededSearch, FastSearchMatchesPlainSearchFromACallersOwnPlan) {
+  // A starting plan may hold moves the search itself never makes: a shape element planned deep
+  // or shallow (a flood may replace the deep one), and moves of cells that hold no shape element.
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    BoardTestScene s;
+    const RandomBoard rb = MakeRandomBoard(s, seed, 5 + static_cast<int>(seed % 4));
+    const Cells emptied = s.board->CollapseCircle(rb.ring);
+    MovePlan start;
+    const auto inward = [](CellTransform c) {
+      for (const auto& d : CellTransform::NeighboursShift)
+        if ((c + d).GetCircleRadius() < c.GetCircleRadius()) return d;
+      return CellTransform::NeighboursShift[0];
+    };
+    const char kinds[] = {'S', 'S', '.', 'L'};
+    const int priorities[] = {3, -2, 0, 40000};
+    for (int k = 0; k < 4; ++k) {
+      const Cells cells = s.Occupied(kinds[k]);
+      for (size_t i = seed % 7; i < cells.size(); i += 7) {
+        const CellTransform c = cells[i];
+        if (c.GetCircleRadius() <= rb.ring || c.GetCircleRadius() > rb.zone || start.Contains(c)) continue;
+        start.InsertOrReplace(c, OffsetInfo(inward(c), priorities[k]));
+        break;
+      }
+    }
+    ReferenceCollapseCalculator plain(*s.board);
+    CollapseCalculator fast(*s.board);
+    ExpectSame(RunSearch(plain, emptied, start), RunSearch(fast, emptied, start), seed);
+  }
 }
 
 }  // namespace

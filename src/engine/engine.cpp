@@ -5,10 +5,10 @@
 
 namespace engine {
 
-bool Engine::Collect(GameObject& o, std::vector<Component*>& out) {
+bool Engine::Collect(GameObject& o, std::vector<Component*>& out, bool stopAtDestroyed) {
   // Same order as a depth-first walk; subtrees with nothing to start or update are not entered.
   if (!o.active_ || o.frameWork_ == 0) return true;
-  if (o.destroying()) return false;
+  if (o.destroying()) return !stopAtDestroyed;
   for (const auto& comp : o.components_)
     if (comp->enabled && !comp->frameDone_) out.push_back(comp.get());
   if (o.workChildrenDirty_) {
@@ -18,7 +18,7 @@ bool Engine::Collect(GameObject& o, std::vector<Component*>& out) {
     o.workChildrenDirty_ = false;
   }
   for (GameObject* child : o.workChildren_)
-    if (!Collect(*child, out)) return false;
+    if (!Collect(*child, out, stopAtDestroyed)) return false;
   return true;
 }
 
@@ -43,8 +43,9 @@ void Engine::RunFrame() {
   static thread_local std::vector<Component*> spare;
   std::vector<Component*> live = std::move(spare);
   live.clear();
+  const bool stopAtDestroyed = c.scenes.Current() && c.scenes.Current()->walkStopsAtDestroyed;
   for (Scene* s : scenes)
-    for (const auto& root : s->roots()) Collect(*root, live);
+    for (const auto& root : s->roots()) Collect(*root, live, stopAtDestroyed);
   auto guarded = [&](Component* comp, bool start) {
     try {
       if (start)

@@ -17,8 +17,10 @@ class Engine {
   static std::vector<Scene*> LiveScenes();
 
  private:
-  // Appends the components of `o`'s subtree that the frame still visits; false stops the walk.
-  static bool Collect(GameObject& o, std::vector<Component*>& out);
+  // Appends the components of `o`'s subtree that the frame still visits. A destroyed object's
+  // subtree is left out; with `stopAtDestroyed` (older runs' walk) it also ends its root's walk:
+  // false stops the walk.
+  static bool Collect(GameObject& o, std::vector<Component*>& out, bool stopAtDestroyed);
 };
 
 }  // namespace engine

@@ -127,5 +127,42 @@ TEST(FrameLoop, AComponentWithoutHooksIsStartedOnceAndThenLeftAlone) {
   calls = nullptr;
 }
 
+// An object destroyed before the frame's walk (a popup a button press closed, say) takes only its
+// own subtree out of the frame; the older runs' walk, which replays keep, also lost the rest of its
+// root.
+TEST(FrameLoop, AnObjectDestroyedBeforeTheWalkTakesOnlyItsOwnSubtreeOutOfTheFrame) {
+  struct Case {
+    bool stopsAtDestroyed;
+    std::vector<std::string> updated;
+  };
+  for (const Case& k : {Case{false, {"u1", "u4", "u5", "u6"}}, Case{true, {"u1", "u6"}}}) {
+    ScopedTestContext ctx;
+    std::vector<std::string> log;
+    calls = &log;
+    Scene& scene = *Ctx().scenes.Current();
+    scene.walkStopsAtDestroyed = k.stopsAtDestroyed;
+    // root: 1, popup (2, its child 3), after it 4 and 5 one level up; another root: 6.
+    GameObject* root = scene.CreateObject("root");
+    root->AddComponent<Updating>()->id = 1;
+    GameObject* holder = root->CreateChild("holder");
+    GameObject* popup = holder->CreateChild("popup");
+    popup->AddComponent<Updating>()->id = 2;
+    popup->CreateChild("button")->AddComponent<Updating>()->id = 3;
+    holder->CreateChild("after")->AddComponent<Updating>()->id = 4;
+    root->CreateChild("later")->AddComponent<Updating>()->id = 5;
+    scene.CreateObject("other")->AddComponent<Updating>()->id = 6;
+    Engine::RunFrame();
+    log.clear();
+    Destroy(popup);
+    Engine::RunFrame();
+    EXPECT_EQ(log, k.updated) << (k.stopsAtDestroyed ? "older runs' walk" : "walk");
+    // Gone at the frame's end; the next frame runs everyone left.
+    log.clear();
+    Engine::RunFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"u1", "u4", "u5", "u6"}));
+    calls = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -27,6 +27,10 @@ class Scene {
   GameObject* Find(std::string_view path) const;
 
   Camera* mainCamera = nullptr;
+  // The frame walk of older runs: an object destroyed earlier in the frame ended its whole root's
+  // walk, so that root's later objects missed the frame. Replays and continued runs of journals
+  // recorded so set it for their scene; new runs walk past the destroyed subtree.
+  bool walkStopsAtDestroyed = false;
 
  private:
   friend class GameObject;

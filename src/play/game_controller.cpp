@@ -130,6 +130,7 @@ void GameController::StartJournal() {
     seed = ctx.random.Generator()();
   ctx.runRandom.Seed(seed);
   m_journal = RunJournal{};
+  if (ForcedJournalFormat) m_journal.formatVersion = *ForcedJournalFormat;
   m_journal.gameVersion = corefall::GameVersion();
   m_journal.levelId = m_progressInfo->Level().LevelId;
   const std::optional<std::string> levels = ctx.resources.LoadText("levels");

@@ -107,6 +107,8 @@ class GameController : public engine::Component {
   // A replay or a resumed run plays by the journal's settings (automatic rotation, the one-time
   // hints already seen), not by today's.
   std::optional<uint8_t> ForcedJournalFlags;
+  // ... and keeps the journal's format, which names the frame walk the run was played with.
+  std::optional<uint16_t> ForcedJournalFormat;
   // A resumed run was paid for and reported when it first started.
   bool ResumingRun = false;
   // Shapes that landed in this run: a run is under way once one has.

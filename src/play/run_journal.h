@@ -8,7 +8,8 @@
 //   u64 run seed  i64 start frame  i64 start wall ticks  u16 screen width  u16 screen height
 //   u8 flags  varint frames  u8 ended  varint landings  varint score  varint event count
 //   events: varint (frame delta << 5 | code); a landing mark is followed by a u32 board hash
-//   (format 1, still read, had 4 bits of code: it knew the actions up to Landing)
+//   (format 1, still read, had 4 bits of code: it knew the actions up to Landing; formats 2 and 3
+//   are laid out alike, and differ in the frame walk their runs were played with)
 //   u32 CRC-32 of every byte before it
 #pragma once
 #include <cstdint>
@@ -52,8 +53,16 @@ struct JournalEvent {
 };
 
 struct RunJournal {
-  static constexpr uint16_t FormatVersion = 2;
+  static constexpr uint16_t FormatVersion = 3;
   static constexpr uint16_t OldestReadableVersion = 1;
+  // Runs of formats 1 and 2 were played by the frame walk that an object destroyed earlier in the
+  // frame stopped for the rest of its root (engine::Scene::walkStopsAtDestroyed); format 3 runs
+  // walk past it. Otherwise format 3 reads as format 2.
+  static constexpr uint16_t FirstFormatWalkingPastDestroyed = 3;
+  static bool WalkStopsAtDestroyed(uint16_t format) { return format < FirstFormatWalkingPastDestroyed; }
+  // The format a run replayed or continued from a journal of `format` journals itself in: its
+  // own, but format 1, whose codes cannot hold every action, goes on as format 2 (the same walk).
+  static uint16_t ContinuedFormat(uint16_t format) { return format < 2 ? uint16_t{2} : format; }
   enum Flags : uint8_t {
     AutoRotation = 1,     // the setting was on when the run started
     GuidedTutorials = 2,  // the guided levels ran their guides

@@ -7,6 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace music {
 
@@ -19,19 +22,26 @@ constexpr double TwoPi = 6.283185307179586;
 constexpr int TableBits = 12;
 constexpr int TableSize = 1 << TableBits;
 
-// One period of a waveform, looked up with linear interpolation by phase in cycles.
+// One period of a waveform, looked up with linear interpolation by phase in cycles. Each point
+// keeps its step to the next, so a look-up reads one pair and subtracts nothing.
 struct Table {
-  std::array<float, TableSize + 1> v{};
+  struct alignas(8) Point {
+    float v, d;
+  };
+  std::array<Point, TableSize> p{};
   template <class F>
   explicit Table(F f) {
+    std::array<float, TableSize + 1> v{};
     for (int i = 0; i <= TableSize; ++i) v[static_cast<size_t>(i)] = static_cast<float>(f(TwoPi * i / TableSize));
+    for (size_t i = 0; i < TableSize; ++i) p[i] = {v[i], v[i + 1] - v[i]};
   }
   float operator()(double phase) const {
     if (phase < 0 || phase >= 1) phase -= std::floor(phase);
     const double x = phase * TableSize;
     const int i = static_cast<int>(x);
     const float frac = static_cast<float>(x - i);
-    return v[static_cast<size_t>(i)] + (v[static_cast<size_t>(i) + 1] - v[static_cast<size_t>(i)]) * frac;
+    const Point& q = p[static_cast<size_t>(i)];
+    return q.v + q.d * frac;
   }
 };
 
@@ -51,10 +61,12 @@ struct Osc {
   Osc(double hz, int rate, double start = 0)
       : phase(static_cast<uint32_t>(static_cast<uint64_t>(start * 4294967296.0) & 0xffffffffu)),
         inc(static_cast<uint32_t>(hz / rate * 4294967296.0)) {}
+  static constexpr int FracBits = 32 - TableBits;
   static float Look(const Table& t, uint32_t p) {
-    const uint32_t i = p >> (32 - TableBits);
-    const float frac = static_cast<float>(p & ((1u << (32 - TableBits)) - 1)) * (1.0f / (1u << (32 - TableBits)));
-    return t.v[i] + (t.v[i + 1] - t.v[i]) * frac;
+    const Table::Point& q = t.p[p >> FracBits];
+    // The fraction fits in 20 bits: a signed conversion gives the same float and vectorises.
+    const float frac = static_cast<float>(static_cast<int32_t>(p & ((1u << FracBits) - 1))) * (1.0f / (1u << FracBits));
+    return q.v + q.d * frac;
   }
   float Next(const Table& t) {
     const float v = Look(t, phase);
@@ -68,6 +80,37 @@ struct Osc {
     return v;
   }
 };
+
+#if defined(__SSE2__)
+// Four look-ups at once: the same float operations as Osc::Look, lane by lane, with each pair of
+// table points read in one load.
+__m128 Look4(const Table& t, __m128i phase) {
+  const __m128 frac = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(phase, _mm_set1_epi32((1 << Osc::FracBits) - 1))),
+                                 _mm_set1_ps(1.0f / (1u << Osc::FracBits)));
+  alignas(16) uint32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srli_epi32(phase, Osc::FracBits));
+  auto pair = [&t](const __m128 low, uint32_t at) { return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&t.p[at])); };
+  const __m128 lo = pair(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.p[i[0]]))), i[1]);
+  const __m128 hi = pair(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.p[i[2]]))), i[3]);
+  const __m128 v = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 d = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm_add_ps(v, _mm_mul_ps(d, frac));
+}
+
+// An oscillator's next four samples.
+struct Osc4 {
+  __m128i phase, step;
+  explicit Osc4(const Osc& o)
+      : phase(_mm_setr_epi32(Lane(o.phase), Lane(o.phase + o.inc), Lane(o.phase + 2 * o.inc), Lane(o.phase + 3 * o.inc))),
+        step(_mm_set1_epi32(Lane(4 * o.inc))) {}
+  __m128 Next(const Table& t) {
+    const __m128 v = Look4(t, phase);
+    phase = _mm_add_epi32(phase, step);
+    return v;
+  }
+  static int Lane(uint32_t v) { return static_cast<int>(v); }
+};
+#endif
 
 // exp(-t / tau), stepped by one multiplication a sample.
 struct Decay {
@@ -117,23 +160,24 @@ struct Voice {
     return 0;
   }
 
-  // The next `count` samples added to `bus`: the same samples as `count` calls of Next, with the
-  // choice of instrument made once instead of once a sample, on a copy of the state that the
-  // compiler can keep in registers (the bus cannot overlap it).
+  // The next `count` samples added to `bus`: the same samples as `count` calls of Next, bit for
+  // bit. The tones work a chunk at a time: first what runs on from sample to sample (envelopes,
+  // decays) one by one, then the oscillators' look-ups and the products four samples at a time;
+  // each sample's float operations stay those of Next, in the same order.
   void AddTo(float* bus, size_t count, const Table& sine, const Table& warm) {
     Voice v = *this;
     switch (kind) {
       case PadTone:
-        for (size_t i = 0; i < count; ++i) bus[i] += v.PadNext(warm);
+        v.PadAdd(bus, count, warm);
         break;
       case PluckTone:
-        for (size_t i = 0; i < count; ++i) bus[i] += v.PluckNext(sine);
+        v.PluckAdd(bus, count, sine);
         break;
       case BellTone:
-        for (size_t i = 0; i < count; ++i) bus[i] += v.BellNext(sine);
+        v.BellAdd(bus, count, sine);
         break;
       case BassTone:
-        for (size_t i = 0; i < count; ++i) bus[i] += v.BassNext(sine);
+        v.BassAdd(bus, count, sine);
         break;
       case KickDrum:
         for (size_t i = 0; i < count; ++i) bus[i] += v.KickNext(sine);
@@ -146,6 +190,137 @@ struct Voice {
   }
 
  private:
+  static constexpr size_t Chunk = 64;
+
+  // bus[k] += g[k] * (o1 + o2)
+  void PadAdd(float* bus, size_t count, const Table& warm) {
+    float g[Chunk];
+    for (size_t at = 0; at < count; at += Chunk, bus += Chunk) {
+      const size_t c = std::min(Chunk, count - at);
+      // The envelope in stretches where it only swells, only fades, does both or stands still.
+      for (size_t k = 0; k < c;) {
+        const bool rising = n < rise, falling = n > hold;
+        size_t len = c - k;
+        if (rising) len = std::min(len, static_cast<size_t>(rise - n));
+        if (!falling) len = std::min(len, static_cast<size_t>(hold + 1 - n));
+        float* to = g + k;
+        if (rising && falling) {
+          for (size_t j = 0; j < len; ++j) to[j] = (env = std::max(0.0f, std::min(1.0f, env + up) - down)) * vel;
+        } else if (rising) {
+          for (size_t j = 0; j < len; ++j) to[j] = (env = std::min(1.0f, env + up)) * vel;
+        } else if (falling) {
+          for (size_t j = 0; j < len; ++j) to[j] = (env = std::max(0.0f, env - down)) * vel;
+        } else {
+          std::fill(to, to + len, env * vel);
+        }
+        n += static_cast<int>(len);
+        k += len;
+      }
+      size_t k = 0;
+#if defined(__SSE2__)
+      Osc4 a(o1), b(o2);
+      for (; k + 4 <= c; k += 4) {
+        const __m128 s = _mm_add_ps(a.Next(warm), b.Next(warm));
+        _mm_storeu_ps(bus + k, _mm_add_ps(_mm_loadu_ps(bus + k), _mm_mul_ps(_mm_loadu_ps(g + k), s)));
+      }
+      Skip(k);
+#endif
+      for (; k < c; ++k) bus[k] += g[k] * (o1.Next(warm) + o2.Next(warm));
+    }
+  }
+
+  // bus[k] += r * decay * vel * (o1 + a bright partial's decay * (0.45 * o2 + 0.2 * its decay * o3))
+  void PluckAdd(float* bus, size_t count, const Table& sine) {
+    float g[Chunk], h2[Chunk];
+    for (size_t at = 0; at < count; at += Chunk, bus += Chunk) {
+      const size_t c = std::min(Chunk, count - at);
+      // The decays run on one by one; r * decay, in the onset's first samples only (r is 1 after).
+      size_t k = 0;
+      for (; k < c && n < rise; ++k) {
+        const float r = static_cast<float>(n++) / static_cast<float>(rise);
+        h2[k] = d2.Next();
+        g[k] = r * d1.Next();
+      }
+      for (; k < c; ++k) {
+        h2[k] = d2.Next();
+        g[k] = d1.Next();
+      }
+      k = 0;
+#if defined(__SSE2__)
+      Osc4 a(o1), b(o2), e(o3);
+      const __m128 v4 = _mm_set1_ps(vel), second4 = _mm_set1_ps(0.45f), third4 = _mm_set1_ps(0.2f);
+      for (; k + 4 <= c; k += 4) {
+        const __m128 br = _mm_loadu_ps(h2 + k);
+        const __m128 first = a.Next(sine);
+        const __m128 second = _mm_mul_ps(_mm_mul_ps(second4, br), b.Next(sine));
+        const __m128 third = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(third4, br), br), e.Next(sine));
+        const __m128 s = _mm_add_ps(_mm_add_ps(first, second), third);
+        const __m128 gain = _mm_mul_ps(_mm_loadu_ps(g + k), v4);
+        _mm_storeu_ps(bus + k, _mm_add_ps(_mm_loadu_ps(bus + k), _mm_mul_ps(gain, s)));
+      }
+      Skip(k);
+#endif
+      for (; k < c; ++k) {
+        const float br = h2[k];
+        bus[k] += g[k] * vel * (o1.Next(sine) + 0.45f * br * o2.Next(sine) + 0.2f * br * br * o3.Next(sine));
+      }
+    }
+  }
+
+  // bus[k] += g[k] * o1 at a phase bent by o2
+  void BellAdd(float* bus, size_t count, const Table& sine) {
+    float g[Chunk];
+    alignas(16) uint32_t bent[Chunk];
+    for (size_t at = 0; at < count; at += Chunk, bus += Chunk) {
+      const size_t c = std::min(Chunk, count - at);
+      for (size_t k = 0; k < c; ++k) {
+        const double bend = 1.3 * d2.Next() * o2.Next(sine) / TwoPi * 2;
+        bent[k] = o1.phase + static_cast<uint32_t>(static_cast<int64_t>(bend * 4294967296.0));
+        o1.phase += o1.inc;
+        g[k] = d1.Next() * vel;
+      }
+      size_t k = 0;
+#if defined(__SSE2__)
+      for (; k + 4 <= c; k += 4) {
+        const __m128 s = Look4(sine, _mm_load_si128(reinterpret_cast<const __m128i*>(bent + k)));
+        _mm_storeu_ps(bus + k, _mm_add_ps(_mm_loadu_ps(bus + k), _mm_mul_ps(_mm_loadu_ps(g + k), s)));
+      }
+#endif
+      for (; k < c; ++k) bus[k] += g[k] * Osc::Look(sine, bent[k]);
+    }
+  }
+
+  // bus[k] += g[k] * (o1 + 0.18 * o2)
+  void BassAdd(float* bus, size_t count, const Table& sine) {
+    float g[Chunk];
+    for (size_t at = 0; at < count; at += Chunk, bus += Chunk) {
+      const size_t c = std::min(Chunk, count - at);
+      for (size_t k = 0; k < c; ++k) {
+        double e = std::min(1.0, t / 0.02);
+        if (t > length) e *= std::max(0.0, 1.0 - (t - length) / 0.25);
+        t += dt;
+        e *= 0.75 + 0.25 * d1.Next();
+        g[k] = static_cast<float>(e) * vel;
+      }
+      size_t k = 0;
+#if defined(__SSE2__)
+      Osc4 a(o1), b(o2);
+      const __m128 partial = _mm_set1_ps(0.18f);
+      for (; k + 4 <= c; k += 4) {
+        const __m128 s = _mm_add_ps(a.Next(sine), _mm_mul_ps(partial, b.Next(sine)));
+        _mm_storeu_ps(bus + k, _mm_add_ps(_mm_loadu_ps(bus + k), _mm_mul_ps(_mm_loadu_ps(g + k), s)));
+      }
+      Skip(k);
+#endif
+      for (; k < c; ++k) bus[k] += g[k] * (o1.Next(sine) + 0.18f * o2.Next(sine));
+    }
+  }
+
+  // Moves the oscillators on past `k` samples played four at a time.
+  void Skip(size_t k) {
+    for (Osc* o : {&o1, &o2, &o3}) o->phase += static_cast<uint32_t>(k) * o->inc;
+  }
+
   float PadNext(const Table& warm) {
     if (n < rise) env = std::min(1.0f, env + up);
     if (n > hold) env = std::max(0.0f, env - down);
@@ -527,47 +702,132 @@ class Playing {
     active_.erase(std::remove_if(active_.begin(), active_.end(), [&](size_t id) { return voices[id].to <= end; }),
                   active_.end());
 
-    for (size_t k = 0; k < m; ++k) {
-      const size_t i = pos_ + k;
-      const float pad = lp_[0] += lowPass_[0] * (bus_[Pad][k] - lp_[0]);
-      const float bass = lp_[1] += lowPass_[1] * (bus_[Bass][k] - lp_[1]);
-      const float drums = lp_[2] += lowPass_[2] * (bus_[Drums][k] - lp_[2]);
-      const float pluck = bus_[Pluck][k], bell = bus_[Bell][k];
-      float echo = pluck + 0.8f * bell;
-      // The delay lines are read and written at the sample's index modulo their length: the
-      // positions are carried from sample to sample instead of divided out each time.
-      float& line = echo_[echoAt_];
-      if (++echoAt_ == echo_.size()) echoAt_ = 0;
-      if (i >= echo_.size()) echo += 0.38f * line;
-      line = echo;
-      float o = 0.42f * pad + 0.30f * pluck + 0.24f * bell + 0.46f * bass + 0.40f * drums + 0.16f * echo;
-      const float send = 0.35f * pad + 0.3f * pluck + 0.35f * bell + 0.05f * drums;
-      float wet = 0.0f;
-      for (size_t c = 0; c < comb_.size(); ++c) {
-        float& cl = comb_[c][combAt_[c]];
-        if (++combAt_[c] == comb_[c].size()) combAt_[c] = 0;
-        const float outv = cl;
-        damp_[c] = damp_[c] + 0.35f * (outv - damp_[c]);
-        cl = send + 0.8f * damp_[c];
-        wet += 0.25f * outv;
+    Effects(out, m);
+  }
+
+  // The buses through their effects into `out`. Each effect runs over the whole block before the
+  // next (none needs a later effect's sample), and the delay lines are worked in stretches that do
+  // not wrap: so what runs on from sample to sample (the filters, the combs' damping) stays in
+  // short loops, and the rest is independent per sample and vectorises. Each sample's float
+  // operations are those of the whole-track render, in the same order.
+  void Effects(float* out, size_t m) {
+    float* pad = bus_[Pad].data();
+    float* pluck = bus_[Pluck].data();
+    float* bell = bus_[Bell].data();
+    float* bass = bus_[Bass].data();
+    float* drums = bus_[Drums].data();
+    float* echo = echoed_.data();
+    float* send = send_.data();
+    float* wet = wet_.data();
+    {
+      // The three low-passes in one loop, so that their chains overlap.
+      float l0 = lp_[0], l1 = lp_[1], l2 = lp_[2];
+      const float a0 = lowPass_[0], a1 = lowPass_[1], a2 = lowPass_[2];
+      for (size_t k = 0; k < m; ++k) {
+        pad[k] = l0 += a0 * (pad[k] - l0);
+        bass[k] = l1 += a1 * (bass[k] - l1);
+        drums[k] = l2 += a2 * (drums[k] - l2);
       }
-      for (size_t a = 0; a < allPass_.size(); ++a) {
-        float& al = allPass_[a][allPassAt_[a]];
-        if (++allPassAt_[a] == allPass_[a].size()) allPassAt_[a] = 0;
-        const float delayed = al;
-        const float in = wet;
-        const float outv = delayed - 0.6f * in;
-        al = in + 0.6f * outv;
-        wet = outv;
+      lp_ = {l0, l1, l2};
+    }
+    for (size_t k = 0; k < m;) {
+      const size_t len = std::min(m - k, echo_.size() - echoAt_);
+      // The line holds last lap's echoes once the track has played a lap of it.
+      Echo(echo_.data() + echoAt_, pluck + k, bell + k, echo + k, len, pos_ + k >= echo_.size());
+      echoAt_ = (echoAt_ + len) % echo_.size();
+      k += len;
+    }
+    Dry(out, send, pad, pluck, bell, bass, drums, echo, m);
+    for (size_t k = 0; k < m;) {
+      size_t len = m - k;
+      for (size_t c = 0; c < comb_.size(); ++c) len = std::min(len, comb_[c].size() - combAt_[c]);
+      static_assert(CombMs.size() == 4);
+      std::array<float*, 4> lines;
+      for (size_t c = 0; c < comb_.size(); ++c) lines[c] = comb_[c].data() + combAt_[c];
+      Combs(lines, damp_, send + k, wet + k, len);
+      for (size_t c = 0; c < comb_.size(); ++c) combAt_[c] = (combAt_[c] + len) % comb_[c].size();
+      k += len;
+    }
+    for (size_t a = 0; a < allPass_.size(); ++a)
+      for (size_t k = 0; k < m;) {
+        const size_t len = std::min(m - k, allPass_[a].size() - allPassAt_[a]);
+        AllPass(allPass_[a].data() + allPassAt_[a], wet + k, len);
+        allPassAt_[a] = (allPassAt_[a] + len) % allPass_[a].size();
+        k += len;
       }
-      o += 0.3f * wet;
-      if (scaled_) {
+    const size_t end = pos_ + m;
+    if (!scaled_) {
+      for (size_t k = 0; k < m; ++k) out[k] += 0.3f * wet[k];
+    } else if (pos_ >= fadeIn_ && end - 1 + fadeOut_ <= n_) {
+      const float g = gain_;
+      for (size_t k = 0; k < m; ++k) out[k] = (out[k] + 0.3f * wet[k]) * g;
+    } else {
+      for (size_t k = 0; k < m; ++k) {
+        const size_t i = pos_ + k;
         float g = gain_;
         if (i < fadeIn_) g *= static_cast<float>(i) / static_cast<float>(fadeIn_);
         if (i + fadeOut_ > n_) g *= static_cast<float>(n_ - i) / static_cast<float>(fadeOut_);
-        o *= g;
+        out[k] = (out[k] + 0.3f * wet[k]) * g;
       }
-      out[k] = o;
+    }
+  }
+
+  // The plucks and bells into the tempo delay, for a stretch of the line that does not wrap.
+  static void Echo(float* __restrict line, const float* __restrict pluck, const float* __restrict bell,
+                   float* __restrict echo, size_t len, bool fed) {
+    if (fed) {
+      for (size_t k = 0; k < len; ++k) line[k] = echo[k] = pluck[k] + 0.8f * bell[k] + 0.38f * line[k];
+    } else {
+      for (size_t k = 0; k < len; ++k) line[k] = echo[k] = pluck[k] + 0.8f * bell[k];
+    }
+  }
+
+  static void Dry(float* __restrict out, float* __restrict send, const float* __restrict pad,
+                  const float* __restrict pluck, const float* __restrict bell, const float* __restrict bass,
+                  const float* __restrict drums, const float* __restrict echo, size_t m) {
+    for (size_t k = 0; k < m; ++k) {
+      out[k] = 0.42f * pad[k] + 0.30f * pluck[k] + 0.24f * bell[k] + 0.46f * bass[k] + 0.40f * drums[k] + 0.16f * echo[k];
+      send[k] = 0.35f * pad[k] + 0.3f * pluck[k] + 0.35f * bell[k] + 0.05f * drums[k];
+    }
+  }
+
+  // Four parallel combs with damped feedback, for a stretch where none of their lines wraps.
+  static void Combs(const std::array<float*, 4>& lines, std::array<float, 4>& damp, const float* __restrict send,
+                    float* __restrict wet, size_t len) {
+    float* __restrict l0 = lines[0];
+    float* __restrict l1 = lines[1];
+    float* __restrict l2 = lines[2];
+    float* __restrict l3 = lines[3];
+    float d0 = damp[0], d1 = damp[1], d2 = damp[2], d3 = damp[3];
+    for (size_t k = 0; k < len; ++k) {
+      const float s = send[k];
+      const float o0 = l0[k], o1 = l1[k], o2 = l2[k], o3 = l3[k];
+      d0 = d0 + 0.35f * (o0 - d0);
+      d1 = d1 + 0.35f * (o1 - d1);
+      d2 = d2 + 0.35f * (o2 - d2);
+      d3 = d3 + 0.35f * (o3 - d3);
+      l0[k] = s + 0.8f * d0;
+      l1[k] = s + 0.8f * d1;
+      l2[k] = s + 0.8f * d2;
+      l3[k] = s + 0.8f * d3;
+      float w = 0.0f;
+      w += 0.25f * o0;
+      w += 0.25f * o1;
+      w += 0.25f * o2;
+      w += 0.25f * o3;
+      wet[k] = w;
+    }
+    damp = {d0, d1, d2, d3};
+  }
+
+  // An all-pass over a stretch of its line that does not wrap, in place.
+  static void AllPass(float* __restrict line, float* __restrict wet, size_t len) {
+    for (size_t k = 0; k < len; ++k) {
+      const float delayed = line[k];
+      const float in = wet[k];
+      const float outv = delayed - 0.6f * in;
+      line[k] = in + 0.6f * outv;
+      wet[k] = outv;
     }
   }
 
@@ -577,6 +837,7 @@ class Playing {
   size_t pos_ = 0, next_ = 0;
   std::vector<size_t> order_, active_;
   std::array<std::vector<float>, BusCount> bus_;
+  std::vector<float> echoed_ = std::vector<float>(Block), send_ = std::vector<float>(Block), wet_ = std::vector<float>(Block);
   std::array<float, 3> lowPass_{}, lp_{};
   std::vector<float> echo_;
   std::array<std::vector<float>, CombMs.size()> comb_;

@@ -146,9 +146,16 @@ void JournalPlayer::Finish() {
   }
 }
 
-void PrepareResume(GameController& c, const RunJournal& j) {
+void PlayAsRecorded(GameController& c, const RunJournal& j) {
   c.ForcedRunSeed = j.seed;
   c.ForcedJournalFlags = j.flags;
+  c.ForcedJournalFormat = RunJournal::ContinuedFormat(j.formatVersion);
+  if (engine::Scene* scene = engine::Ctx().scenes.Current())
+    scene->walkStopsAtDestroyed = RunJournal::WalkStopsAtDestroyed(j.formatVersion);
+}
+
+void PrepareResume(GameController& c, const RunJournal& j) {
+  PlayAsRecorded(c, j);
   c.ResumingRun = true;
   engine::Context& ctx = engine::Ctx();
   ctx.clock.Reset();
@@ -301,8 +308,7 @@ ReplayOutcome Replay(const RunJournal& j, const std::string& levelText, const Re
     options.guidedTutorials = j.Has(RunJournal::GuidedTutorials);
     scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
     GameController& c = *parts.controller;
-    c.ForcedRunSeed = j.seed;
-    c.ForcedJournalFlags = j.flags;
+    PlayAsRecorded(c, j);
     JournalPlayer player(j, c, parts.bombs);
     const auto started = std::chrono::steady_clock::now();
     while (!player.Done()) {

@@ -46,6 +46,11 @@ class JournalPlayer {
   std::string m_divergence;
 };
 
+// The run the freshly built scene's controller is about to play goes as the journal's went: its
+// seed, its settings, its frame walk (for the whole scene) and its journal format. Call while the
+// scene is built, before its first frame.
+void PlayAsRecorded(GameController& controller, const RunJournal& journal);
+
 // A resumed run: the freshly built scene's controller takes the journal's seed and settings, is
 // not charged or reported again, and the frame clock goes to the run's start frame. Call while the
 // scene is built, before its first frame.

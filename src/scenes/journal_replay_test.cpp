@@ -204,4 +204,45 @@ TEST(JournalFormat, EncodesAndDecodesEveryField) {
   EXPECT_EQ(first.journal, old);
 }
 
+// A run of an older format was played by the frame walk that an object destroyed earlier in the
+// frame stopped for the rest of its root: its replay and its continued run walk that way for the
+// whole scene, and the continued run journals itself in a format that says so. New runs walk past.
+TEST(RunJournalFormats, AnOlderRunReplaysAndGoesOnWithTheWalkItWasPlayedWith) {
+  const RecordedRun recorded = Record(Levels(), 5, 3, 12);
+  ASSERT_EQ(DecodeJournal(recorded.bytes).journal.formatVersion, RunJournal::FormatVersion);
+  struct Case {
+    uint16_t format;
+    bool stopsAtDestroyed;
+    uint16_t continuedFormat;
+  };
+  for (const Case& k : {Case{1, true, 2}, Case{2, true, 2}, Case{3, false, 3}}) {
+    SCOPED_TRACE("format " + std::to_string(k.format));
+    RunJournal j = DecodeJournal(recorded.bytes).journal;
+    j.formatVersion = k.format;
+    RecordedRun run = recorded;
+    run.bytes = j.Encode();
+    ExpectReplayed(run, Levels());
+
+    // Continued after a kill, in a game of its own.
+    scenes::HeadlessGameSetup setup;
+    setup.seed = 99;
+    const scenes::HeadlessGame game(Levels(), setup);
+    Assets::Scripts::Level::LevelProvider::SetActiveLevel(j.levelId);
+    scenes::GameSceneParts parts = scenes::BuildGameScene(*game.ctx().scenes.Current());
+    journal::PrepareResume(*parts.controller, j);
+    EXPECT_EQ(game.ctx().scenes.Current()->walkStopsAtDestroyed, k.stopsAtDestroyed);
+    EXPECT_EQ(journal::CatchUp(*parts.controller, parts.bombs, j), "");
+    GameController& c = *parts.controller;
+    c.SyncJournal();
+    EXPECT_EQ(c.m_journal.formatVersion, k.continuedFormat);
+    EXPECT_EQ(c.m_journal.landings, recorded.landings);
+    // What the continued run keeps replays to the same point.
+    const ReplayOutcome again = ReplayJournal(c.m_journal.Encode(), Levels());
+    EXPECT_TRUE(again.Ok()) << again.message;
+    EXPECT_EQ(again.landings, recorded.landings);
+    EXPECT_EQ(again.score, recorded.score);
+    EXPECT_EQ(again.boardHash, recorded.boardHash);
+  }
+}
+
 }  // namespace
