@@ -705,7 +705,8 @@ const TurnedEntry* ArtAtlas::PlaceLarge(const TurnedKey& key, int w, int h, SDL_
   if (slot < 0) {
     if (large_.size() >= MaxLargeTurned) return nullptr;
     LargeTurned fresh;
-    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, LargeTurnedSize,
+    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      lockable_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, LargeTurnedSize,
                                       LargeTurnedSize);
     if (!fresh.texture) return nullptr;
     SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);

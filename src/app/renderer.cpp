@@ -958,6 +958,7 @@ void Renderer::ComposePart(const Batch& batch, const SDL_Rect& r, int top, const
       SDL_SetTextureColorMod(it.texture, 255, 255, 255);
       SDL_SetTextureAlphaMod(it.texture, 255);
       sdlPending_ = true;
+      st.copies += counted;
       continue;
     }
     if (it.texture != texture) send();
