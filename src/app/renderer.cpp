@@ -1112,26 +1112,31 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
 bool Renderer::DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t,
                           Batch& batch) {
   const engine::Vector3 scale = t.lossyScale();
-  const float ex = ppu_ * scale.x, ey = ppu_ * scale.y;
-  const float turns = t.rotation() / 360.0f;
+  const engine::Vector3 pos = t.position();
+  const float cx = (pos.x - camX_) * ppu_ + width_ / 2.0f, cy = height_ / 2.0f - (pos.y - camY_) * ppu_;
+  return TurnedCopy(&sprite, *sprite.sprite, e, cx, cy, t.rotation(), ppu_ * scale.x, ppu_ * scale.y,
+                    ToSdl(sprite.color), batch);
+}
+
+bool Renderer::TurnedCopy(const void* who, const engine::Sprite& sprite, const AtlasEntry& e, float centreX,
+                          float centreY, float degrees, float ex, float ey, SDL_Color c, Batch& batch) {
+  const float turns = degrees / 360.0f;
   const bool upright = turns == std::round(turns) && ex > 0 && ey > 0;
   if (upright && std::fabs(2 * e.half.x * ex - e.width) < 1.5f && std::fabs(2 * e.half.y * ey - e.height) < 1.5f)
     return false;  // already a copy
-  const engine::Vector3 pos = t.position();
-  const float cx = std::round((pos.x - camX_) * ppu_ + width_ / 2.0f), cy = std::round(height_ / 2.0f - (pos.y - camY_) * ppu_);
+  const float cx = std::round(centreX), cy = std::round(centreY);
   const float reach = std::hypot(e.half.x * ex, e.half.y * ey) + 2;
   if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) {
     ++stats_.culled;
     return true;
   }
-  const SDL_Color c = ToSdl(sprite.color);
   if (c.a == 0) return true;  // blends to nothing: not worth a picture
   // Turning or changing size since the last frame: made on a coarser grid.
-  const Pose pose{t.rotation(), ex, ey};
-  const auto last = lastPoses_.find(&sprite);
+  const Pose pose{degrees, ex, ey};
+  const auto last = lastPoses_.find(who);
   const bool moving = last != lastPoses_.end() && !(last->second == pose);
-  poses_[&sprite] = pose;
-  const TurnedEntry* te = atlas_.Turned(*sprite.sprite, pose.rotation, {ex, ey}, {c.r, c.g, c.b, c.a}, moving);
+  poses_[who] = pose;
+  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, {c.r, c.g, c.b, c.a}, moving);
   if (!te) return false;
   const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
   const float x1 = x0 + te->width, y1 = y0 + te->height;
@@ -1173,6 +1178,10 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
               float sx = b.w / sz.x, sy = b.h / sz.y;
               if (img->preserveAspect) sx = sy = std::min(sx, sy);
               const float cx = b.x + b.w / 2, cy = top + b.h / 2;
+              const SDL_Color color = ToSdl(Feedback(o, img->color), alpha);
+              // Turned (hex pieces of a level picture) or scaled off its raster: a resampled copy.
+              const bool copied =
+                  software_ && TurnedCopy(img, *img->sprite, *e, cx, cy, o.transform().rotation(), sx, sy, color, batch);
               const float hx = e->half.x * sx, hy = e->half.y * sy;
               SDL_FPoint p[4] = {{cx - hx, cy + hy}, {cx + hx, cy + hy}, {cx + hx, cy - hy}, {cx - hx, cy - hy}};
               // Turned pictures (hex pieces of a level picture) turn about their centre;
@@ -1185,7 +1194,7 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                 }
               }
               const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
-              batch.Quad(e->texture, p, uv, ToSdl(Feedback(o, img->color), alpha));
+              if (!copied) batch.Quad(e->texture, p, uv, color);
             }
           } else {
             batch.RoundedRect(b.x, top, b.w, b.h, img->cornerRadius * uiScale, ToSdl(Feedback(o, img->color), alpha));

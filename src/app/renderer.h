@@ -124,6 +124,10 @@ class Renderer {
   // Software renderer only: a turned, scaled or mirrored picture as a straight copy; false when it
   // is drawn as it is (already a copy, or no turned picture could be made).
   bool DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t, Batch& batch);
+  // The same for any picture centred at a screen point, turned counter-clockwise by `degrees` and
+  // shown at `ex` x `ey` pixels a unit; `who` (its renderer or image) tells whether it moves.
+  bool TurnedCopy(const void* who, const engine::Sprite& sprite, const AtlasEntry& e, float centreX, float centreY,
+                  float degrees, float ex, float ey, SDL_Color c, Batch& batch);
   void DrawSoftware(const std::vector<WorldItem>& items, const std::vector<engine::Scene*>& scenes, Batch& layer,
                     Batch& batch, SDL_Color background);
   void Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, bool whole, SDL_Texture* under,
@@ -192,7 +196,7 @@ class Renderer {
     float rotation = 0, x = 0, y = 0;
     bool operator==(const Pose&) const = default;
   };
-  std::unordered_map<const engine::SpriteRenderer*, Pose> poses_, lastPoses_;
+  std::unordered_map<const void*, Pose> poses_, lastPoses_;
   // Software renderer: the exact size of a text (a UiText or WorldText) when it had the same one
   // last frame, else 0.
   int StillTextSize(const void* text, float exact);

@@ -819,6 +819,55 @@ TEST_F(TurnedSoftwareFrame, ThreadsAndTheFastResamplerDrawThePlainLoopsFrame) {
   SDL_FreeSurface(plainSurface);
 }
 
+// A turned picture on the canvas (a level picture's hex pieces) goes out as a resampled copy too:
+// as much of it, in the same place, as upright.
+TEST_F(TurnedSoftwareFrame, ATurnedCanvasPictureIsACopyOfTheSameMassAndPlace) {
+  const engine::Sprite* s = AddMarkedPicture();
+  GameObject* o = scene_->CreateObject("piece");
+  o->AddComponent<engine::UiRect>()->size = {400, 300};
+  auto* img = o->AddComponent<engine::UiImage>();
+  img->sprite = s;
+  // How much blue over red there is, and where: filtering moves it about, but keeps its sum.
+  struct Mass {
+    double blue = 0, x = 0, y = 0;
+  };
+  auto measure = [&] {
+    Mass m;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (const int k = Px(x, y)[2] - Px(x, y)[0]; k > 0) {
+          m.blue += k / 255.0;
+          m.x += k / 255.0 * (x + 0.5);
+          m.y += k / 255.0 * (y + 0.5);
+        }
+    if (m.blue > 0) {
+      m.x /= m.blue;
+      m.y /= m.blue;
+    }
+    return m;
+  };
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1) << "upright at its raster's size: a copy already";
+  const Mass upright = measure();
+  ASSERT_GT(upright.blue, 300);
+  const float angles[] = {30, 90, 145};
+  for (const float degrees : angles) {
+    o->transform().localRotation = degrees;
+    const int before = renderer_->atlas().turnedResamples();
+    renderer_->Invalidate();
+    Draw();
+    EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << degrees;
+    EXPECT_EQ(renderer_->stats().copies, 1) << degrees;
+    const Mass turned = measure();
+    EXPECT_NEAR(turned.blue, upright.blue, upright.blue * 0.04) << degrees;
+    // The blue body's centre turns about the picture's centre (80, 80).
+    const float rad = degrees * engine::mathf::Deg2Rad;
+    const double dx = upright.x - 80, dy = upright.y - 80;
+    EXPECT_NEAR(turned.x, 80 + dx * std::cos(rad) + dy * std::sin(rad), 1.0) << degrees;
+    EXPECT_NEAR(turned.y, 80 - dx * std::sin(rad) + dy * std::cos(rad), 1.0) << degrees;
+  }
+}
+
 // The zone turned with the board is larger than a page: it gets a texture of its own, reused from
 // frame to frame while it zooms, and every frame equals the same frames drawn whole.
 TEST_F(TurnedSoftwareFrame, APictureLargerThanAPageIsACopyOfItsOwnWhileItZooms) {

@@ -121,7 +121,7 @@ class CollapseCalculator::FloodPlan {
         order_(static_cast<size_t>(gridSize)),
         delta_(delta),
         kind_(kind) {
-    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = Base(static_cast<int>(i));
+    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = BaseOf(kind[i]);
     puts_.reserve(static_cast<size_t>(gridSize));
   }
 
@@ -256,15 +256,13 @@ class CollapseCalculator::FloodPlan {
   const CellKind* kind_;
   int16_t flood_ = -1;
 
-  int32_t Base(int cell) const {
-    switch (kind_[cell]) {
-      case CellKind::Shape:
-        return kAbsent;
-      case CellKind::Empty:
-        return kEmpty;
-      default:
-        return kBlocked;
-    }
+  int32_t Base(int cell) const { return BaseOf(kind_[cell]); }
+  // kAbsent for a shape element, kEmpty for an empty cell, kBlocked for the rest; without
+  // branches, so that filling the window is vectorised (it is done once per search).
+  static int32_t BaseOf(CellKind k) {
+    const uint32_t v = 0x80000000u + static_cast<uint32_t>(k == CellKind::Empty) -
+                       static_cast<uint32_t>(k == CellKind::Shape);
+    return static_cast<int32_t>(v);
   }
 };
 
@@ -607,6 +605,21 @@ void CollapseCalculator::Evaluate() {
   if (wholeRing || checkedOptions >= maxOptionsCheck) breakBestShiftSearch = true;
 }
 
+void CollapseCalculator::MakeNear(int i) {
+  const GridGeometry::OffsetElems& oe = grid_->Geometry().offsetElems[static_cast<size_t>(i)];
+  Near& nb = near_[static_cast<size_t>(i)];
+  nb = Near{};
+  nb.dropBlocked = kind_[i] != CellKind::Shape && kind_[i] != CellKind::Empty;
+  for (int k = 0; k < oe.count; ++k) {
+    const int c = oe.cell[static_cast<size_t>(k)];
+    if (kind_[c] != CellKind::Shape) continue;
+    const size_t n = static_cast<size_t>(nb.count++);
+    nb.cell[n] = c;
+    nb.back[n] = static_cast<int8_t>(PlanningGrid::Opposite(oe.dir[static_cast<size_t>(k)]));
+    nb.onBoard[n] = onBoard_[static_cast<size_t>(c)];
+  }
+}
+
 void CollapseCalculator::PrepareGrid() {
   if (board) grid_.emplace(board->PlanningSnapshot());
   if (!grid_) throw std::logic_error("CollapseCalculator has neither a board nor a snapshot");
@@ -615,27 +628,18 @@ void CollapseCalculator::PrepareGrid() {
   radius_ = g.radius.data();
   delta_ = g.delta;
   const int size = grid_->size();
-  // Per board cell, the shifts that keep it on the board.
+  // Per shape element (the only cells a neighbour list holds), the shifts that keep it on the board.
   std::vector<uint8_t> onBoard(static_cast<size_t>(size), 0);
-  for (int i = 0; i < size; ++i) {
-    if (kind_[i] == CellKind::OffBoard) continue;
+  for (int i : grid_->StoreOrder()) {
+    if (kind_[i] != CellKind::Shape) continue;
     for (size_t d = 0; d < 6; ++d)
       if (kind_[i + delta_[d]] != CellKind::OffBoard) onBoard[static_cast<size_t>(i)] |= static_cast<uint8_t>(1u << d);
   }
+  // Neighbour lists for the board's cells; a caller's own plan may also start a flood from a cell
+  // off the board, and Prepare makes those.
   near_.assign(static_cast<size_t>(size), Near{});
-  for (size_t i = 0; i < near_.size(); ++i) {
-    const GridGeometry::OffsetElems& oe = g.offsetElems[i];
-    Near& nb = near_[i];
-    nb.dropBlocked = kind_[i] != CellKind::Shape && kind_[i] != CellKind::Empty;
-    for (int k = 0; k < oe.count; ++k) {
-      const int c = oe.cell[static_cast<size_t>(k)];
-      if (kind_[c] != CellKind::Shape) continue;
-      const size_t n = static_cast<size_t>(nb.count++);
-      nb.cell[n] = c;
-      nb.back[n] = static_cast<int8_t>(PlanningGrid::Opposite(oe.dir[static_cast<size_t>(k)]));
-      nb.onBoard[n] = onBoard[static_cast<size_t>(c)];
-    }
-  }
+  onBoard_ = std::move(onBoard);
+  for (int i : grid_->StoreOrder()) MakeNear(i);
   outerStart_.assign(static_cast<size_t>(size), -1);
   outer_.clear();
   for (const auto& [e, list] : neighboursOnNextRadius) {
@@ -701,6 +705,7 @@ void CollapseCalculator::Prepare(std::vector<CellTransform> elementsLeft, const 
     if (idx < 0) continue;
     const int dir = info.Transform == CellTransform::Zero() ? -1 : PlanningGrid::DirectionBetween(k, k + info.Transform);
     choices_->Set(idx, dir, info.Priority);
+    if (grid_->Kind(idx) == CellKind::OffBoard) MakeNear(idx);
   }
   evalPlan_->Clear();
   leaderIn_.assign(static_cast<size_t>(grid_->size()), 0);

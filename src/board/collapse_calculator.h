@@ -106,6 +106,8 @@ class CollapseCalculator {
     std::array<uint8_t, 6> onBoard{};  // per neighbour, the shifts that keep it on the board
   };
   std::vector<Near> near_;
+  std::vector<uint8_t> onBoard_;  // per shape element, the shifts that keep it on the board
+  void MakeNear(int cell);
   // Per window cell, where its outer neighbours start in outer_ (or -1): count, then cells.
   std::vector<int> outerStart_;
   std::vector<int> outer_;
