@@ -23,6 +23,7 @@
 #include "engine/camera.h"
 #include "engine/context.h"
 #include "engine/engine.h"
+#include "engine/sqlite_store.h"
 #include "engine/ui.h"
 #include "play/game_controller.h"
 #include "play/run_store.h"
@@ -352,6 +353,54 @@ TEST(AppRun, AContinuedRunCatchesUpOverShownFramesAndComesBackExactly) {
       return 0u;
     }());
     EXPECT_TRUE(c->m_pause);
+    app.Shutdown();
+  }
+  setenv("COREFALL_DATA_DIR", previous.c_str(), 1);
+  std::filesystem::remove_all(data);
+}
+
+// A second copy started on the same saves while the first plays must not offer the first copy's
+// live run: continuing would play it twice, ending it would record it as lost. Started alone, the
+// game offers it.
+TEST(AppRun, AKeptRunIsNotOfferedWhileAnotherCopyUsesTheSaves) {
+  const std::string data = testing::TempDir() + "corefall-two-copies-" + std::to_string(getpid());
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  const char* before = std::getenv("COREFALL_DATA_DIR");
+  const std::string previous = before ? before : "";
+  setenv("COREFALL_DATA_DIR", data.c_str(), 1);
+  {
+    engine::ScopedTestContext ctx;
+    Options o;
+    o.headless = true;
+    o.level = 26;
+    o.autoplay = true;
+    o.seed = 4;
+    o.frames = 1200;
+    App app(o);
+    ASSERT_EQ(app.Run(), 0);
+  }
+  auto offered = [] {
+    engine::Scene* scene = engine::Ctx().scenes.Current();
+    return scene && scene->Find("ResumeCanvas") != nullptr;
+  };
+  for (const bool otherCopy : {true, false}) {
+    SCOPED_TRACE(otherCopy ? "another copy runs" : "alone");
+    engine::ScopedTestContext ctx;
+    std::optional<engine::SqliteStore> other;
+    if (otherCopy) {
+      engine::ExpectLoggedErrors("another running copy of the game uses");
+      other.emplace(data + "/corefall.db");
+    }
+    Options o;
+    o.width = 270;
+    o.height = 480;
+    o.software = true;
+    App app(o);
+    ASSERT_TRUE(app.Init());
+    ASSERT_TRUE(app.Frame());
+    EXPECT_EQ(offered(), !otherCopy);
+    EXPECT_TRUE(journal::RunStore::Pending()) << "the kept run must stay kept";
     app.Shutdown();
   }
   setenv("COREFALL_DATA_DIR", previous.c_str(), 1);

@@ -99,6 +99,13 @@ void JournalSession::OfferPendingRun(const Options& options) {
   }
   // A level asked for on the command line is played instead; the kept run waits for a plain start.
   if (options.level >= 0 || !options.scene.empty()) return;
+  // The kept run may be the one the other copy is playing now: continuing it here would play it
+  // twice, ending it would record it as lost under that copy. It waits for a start on its own.
+  if (engine::Ctx().store->sharedWithAnotherCopy()) {
+    engine::Ctx().log.Info("The run of level " + std::to_string(pending->levelId) +
+                           " that did not end is not offered: another copy of the game uses the same saves");
+    return;
+  }
   if (options.continueRun) {
     Continue(*pending);
     return;

@@ -60,7 +60,7 @@ class SqliteStore final : public KeyValueStore {
   // Where a broken file was moved to on open; empty when none was.
   const std::string& setAsidePath() const { return setAside_; }
   // True when another running copy of the game holds the same saves.
-  bool sharedWithAnotherCopy() const { return shared_; }
+  bool sharedWithAnotherCopy() const override { return shared_; }
   // Changes not yet in the file (written once the file can be used again).
   size_t pendingChanges() const { return pending_.size() + (pendingClear_ ? 1 : 0); }
   // Tries the file again now instead of at the next write after RetryInterval; true when the

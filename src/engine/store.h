@@ -22,6 +22,8 @@ class KeyValueStore {
   virtual void DeleteKey(const std::string& key) = 0;
   virtual void DeleteAll() = 0;
   virtual void Save() = 0;
+  // True when another running copy of the game uses the same saves.
+  virtual bool sharedWithAnotherCopy() const { return false; }
 
   // Reads `key` as it is stored now (another copy of the game may have written it since this one
   // read it), stores `merge` of it and returns what was stored: a read and a write as one step,
