@@ -160,6 +160,8 @@ std::vector<Contour> StrokeContours(const Contour& pts, float width, bool closed
 
 }  // namespace
 
+uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5)); }
+
 Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pixelsPerUnit, int pad, int rows) {
   Image img;
   const int cw = std::max(1, static_cast<int>(std::lround(size.x * pixelsPerUnit)));
@@ -179,33 +181,36 @@ Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pix
       FillContours(cv, StrokeContours(pts, path.strokeWidth * strokeScale, path.closed), path.stroke, rows);
   }
   img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
-  for (size_t i = 0; i < static_cast<size_t>(img.width) * img.height; ++i) {
-    const float a = cv.px[i * 4 + 3];
+  const size_t count = static_cast<size_t>(img.width) * img.height;
+  for (size_t i = 0; i < count; ++i) {
+    const float* c = &cv.px[i * 4];
+    const float a = c[3];
     if (a <= 1e-4f) continue;
-    for (int k = 0; k < 3; ++k)
-      img.rgba[i * 4 + k] = static_cast<uint8_t>(std::lround(std::clamp(cv.px[i * 4 + k] / a, 0.0f, 1.0f) * 255));
-    img.rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+    uint8_t* out = &img.rgba[i * 4];
+    for (int k = 0; k < 3; ++k) out[k] = ToByte(std::clamp(c[k] / a, 0.0f, 1.0f) * 255);
+    out[3] = ToByte(std::clamp(a, 0.0f, 1.0f) * 255);
   }
-  // Transparent pixels take their neighbours' colour, so filtering does not darken edges.
-  std::vector<uint8_t> bled = img.rgba;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      uint8_t* p = &bled[(static_cast<size_t>(y) * img.width + x) * 4];
+  // Transparent pixels take their neighbours' colour, so filtering does not darken edges. Only
+  // covered neighbours are read, and only transparent pixels are written: done in place.
+  const int w = img.width, h = img.height;
+  uint8_t* px = img.rgba.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = px + (static_cast<size_t>(y) * w + x) * 4;
       if (p[3] != 0) continue;
-      int sum[3] = {0, 0, 0}, count = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= img.width || ny >= img.height) continue;
-          const uint8_t* q = img.At(nx, ny);
+      int sum[3] = {0, 0, 0}, n = 0;
+      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+          const uint8_t* q = px + (static_cast<size_t>(ny) * w + nx) * 4;
           if (q[3] == 0) continue;
-          for (int k = 0; k < 3; ++k) sum[k] += q[k];
-          ++count;
+          sum[0] += q[0];
+          sum[1] += q[1];
+          sum[2] += q[2];
+          ++n;
         }
-      if (count)
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(sum[k] / count);
+      if (n)
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(sum[k] / n);
     }
-  img.rgba = std::move(bled);
   return img;
 }
 

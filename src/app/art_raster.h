@@ -32,6 +32,10 @@ struct Image {
 Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pixelsPerUnit, int pad = 2,
                    int rows = 5);
 
+// std::lround of a value in [0, 255], as a byte: in double the half added is exact, so the result
+// is the same without a call into the maths library for every channel of every pixel.
+uint8_t ToByte(float v);
+
 // Where a picture sits in the atlas and how to map it.
 struct AtlasEntry {
   SDL_Texture* texture = nullptr;

@@ -501,41 +501,48 @@ void CollapseCalculator::Evaluate() {
     nextLeaders_.push_back({cell, dir, choices_->Priority(cell)});
     plain = plain && choices_->Priority(cell) == 0;
   }
-  // The floods before the first differing leader are kept unless one of them looked at
-  // something a changed leader alters: whether a cell holds a leader (and at what priority), or
-  // whether any leader moves into a cell. Those are all a flood can see of the leaders.
-  size_t same = 0;
-  while (same < leaders_.size() && same < nextLeaders_.size() && leaders_[same] == nextLeaders_[same]) ++same;
-  auto inTail = [same](const std::vector<PlanEntry>& list, const PlanEntry& e) {
-    return std::find(list.begin() + static_cast<std::ptrdiff_t>(same), list.end(), e) != list.end();
-  };
-  removed_.clear();
-  added_.clear();
-  for (size_t i = same; i < leaders_.size(); ++i)
-    if (!inTail(nextLeaders_, leaders_[i])) removed_.push_back(leaders_[i]);
-  for (size_t i = same; i < nextLeaders_.size(); ++i)
-    if (!inTail(leaders_, nextLeaders_[i])) added_.push_back(nextLeaders_[i]);
-  size_t keep = same;
-  auto sameCell = [](const std::vector<PlanEntry>& list, const PlanEntry& e) {
-    return std::any_of(list.begin(), list.end(),
-                       [&e](const PlanEntry& o) { return o.cell == e.cell && o.priority == e.priority; });
-  };
-  for (const auto& e : removed_)
-    if (!sameCell(added_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
-  for (const auto& e : added_)
-    if (!sameCell(removed_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
-  targets_.clear();
-  auto move = [&](const PlanEntry& e, int n) {
-    const int t = e.cell + delta_[static_cast<size_t>(e.dir)];
-    int16_t& in = leaderIn_[static_cast<size_t>(t)];
-    targets_.push_back({t, in});
-    in = static_cast<int16_t>(in + n);
-  };
-  for (const auto& e : removed_) move(e, -1);
-  for (const auto& e : added_) move(e, 1);
-  for (const auto& [t, before] : targets_)
-    if ((before > 0) != (leaderIn_[static_cast<size_t>(t)] > 0))
-      keep = std::min(keep, static_cast<size_t>(plan.IncomingReadBy(t)));
+  // Only a plan that recorded its floods' reads can be kept: otherwise the comparison is skipped,
+  // and the count of leaders moving into each cell is made afresh once recording resumes.
+  size_t keep = 0;
+  if (tracked_) {
+    // The floods before the first differing leader are kept unless one of them looked at
+    // something a changed leader alters: whether a cell holds a leader (and at what priority), or
+    // whether any leader moves into a cell. Those are all a flood can see of the leaders.
+    size_t same = 0;
+    while (same < leaders_.size() && same < nextLeaders_.size() && leaders_[same] == nextLeaders_[same]) ++same;
+    auto inTail = [same](const std::vector<PlanEntry>& list, const PlanEntry& e) {
+      return std::find(list.begin() + static_cast<std::ptrdiff_t>(same), list.end(), e) != list.end();
+    };
+    removed_.clear();
+    added_.clear();
+    for (size_t i = same; i < leaders_.size(); ++i)
+      if (!inTail(nextLeaders_, leaders_[i])) removed_.push_back(leaders_[i]);
+    for (size_t i = same; i < nextLeaders_.size(); ++i)
+      if (!inTail(leaders_, nextLeaders_[i])) added_.push_back(nextLeaders_[i]);
+    keep = same;
+    auto sameCell = [](const std::vector<PlanEntry>& list, const PlanEntry& e) {
+      return std::any_of(list.begin(), list.end(),
+                         [&e](const PlanEntry& o) { return o.cell == e.cell && o.priority == e.priority; });
+    };
+    for (const auto& e : removed_)
+      if (!sameCell(added_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
+    for (const auto& e : added_)
+      if (!sameCell(removed_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
+    targets_.clear();
+    auto move = [&](const PlanEntry& e, int n) {
+      const int t = e.cell + delta_[static_cast<size_t>(e.dir)];
+      int16_t& in = leaderIn_[static_cast<size_t>(t)];
+      targets_.push_back({t, in});
+      in = static_cast<int16_t>(in + n);
+    };
+    for (const auto& e : removed_) move(e, -1);
+    for (const auto& e : added_) move(e, 1);
+    for (const auto& [t, before] : targets_)
+      if ((before > 0) != (leaderIn_[static_cast<size_t>(t)] > 0))
+        keep = std::min(keep, static_cast<size_t>(plan.IncomingReadBy(t)));
+  } else {
+    leaderInStale_ = true;
+  }
 
   // Undoing costs about what redoing costs: keep the floods only when they are most of the plan.
   const bool worthKeeping = keep < floodMark_.size() ? 2 * floodMark_[keep] > plan.Mark() : keep > 0;
@@ -550,6 +557,11 @@ void CollapseCalculator::Evaluate() {
       untrackedRun_ = 0;
       trackMisses_ = kMissesBeforePause - 1;
     }
+  }
+  if (track && leaderInStale_) {
+    std::fill(leaderIn_.begin(), leaderIn_.end(), int16_t{0});
+    for (const auto& l : nextLeaders_) ++leaderIn_[static_cast<size_t>(l.cell + delta_[static_cast<size_t>(l.dir)])];
+    leaderInStale_ = false;
   }
   if (!reuse) {
     // Nothing worth keeping (or leaders a flood may have replaced): start the plan afresh.
@@ -709,6 +721,7 @@ void CollapseCalculator::Prepare(std::vector<CellTransform> elementsLeft, const 
   }
   evalPlan_->Clear();
   leaderIn_.assign(static_cast<size_t>(grid_->size()), 0);
+  leaderInStale_ = false;
   plainLeaders_ = true;
   tracked_ = false;
   trackMisses_ = 0;

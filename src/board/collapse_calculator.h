@@ -118,6 +118,7 @@ class CollapseCalculator {
   std::unique_ptr<FloodPlan> evalPlan_;
   std::vector<PlanEntry> leaders_, nextLeaders_, removed_, added_;
   std::vector<int16_t> leaderIn_;  // per cell, how many leaders move into it
+  bool leaderInStale_ = false;     // not kept up while floods go unrecorded
   std::vector<std::pair<int, int16_t>> targets_;
   bool plainLeaders_ = true;
   // Whether the last plan recorded its floods' reads, and how that has paid off: on boards where
