@@ -306,6 +306,7 @@ bool App::DrawIfChanged(bool last) {
   if (!artMade_ && !OnMainScreen()) MakeArt();
   // A resized or exposed window may have lost what it showed.
   if (forceRedraw_) renderer_->Invalidate();
+  if (renderer_->software()) renderer_->SetTarget(SDL_GetWindowSurface(window_));
   renderer_->Draw(scenes);
   if (last && !options_.screenshot.empty()) TakeScreenshot();
   Present();
@@ -362,6 +363,7 @@ void App::Shutdown() {
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
     renderer_->Invalidate();
+    if (renderer_->software()) renderer_->SetTarget(SDL_GetWindowSurface(window_));
     renderer_->Draw(engine::Engine::LiveScenes());
     TakeScreenshot();
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/workers.h"
 #include "engine/context.h"
@@ -226,7 +227,10 @@ ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer), workers_(&Work
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
     if (info.max_texture_width > 0)
       maxTexture_ = std::min(PageSize, std::min(info.max_texture_width, info.max_texture_height));
-    growable_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    // The software renderer's frame is composed by our own kernels, which read pages straight
+    // from their pixels: such pages are streaming textures, and grow by a copy of those pixels.
+    lockable_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    growable_ = lockable_ || (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   }
 }
 
@@ -294,9 +298,10 @@ void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
 }
 
 SDL_Texture* ArtAtlas::NewPageTexture(int rows) {
-  // A render target, so that a growing page can copy its pictures into the larger one.
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                     growable_ ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, maxTexture_, rows);
+  // A render target (or streaming pixels), so that a growing page can copy its pictures into the
+  // larger one.
+  const int access = lockable_ ? SDL_TEXTUREACCESS_STREAMING : growable_ ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC;
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, access, maxTexture_, rows);
   if (!t) return nullptr;
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -311,12 +316,27 @@ bool ArtAtlas::Grow(size_t index, int rows) {
   SDL_Texture* bigger = NewPageTexture(grown);
   if (!bigger) return false;
   // A plain copy of the rows in use (no blending: transparent pixels stay as they are).
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
   const SDL_Rect used{0, 0, maxTexture_, std::min(p.rows, p.shelfY + p.shelfH)};
-  const bool ok = used.h == 0 || (SDL_SetRenderTarget(renderer_, bigger) == 0 &&
-                                  SDL_RenderCopy(renderer_, p.texture, &used, &used) == 0);
-  SDL_SetRenderTarget(renderer_, target);
+  bool ok = used.h == 0;
+  if (!ok && lockable_) {
+    void *from = nullptr, *to = nullptr;
+    int fromPitch = 0, toPitch = 0;
+    if (SDL_LockTexture(p.texture, &used, &from, &fromPitch) == 0) {
+      if (SDL_LockTexture(bigger, &used, &to, &toPitch) == 0) {
+        for (int y = 0; y < used.h; ++y)
+          std::memcpy(static_cast<uint8_t*>(to) + static_cast<size_t>(y) * toPitch,
+                      static_cast<const uint8_t*>(from) + static_cast<size_t>(y) * fromPitch, static_cast<size_t>(used.w) * 4);
+        SDL_UnlockTexture(bigger);
+        ok = true;
+      }
+      SDL_UnlockTexture(p.texture);
+    }
+  } else if (!ok) {
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
+    ok = SDL_SetRenderTarget(renderer_, bigger) == 0 && SDL_RenderCopy(renderer_, p.texture, &used, &used) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+  }
   if (!ok) {
     SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
     SDL_DestroyTexture(bigger);
@@ -531,7 +551,8 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
       currentTurnedPage_ = spare;
     } else if (static_cast<int>(turnedPages_.size()) < MaxTurnedPages) {
       TurnedPage fresh;
-      fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, Size, Size);
+      fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        lockable_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, Size, Size);
       if (!fresh.texture) return false;
       SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
       turnedPages_.push_back(std::move(fresh));
@@ -689,7 +710,8 @@ const TurnedEntry* ArtAtlas::PlaceLarge(const TurnedKey& key, int w, int h, SDL_
   if (slot < 0) {
     if (large_.size() >= MaxLargeTurned) return nullptr;
     LargeTurned fresh;
-    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, LargeTurnedSize,
+    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      lockable_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, LargeTurnedSize,
                                       LargeTurnedSize);
     if (!fresh.texture) return nullptr;
     SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);

@@ -187,6 +187,7 @@ class ArtAtlas {
   bool cleared_ = false;
   int maxTexture_ = PageSize;
   bool growable_ = false;  // the renderer draws into textures, so a page can grow
+  bool lockable_ = false;  // the software renderer: pages are streaming textures our kernels read
   bool warnedFull_ = false;
   int frame_ = 0;
   // Entry and page (-1 - i: large_[i]).

@@ -5,10 +5,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "app/workers.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -159,6 +161,7 @@ class SoftwareFrame : public testing::Test {
     sdl_ = SDL_CreateSoftwareRenderer(surface_);
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
     renderer_ = std::make_unique<Renderer>(sdl_);
+    renderer_->SetTarget(surface_);
     engine::Ctx().screen.width = W;
     engine::Ctx().screen.height = H;
     engine::Ctx().scenes.Register("t", [](engine::Scene& s) {
@@ -559,6 +562,52 @@ TEST_F(LargeSoftwareFrame, ABigScaledPictureFromTheFarEndOfAPageKeepsItsColour) 
       const auto p = Px(x, y);
       EXPECT_TRUE(p[2] > 240 && p[0] < 15 && p[1] < 15) << "at " << x << ", " << y << ": " << p[0] << " " << p[1] << " " << p[2];
     }
+}
+
+// A whole frame, and then one drawn in part, composed in bands over three threads give the very
+// pixels of the same frames composed on one: the board layer under translucent, tinted, turned
+// and overlapping pictures.
+TEST_F(LargeSoftwareFrame, FramesComposedOverSeveralThreadsEqualThoseComposedOnOne) {
+  engine::Sprite board;
+  board.folder = "BoardParts";
+  board.name = "cells";
+  board.size = {3, 3};
+  engine::VectorArt art;
+  engine::VectorPath hex;
+  for (int k = 0; k < 6; ++k) {
+    const float a = k * engine::mathf::Pi / 3;
+    hex.points.push_back({1.5f * std::cos(a), 1.5f * std::sin(a)});
+  }
+  hex.fill = Color::Hex(0x204060);
+  art.paths.push_back(hex);
+  board.art = std::make_shared<const engine::VectorArt>(art);
+  SpriteAt(engine::Ctx().resources.AddSprite(board), {0, 0, 5});
+  const engine::Sprite* red = AddSquare("red", Color::Hex(0xe02010).WithAlpha(0.8f), {0.9f, 0.6f});
+  const engine::Sprite* white = AddSquare("white", Color::White(), {0.5f, 0.5f});
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 120; ++i) {
+    GameObject* o = SpriteAt(i % 3 ? red : white, {-2.6f + (i % 12) * 0.47f, -2.6f + (i / 12) * 0.53f, 1},
+                             Color(0.3f + (i % 7) * 0.1f, 1, 0.5f, 0.35f + (i % 5) * 0.15f));
+    if (i % 4 == 0) o->transform().localRotation = 17.0f * i;
+    pieces.push_back(o);
+  }
+  Workers one(1), three(3);
+  auto frame = [&](Workers& w, bool whole) {
+    renderer_->UseWorkers(&w);
+    if (whole) renderer_->Invalidate();
+    Draw();
+    return Pixels();
+  };
+  const std::vector<uint8_t> single = frame(one, true);
+  EXPECT_EQ(frame(three, true), single);
+  EXPECT_GT(renderer_->stats().parts, 20) << "composed in bands";
+  EXPECT_EQ(renderer_->stats().bySdl, 0);
+  EXPECT_GT(renderer_->stats().layerRedraws, 0);
+  for (int i = 0; i < 30; ++i) pieces[static_cast<size_t>(i * 4)]->transform().localPosition.x += 0.3f;
+  const std::vector<uint8_t> partial = frame(three, false);
+  EXPECT_FALSE(renderer_->wholeFrame());
+  EXPECT_GT(renderer_->stats().damagedPixels, int64_t{1} << 18) << "enough to share out";
+  EXPECT_EQ(partial, frame(one, true));
 }
 
 }  // namespace
@@ -1051,6 +1100,7 @@ TEST(IncrementalFrames, EqualWholeFramesOverARealLevel) {
   ASSERT_NE(sdl, nullptr) << SDL_GetError();
   {
     Renderer reference(sdl);
+    reference.SetTarget(whole);
     GameController* controller = nullptr;
     int partial = 0, mismatched = 0, layerRedraws = 0;
     for (int frame = 0; frame < 150 && mismatched == 0; ++frame) {
