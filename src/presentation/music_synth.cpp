@@ -22,26 +22,19 @@ constexpr double TwoPi = 6.283185307179586;
 constexpr int TableBits = 12;
 constexpr int TableSize = 1 << TableBits;
 
-// One period of a waveform, looked up with linear interpolation by phase in cycles. Each point
-// keeps its step to the next, so a look-up reads one pair and subtracts nothing.
+// One period of a waveform, looked up with linear interpolation by phase in cycles.
 struct Table {
-  struct alignas(8) Point {
-    float v, d;
-  };
-  std::array<Point, TableSize> p{};
+  std::array<float, TableSize + 1> v{};
   template <class F>
   explicit Table(F f) {
-    std::array<float, TableSize + 1> v{};
     for (int i = 0; i <= TableSize; ++i) v[static_cast<size_t>(i)] = static_cast<float>(f(TwoPi * i / TableSize));
-    for (size_t i = 0; i < TableSize; ++i) p[i] = {v[i], v[i + 1] - v[i]};
   }
   float operator()(double phase) const {
     if (phase < 0 || phase >= 1) phase -= std::floor(phase);
     const double x = phase * TableSize;
     const int i = static_cast<int>(x);
     const float frac = static_cast<float>(x - i);
-    const Point& q = p[static_cast<size_t>(i)];
-    return q.v + q.d * frac;
+    return v[static_cast<size_t>(i)] + (v[static_cast<size_t>(i) + 1] - v[static_cast<size_t>(i)]) * frac;
   }
 };
 
@@ -63,10 +56,10 @@ struct Osc {
         inc(static_cast<uint32_t>(hz / rate * 4294967296.0)) {}
   static constexpr int FracBits = 32 - TableBits;
   static float Look(const Table& t, uint32_t p) {
-    const Table::Point& q = t.p[p >> FracBits];
+    const uint32_t i = p >> FracBits;
     // The fraction fits in 20 bits: a signed conversion gives the same float and vectorises.
     const float frac = static_cast<float>(static_cast<int32_t>(p & ((1u << FracBits) - 1))) * (1.0f / (1u << FracBits));
-    return q.v + q.d * frac;
+    return t.v[i] + (t.v[i + 1] - t.v[i]) * frac;
   }
   float Next(const Table& t) {
     const float v = Look(t, phase);
@@ -82,19 +75,21 @@ struct Osc {
 };
 
 #if defined(__SSE2__)
-// Four look-ups at once: the same float operations as Osc::Look, lane by lane, with each pair of
-// table points read in one load.
+// Four look-ups at once: the same float operations as Osc::Look, lane by lane, with each point
+// and the next read in one load. (A table of points with their steps stored beside them would
+// save the subtraction but doubles the table, and the audio thread meets it cold.)
 __m128 Look4(const Table& t, __m128i phase) {
   const __m128 frac = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(phase, _mm_set1_epi32((1 << Osc::FracBits) - 1))),
                                  _mm_set1_ps(1.0f / (1u << Osc::FracBits)));
   alignas(16) uint32_t i[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srli_epi32(phase, Osc::FracBits));
-  auto pair = [&t](const __m128 low, uint32_t at) { return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&t.p[at])); };
-  const __m128 lo = pair(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.p[i[0]]))), i[1]);
-  const __m128 hi = pair(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.p[i[2]]))), i[3]);
+  auto two = [&t](uint32_t at) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.v[at]))); };
+  auto pair = [&t](const __m128 low, uint32_t at) { return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&t.v[at])); };
+  const __m128 lo = pair(two(i[0]), i[1]);
+  const __m128 hi = pair(two(i[2]), i[3]);
   const __m128 v = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 d = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-  return _mm_add_ps(v, _mm_mul_ps(d, frac));
+  const __m128 next = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(next, v), frac));
 }
 
 // An oscillator's next four samples.
