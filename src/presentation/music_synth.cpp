@@ -712,18 +712,16 @@ class Playing {
     float* bass = bus_[Bass].data();
     float* drums = bus_[Drums].data();
     float* echo = echoed_.data();
-    float* send = send_.data();
     float* wet = wet_.data();
-    {
-      // The three low-passes in one loop, so that their chains overlap.
-      float l0 = lp_[0], l1 = lp_[1], l2 = lp_[2];
-      const float a0 = lowPass_[0], a1 = lowPass_[1], a2 = lowPass_[2];
-      for (size_t k = 0; k < m; ++k) {
-        pad[k] = l0 += a0 * (pad[k] - l0);
-        bass[k] = l1 += a1 * (bass[k] - l1);
-        drums[k] = l2 += a2 * (drums[k] - l2);
-      }
-      lp_ = {l0, l1, l2};
+    for (size_t k = 0; k < m;) {
+      size_t len = m - k;
+      for (size_t c = 0; c < comb_.size(); ++c) len = std::min(len, comb_[c].size() - combAt_[c]);
+      static_assert(CombMs.size() == 4);
+      std::array<float*, 4> lines;
+      for (size_t c = 0; c < comb_.size(); ++c) lines[c] = comb_[c].data() + combAt_[c];
+      Serial(pad + k, bass + k, drums + k, pluck + k, bell + k, wet + k, lines, len);
+      for (size_t c = 0; c < comb_.size(); ++c) combAt_[c] = (combAt_[c] + len) % comb_[c].size();
+      k += len;
     }
     for (size_t k = 0; k < m;) {
       const size_t len = std::min(m - k, echo_.size() - echoAt_);
@@ -732,17 +730,7 @@ class Playing {
       echoAt_ = (echoAt_ + len) % echo_.size();
       k += len;
     }
-    Dry(out, send, pad, pluck, bell, bass, drums, echo, m);
-    for (size_t k = 0; k < m;) {
-      size_t len = m - k;
-      for (size_t c = 0; c < comb_.size(); ++c) len = std::min(len, comb_[c].size() - combAt_[c]);
-      static_assert(CombMs.size() == 4);
-      std::array<float*, 4> lines;
-      for (size_t c = 0; c < comb_.size(); ++c) lines[c] = comb_[c].data() + combAt_[c];
-      Combs(lines, damp_, send + k, wet + k, len);
-      for (size_t c = 0; c < comb_.size(); ++c) combAt_[c] = (combAt_[c] + len) % comb_[c].size();
-      k += len;
-    }
+    Dry(out, pad, pluck, bell, bass, drums, echo, m);
     for (size_t a = 0; a < allPass_.size(); ++a)
       for (size_t k = 0; k < m;) {
         const size_t len = std::min(m - k, allPass_[a].size() - allPassAt_[a]);
@@ -777,34 +765,39 @@ class Playing {
     }
   }
 
-  static void Dry(float* __restrict out, float* __restrict send, const float* __restrict pad,
-                  const float* __restrict pluck, const float* __restrict bell, const float* __restrict bass,
-                  const float* __restrict drums, const float* __restrict echo, size_t m) {
-    for (size_t k = 0; k < m; ++k) {
+  static void Dry(float* __restrict out, const float* __restrict pad, const float* __restrict pluck,
+                  const float* __restrict bell, const float* __restrict bass, const float* __restrict drums,
+                  const float* __restrict echo, size_t m) {
+    for (size_t k = 0; k < m; ++k)
       out[k] = 0.42f * pad[k] + 0.30f * pluck[k] + 0.24f * bell[k] + 0.46f * bass[k] + 0.40f * drums[k] + 0.16f * echo[k];
-      send[k] = 0.35f * pad[k] + 0.3f * pluck[k] + 0.35f * bell[k] + 0.05f * drums[k];
-    }
   }
 
-  // Four parallel combs with damped feedback, for a stretch where none of their lines wraps.
-  static void Combs(const std::array<float*, 4>& lines, std::array<float, 4>& damp, const float* __restrict send,
-                    float* __restrict wet, size_t len) {
-    float* __restrict l0 = lines[0];
-    float* __restrict l1 = lines[1];
-    float* __restrict l2 = lines[2];
-    float* __restrict l3 = lines[3];
-    float d0 = damp[0], d1 = damp[1], d2 = damp[2], d3 = damp[3];
+  // What runs on from sample to sample, in one loop so that the chains overlap: the three
+  // low-passes (in place), and the four parallel combs with damped feedback fed from the room's
+  // send, for a stretch where none of their lines wraps.
+  void Serial(float* __restrict pad, float* __restrict bass, float* __restrict drums, const float* __restrict pluck,
+              const float* __restrict bell, float* __restrict wet, const std::array<float*, 4>& lines, size_t len) {
+    float* __restrict c0 = lines[0];
+    float* __restrict c1 = lines[1];
+    float* __restrict c2 = lines[2];
+    float* __restrict c3 = lines[3];
+    float l0 = lp_[0], l1 = lp_[1], l2 = lp_[2];
+    const float a0 = lowPass_[0], a1 = lowPass_[1], a2 = lowPass_[2];
+    float d0 = damp_[0], d1 = damp_[1], d2 = damp_[2], d3 = damp_[3];
     for (size_t k = 0; k < len; ++k) {
-      const float s = send[k];
-      const float o0 = l0[k], o1 = l1[k], o2 = l2[k], o3 = l3[k];
+      const float p = pad[k] = l0 += a0 * (pad[k] - l0);
+      bass[k] = l1 += a1 * (bass[k] - l1);
+      const float d = drums[k] = l2 += a2 * (drums[k] - l2);
+      const float send = 0.35f * p + 0.3f * pluck[k] + 0.35f * bell[k] + 0.05f * d;
+      const float o0 = c0[k], o1 = c1[k], o2 = c2[k], o3 = c3[k];
       d0 = d0 + 0.35f * (o0 - d0);
       d1 = d1 + 0.35f * (o1 - d1);
       d2 = d2 + 0.35f * (o2 - d2);
       d3 = d3 + 0.35f * (o3 - d3);
-      l0[k] = s + 0.8f * d0;
-      l1[k] = s + 0.8f * d1;
-      l2[k] = s + 0.8f * d2;
-      l3[k] = s + 0.8f * d3;
+      c0[k] = send + 0.8f * d0;
+      c1[k] = send + 0.8f * d1;
+      c2[k] = send + 0.8f * d2;
+      c3[k] = send + 0.8f * d3;
       float w = 0.0f;
       w += 0.25f * o0;
       w += 0.25f * o1;
@@ -812,7 +805,8 @@ class Playing {
       w += 0.25f * o3;
       wet[k] = w;
     }
-    damp = {d0, d1, d2, d3};
+    lp_ = {l0, l1, l2};
+    damp_ = {d0, d1, d2, d3};
   }
 
   // An all-pass over a stretch of its line that does not wrap, in place.
@@ -832,7 +826,7 @@ class Playing {
   size_t pos_ = 0, next_ = 0;
   std::vector<size_t> order_, active_;
   std::array<std::vector<float>, BusCount> bus_;
-  std::vector<float> echoed_ = std::vector<float>(Block), send_ = std::vector<float>(Block), wet_ = std::vector<float>(Block);
+  std::vector<float> echoed_ = std::vector<float>(Block), wet_ = std::vector<float>(Block);
   std::array<float, 3> lowPass_{}, lp_{};
   std::vector<float> echo_;
   std::array<std::vector<float>, CombMs.size()> comb_;
