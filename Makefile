@@ -86,7 +86,7 @@ web: web-deps
 	export NODE_PATH=/usr/share/nodejs && \
 	emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=MinSizeRel -DCOREFALL_WEB_DEPS="$$deps" \
 		-DCOREFALL_BUILD_TESTS=OFF -DCOREFALL_BUILD_BENCH=OFF >build/web-cmake.log 2>&1 || { tail -n 30 build/web-cmake.log; exit 1; }
-	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall -j $(JOBS)
+	NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake --target corefall corefall_floor -j $(JOBS)
 	mkdir -p build/web
 	cp web/index.html web/manifest.webmanifest build/web-cmake/corefall.js build/web-cmake/corefall.wasm build/web/
 	cmake --preset release >/dev/null && cmake --build --preset release --target corefall-icons -j $(JOBS)
@@ -95,10 +95,14 @@ web: web-deps
 	@# that a new build installs a cache of its own and the old one is deleted.
 	version=$$(cat build/web/index.html build/web/manifest.webmanifest build/web/corefall.js build/web/corefall.wasm \
 		build/web/icon-*.png web/sw.js | sha256sum | cut -c1-16) && sed "s/@BUILD_VERSION@/$$version/" web/sw.js >build/web/sw.js
+	@# The floor the browser test measures the first game frame against: the same page and files,
+	@# with a module that only opens the game's window and clears one frame.
+	rm -rf build/web-floor && cp -r build/web build/web-floor
+	cp build/web-cmake/floor/corefall.js build/web-cmake/floor/corefall.wasm build/web-floor/
 	@echo "Built build/web/ (serve it with: node web/serve.mjs build/web 8080)"
 
 web-test: web
-	COREFALL_WEB_NPM=$(WEB_NPM) node web/test.mjs build/web build/web-test
+	COREFALL_WEB_NPM=$(WEB_NPM) node web/test.mjs build/web build/web-test build/web-floor
 
 clean:
 	rm -rf build

@@ -26,14 +26,25 @@ file(COPY "${COREFALL_NLOHMANN_INCLUDE}/nlohmann" DESTINATION "${CMAKE_BINARY_DI
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/web-include")
 
-# No threads in the page; exceptions are caught as on the desktop (a bad level number, a bad file).
-# Coroutines hand over to each other by tail call (every current browser has them).
-add_compile_options(-fexceptions -mtail-call)
-add_link_options(-fexceptions -mtail-call)
+# No threads in the page; exceptions are caught as on the desktop (a bad level number, a bad file),
+# through WebAssembly's own exception handling: with Emscripten's JavaScript form every call that
+# may throw goes out to a JavaScript wrapper and back (the module was 34 KB larger gzipped, and its
+# start-up slower). Coroutines hand over to each other by tail call (every current browser has both).
+add_compile_options(-fwasm-exceptions -mtail-call)
+add_link_options(-fwasm-exceptions -mtail-call)
 # Optimised across files at the link: the page's module is about 40 KB smaller gzipped and starts
 # a little faster.
 add_compile_options(-flto)
 add_link_options(-flto)
+
+# The code the first frame runs through is optimised for speed. A page's module starts out in the
+# browser's baseline compiler, which inlines nothing itself, and Emscripten's -Os also turns off
+# the compiler's inlining (INLINING_LIMIT): every small helper of a pixel loop is then a call.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/art_raster.cpp ${CMAKE_SOURCE_DIR}/src/presentation/art_catalog.cpp
+  ${CMAKE_SOURCE_DIR}/src/presentation/art_map.cpp ${CMAKE_SOURCE_DIR}/src/levels/level_file.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/renderer.cpp ${CMAKE_SOURCE_DIR}/src/presentation/sound_catalog.cpp
+  ${CMAKE_SOURCE_DIR}/src/presentation/music_synth.cpp
+  PROPERTIES COMPILE_OPTIONS "-O2;-sINLINING_LIMIT=0")
 
 # The page's fonts, cut to the characters the game's texts use (scripts/font_subset.py with
 # Debian's fontTools); cut again whenever a source or data file changes.
@@ -66,4 +77,14 @@ function(corefall_web_executable target)
   add_dependencies(${target} corefall_web_fonts)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/data/levels.xml"
     "${CMAKE_SOURCE_DIR}/web/library_corefall.js" ${COREFALL_CUT_FONTS})
+endfunction()
+
+# The floor the page's first game frame is measured against (web/floor.cpp): the same page with a
+# module that only opens the game's SDL window and clears it; make web puts it in build/web-floor/.
+function(corefall_web_floor target)
+  target_link_libraries(${target} PRIVATE SDL2::SDL2)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=1
+    "--js-library=${CMAKE_SOURCE_DIR}/web/library_corefall.js")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME corefall SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/floor)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/library_corefall.js")
 endfunction()

@@ -360,6 +360,10 @@ def main():
         # Medians of several fresh loads of each, interleaved, in the same browser (web/test.mjs).
         rows.append((f"browser first game frame (median of {ff.get('rounds', 1)} loads)", ff.get("game_ms"),
                      "blank page", ff.get("blank_ms"), "ms", "no slower than the web peer"))
+        if ff.get("floor_ms") is not None:
+            # The same page whose module only opens the game's window and clears one frame.
+            rows.append(("  the same beside the floor (the page clearing a frame)", ff.get("game_ms"),
+                         "floor page", ff.get("floor_ms"), "ms", "-"))
 
     print(f"{'figure':<50} {'corefall':>14}   {'peer':<18} {'peer value':>12} {'ratio':>7}   target")
     for fig, ours, peer, theirs, unit, target in rows:

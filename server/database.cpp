@@ -46,6 +46,13 @@ CREATE TABLE IF NOT EXISTS events (
   client_time  text NOT NULL,
   fields       jsonb NOT NULL
 ) PARTITION BY RANGE (day);
+CREATE TABLE IF NOT EXISTS event_batches (
+  player_id    text NOT NULL,
+  batch_id     text NOT NULL,
+  events       integer NOT NULL,
+  received_at  timestamptz NOT NULL DEFAULT now(),
+  PRIMARY KEY (player_id, batch_id)
+);
 )sql";
 
 std::string UtcDay(std::time_t t) {
@@ -213,12 +220,23 @@ void Database::EnsureEventPartition(pqxx::connection& c, const std::string& day)
   partitions_.push_back(day);
 }
 
-size_t Database::AddEvents(const std::string& playerId, const std::vector<AnalyticsEvent>& events) {
+size_t Database::AddEvents(const std::string& playerId, const std::vector<AnalyticsEvent>& events,
+                           const std::string& batchId, bool* duplicate) {
+  if (duplicate) *duplicate = false;
   if (events.empty()) return 0;
   const std::string day = UtcDay(std::time(nullptr));
-  return WithConnection([&](pqxx::connection& c) {
+  return WithConnection([&](pqxx::connection& c) -> size_t {
     EnsureEventPartition(c, day);
     pqxx::work w(c);
+    // The batch's name and its events commit together; the same batch sent at the same moment
+    // waits on the key and then finds it taken.
+    if (!batchId.empty() &&
+        w.exec_params("INSERT INTO event_batches (player_id, batch_id, events) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                      playerId, batchId, static_cast<int>(events.size()))
+                .affected_rows() == 0) {
+      if (duplicate) *duplicate = true;
+      return 0;
+    }
     for (const auto& e : events)
       w.exec_params("INSERT INTO events (day, player_id, name, client_time, fields) VALUES ($1, $2, $3, $4, $5::jsonb)",
                     day, playerId, e.name, e.clientTime, e.values.dump());

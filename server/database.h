@@ -51,8 +51,11 @@ class Database {
               const std::string& journal, const ReplayOutcome& outcome, double replaySeconds);
   BoardPage Board(const std::string& leaderboard, int top, const std::optional<std::string>& playerId);
 
-  // Into today's partition (made when missing). Returns how many were stored.
-  size_t AddEvents(const std::string& playerId, const std::vector<AnalyticsEvent>& events);
+  // Into today's partition (made when missing). Returns how many were stored. A batch that names
+  // itself (`batchId`, not empty) is stored once per player: sent again, it stores nothing and
+  // `*duplicate` is set. Batches of older clients name none and are stored as they come.
+  size_t AddEvents(const std::string& playerId, const std::vector<AnalyticsEvent>& events, const std::string& batchId = "",
+                   bool* duplicate = nullptr);
 
  private:
   std::unique_ptr<pqxx::connection> Connect();

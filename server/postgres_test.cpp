@@ -166,6 +166,50 @@ TEST_F(ServerTest, AnalyticsBatchesLandInTodaysPartition) {
   EXPECT_EQ(unnamed->status, 400);
 }
 
+// A batch the client names is stored once however often it comes (after a lost answer or a kill),
+// per player; an older client's unnamed batch is stored each time it comes, as before.
+TEST_F(ServerTest, ANamedBatchIsStoredOnceAndAnUnnamedOneAsItComes) {
+  const Player p = Register("Resender"), q = Register("Neighbour");
+  httplib::Client c = Client();
+  const json events = json::array({{{"name", "level_start"}, {"values", {{"level", 1}}}}, {{"name", "level_fail"}}});
+  const json named = {{"batch", "0f3a-b_9"}, {"events", events}}, unnamed = {{"events", events}};
+  struct Case {
+    const Player* who;
+    json body;
+    int status;
+    int stored;  // -1: a refusal
+    bool duplicate;
+  };
+  const Case cases[] = {
+      {&p, named, 202, 2, false},
+      {&p, named, 202, 0, true},   // the answer was lost: sent again
+      {&p, named, 202, 0, true},   // and again after a kill
+      {&q, named, 202, 2, false},  // another player's batch of the same name
+      {&p, unnamed, 202, 2, false},
+      {&p, unnamed, 202, 2, false},
+      {&p, {{"batch", ""}, {"events", events}}, 400, -1, false},
+      {&p, {{"batch", 7}, {"events", events}}, 400, -1, false},
+      {&p, {{"batch", "a b"}, {"events", events}}, 400, -1, false},
+      {&p, {{"batch", std::string(65, 'a')}, {"events", events}}, 400, -1, false},
+  };
+  for (const Case& k : cases) {
+    const auto res = c.Post("/v1/events", k.who->Auth(), k.body.dump(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, k.status) << k.body.dump() << ": " << res->body;
+    if (k.stored < 0) continue;
+    const json answer = json::parse(res->body);
+    EXPECT_EQ(answer["stored"], k.stored) << k.body.dump();
+    EXPECT_EQ(answer.value("duplicate", false), k.duplicate) << k.body.dump();
+  }
+  pqxx::connection db(Database());
+  pqxx::read_transaction w(db);
+  const auto count = [&](const Player& who) {
+    return w.exec_params("SELECT count(*) FROM events WHERE player_id = $1", who.id)[0][0].as<int>();
+  };
+  EXPECT_EQ(count(p), 2 + 2 + 2) << "the named batch once, the unnamed one twice";
+  EXPECT_EQ(count(q), 2);
+}
+
 TEST_F(ServerTest, RateLimitsPerAddressAndPerPlayer) {
   {
     ServerProcess tight(ServerProgram(), Database(), WithLevels({"--address-rate", "0.01", "--address-burst", "3"}));

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <regex>
@@ -243,6 +244,16 @@ void ScoreServer::Routes() {
     const json body = json::parse(req.body, nullptr, false);
     if (!body.is_object() || !body.contains("events") || !body["events"].is_array())
       return Refuse(res, 400, "bad_request", "send {\"events\": [{\"name\", \"time\", \"values\"}]}");
+    // A client that names its batches sends one again, after a lost answer, under the same name.
+    std::string batch;
+    if (body.contains("batch")) {
+      const json& b = body["batch"];
+      const auto fits = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
+      if (!b.is_string() || b.get<std::string>().empty() || b.get<std::string>().size() > 64 ||
+          !std::all_of(b.get_ref<const std::string&>().begin(), b.get_ref<const std::string&>().end(), fits))
+        return Refuse(res, 400, "bad_request", "a batch's name is 1 to 64 letters, digits, '-' or '_'");
+      batch = b.get<std::string>();
+    }
     if (body["events"].size() > config_.maxEventsPerBatch)
       return Refuse(res, 413, "too_large", "at most " + std::to_string(config_.maxEventsPerBatch) + " events a batch");
     std::vector<AnalyticsEvent> events;
@@ -256,7 +267,10 @@ void ScoreServer::Routes() {
       event.values = e.contains("values") && e["values"].is_object() ? e["values"] : json::object();
       events.push_back(std::move(event));
     }
-    Reply(res, 202, {{"stored", db_.AddEvents(*player, events)}});
+    bool duplicate = false;
+    json reply = {{"stored", db_.AddEvents(*player, events, batch, &duplicate)}};
+    if (duplicate) reply["duplicate"] = true;
+    Reply(res, 202, reply);
   });
 }
 

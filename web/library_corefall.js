@@ -63,4 +63,19 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(url, p, n);
     return p;
   },
+
+  // The canvas's drawing-buffer size, in place of Emscripten's own: every change of a canvas that
+  // has a WebGL context remakes its drawing buffer (tens of milliseconds at a phone's full size), so
+  // only real changes are made. SDL first sets 1x1 to see whether CSS sizes the canvas: a canvas
+  // marked data-css-sized (the page's, whose CSS always sizes it) is left as it is for that probe.
+  emscripten_set_canvas_element_size__deps: ["$findCanvasEventTarget"],
+  emscripten_set_canvas_element_size__sig: "iiii",
+  emscripten_set_canvas_element_size: function (target, width, height) {
+    var canvas = findCanvasEventTarget(target);
+    if (!canvas) return -4;  // EMSCRIPTEN_RESULT_UNKNOWN_TARGET
+    if (width === 1 && height === 1 && canvas.dataset.cssSized) return 0;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    return 0;
+  },
 });

@@ -1,6 +1,8 @@
 // The browser build's end-to-end test: the page in Chromium on a phone-sized touch screen, played
-// with fingers. `node web/test.mjs BUILD_DIR SHOT_DIR`; COREFALL_WEB_NPM names the folder that holds
-// node_modules/playwright-core. Fails on any page error, console error or late network request.
+// with fingers. `node web/test.mjs BUILD_DIR SHOT_DIR [FLOOR_DIR]`; COREFALL_WEB_NPM names the folder
+// that holds node_modules/playwright-core; FLOOR_DIR, the same page with a module that only clears a
+// frame (make web's build/web-floor), is timed beside the game. Fails on any page error, console
+// error or late network request.
 import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -15,6 +17,7 @@ const { chromium } = require("playwright-core");
 
 const buildDir = resolve(process.argv[2] || "build/web");
 const shotDir = resolve(process.argv[3] || "build/web-test");
+const floorDir = process.argv[4] ? resolve(process.argv[4]) : null;
 mkdirSync(shotDir, { recursive: true });
 
 const MiB = 1024 * 1024;
@@ -272,6 +275,8 @@ async function startScoreServer(pageOrigin) {
 // ------------------------------------------------------------------------------------------------------
 const server = await serve(buildDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
+const floorServer = floorDir ? await serve(floorDir) : null;
+const floorOrigin = floorServer ? `http://127.0.0.1:${floorServer.address().port}` : null;
 // corefall.test: a name for this machine that is not loopback's own, as a real site's would be.
 const args = ["--host-resolver-rules=MAP corefall.test 127.0.0.1", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--mute-audio", "--autoplay-policy=user-gesture-required"];
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium's sandbox refuses root
@@ -300,7 +305,8 @@ try {
   }
   check(offlineCopy <= SizeBudget, `the installed app with its icons is ${(offlineCopy / MiB).toFixed(2)} MiB gzipped (at most 3 MiB)`);
 
-  // The first game frame beside a blank page's, each loaded afresh several times, interleaved (the
+  // The first game frame beside a blank page's and the floor's (the same page whose module only
+  // opens the game's window and clears it), each loaded afresh several times, interleaved (the
   // machine's load drifts), medians taken. One load of each comes first and is not counted: it
   // starts the browser's graphics and sound processes, which a phone's browser has running.
   step("first frame");
@@ -321,10 +327,10 @@ try {
     WebAssembly.compile = mark("compiled", WebAssembly.compile);
     WebAssembly.instantiate = mark("instantiated", WebAssembly.instantiate);
   };
-  const gameFrame = async () => {
-    const { context, page, watch } = await openGame(browser, origin, { beforeLoad: ReachedLevel2 });
+  const gameFrame = async (at = origin) => {
+    const { context, page, watch } = await openGame(browser, at, { beforeLoad: ReachedLevel2 });
     await page.addInitScript(StepTimes);
-    const ready = await load(page, origin, watch);
+    const ready = await load(page, at, watch);
     const steps = await page.evaluate(() => {
       const end = (f) => (performance.getEntriesByType("resource").find((e) => e.name.endsWith("/" + f)) || {}).responseEnd;
       return { script: end("corefall.js"), module: end("corefall.wasm"), ...window.corefallSteps };
@@ -339,26 +345,32 @@ try {
   };
   const timingErrors = [];
   const warmUp = { blank: await blankFrame(), game: (await gameFrame()).ready };
+  if (floorOrigin) warmUp.floor = (await gameFrame(floorOrigin)).ready;
   const Rounds = 7;
-  const blanks = [], games = [];
-  for (let i = 0; i < Rounds; ++i) {
-    // Which goes first alternates, so that neither always follows the other.
-    if (i % 2) blanks.push(await blankFrame());
-    games.push(await gameFrame());
-    if (!(i % 2)) blanks.push(await blankFrame());
-  }
+  const blanks = [], games = [], floors = [];
+  const kinds = [() => blankFrame().then((ms) => blanks.push(ms)), () => gameFrame().then((g) => games.push(g))];
+  if (floorOrigin) kinds.push(() => gameFrame(floorOrigin).then((g) => floors.push(g)));
+  for (let i = 0; i < Rounds; ++i)
+    // Which goes first turns round, so that none always follows another.
+    for (let k = 0; k < kinds.length; ++k) await kinds[(i + k) % kinds.length]();
   const gameMs = median(games.map((g) => g.ready)), blankMs = median(blanks);
-  const steps = Object.fromEntries(["script", "module", "compiled", "instantiated", "ready"].map((k) => [k, median(games.map((g) => g[k]))]));
+  const stepsOf = (loads) => Object.fromEntries(["script", "module", "compiled", "instantiated", "ready"].map((k) => [k, median(loads.map((g) => g[k]))]));
+  const steps = stepsOf(games), floorSteps = floorOrigin ? stepsOf(floors) : null;
   const ms = (x) => (x == null ? "-" : x.toFixed(0));
-  console.log(`first game frame after ${ms(gameMs)} ms, a blank page's after ${ms(blankMs)} ms (medians of ${Rounds}; ` +
-              `the uncounted first loads: ${ms(warmUp.game)} and ${ms(warmUp.blank)} ms)`);
-  console.log(`     game loads ${games.map((g) => ms(g.ready)).join(" ")}; blank ${blanks.map(ms).join(" ")}`);
-  console.log(`     steps (medians, from navigation): script ${ms(steps.script)}, module downloaded ${ms(steps.module)}, ` +
-              `compiled ${ms(steps.compiled)}, instantiated and main started ${ms(steps.instantiated)}, first frame ${ms(steps.ready)} ms`);
+  const stepLine = (s) => `script ${ms(s.script)}, module downloaded ${ms(s.module)}, compiled ${ms(s.compiled)}, ` +
+    `instantiated and main started ${ms(s.instantiated)}, first frame ${ms(s.ready)} ms`;
+  console.log(`first game frame after ${ms(gameMs)} ms, a blank page's after ${ms(blankMs)} ms` +
+              (floorSteps ? `, the floor's (the page clearing one frame) after ${ms(floorSteps.ready)} ms` : "") +
+              ` (medians of ${Rounds}; the uncounted first loads: ${ms(warmUp.game)} and ${ms(warmUp.blank)} ms)`);
+  console.log(`     game loads ${games.map((g) => ms(g.ready)).join(" ")}; blank ${blanks.map(ms).join(" ")}` +
+              (floorSteps ? `; floor ${floors.map((g) => ms(g.ready)).join(" ")}` : ""));
+  console.log(`     game steps (medians, from navigation): ${stepLine(steps)}`);
+  if (floorSteps) console.log(`     floor steps: ${stepLine(floorSteps)}`);
   mkdirSync(shotDir, { recursive: true });
   writeFileSync(join(shotDir, "first-frame.json"), JSON.stringify({
-    game_ms: gameMs, blank_ms: blankMs, rounds: Rounds, game_loads_ms: games.map((g) => g.ready), blank_loads_ms: blanks,
-    steps_ms: steps, first_loads_ms: warmUp, gzip_bytes: total,
+    game_ms: gameMs, blank_ms: blankMs, floor_ms: floorSteps ? floorSteps.ready : null, rounds: Rounds,
+    game_loads_ms: games.map((g) => g.ready), blank_loads_ms: blanks, floor_loads_ms: floors.map((g) => g.ready),
+    steps_ms: steps, floor_steps_ms: floorSteps, first_loads_ms: warmUp, gzip_bytes: total,
   }));
   // A figure to report, not a pass mark: a loaded machine must not fail the suite on timing.
   console.log(`first game frame goal ${FirstFrameGoalMs} ms: ${gameMs < FirstFrameGoalMs ? "met" : "missed"}`);
@@ -888,6 +900,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  if (floorServer) floorServer.close();
 }
 console.log(exitCode === 0 ? "web test passed" : `web test failed (${failures.length} checks)`);
 console.log(`screenshots in ${shotDir}`);

@@ -26,6 +26,7 @@
 #include "play/game_controller.h"
 #include "presentation/art_catalog.h"
 #include "presentation/settings_logic.h"
+#include "services/scene_navigator.h"
 #include "services/settings_controller.h"
 #include "presentation/picture_names.h"
 #include "presentation/sound_catalog.h"
@@ -103,11 +104,16 @@ bool App::Init() {
     return false;
   }
   RegisterPictureNames(ctx.resources);
-  art::RegisterArt(ctx.resources);
+  // The main screen shows none of the catalogue's pictures (it makes its own): a window that opens
+  // on it gets them with the frame after its first, the earliest any other screen can be drawn.
+  const bool mainScreenFirst = options_.scene.empty() && options_.level < 0 && !options_.continueRun;
+  if (options_.headless || !mainScreenFirst) {
+    art::RegisterArt(ctx.resources);
+    artMade_ = true;
 #ifndef __EMSCRIPTEN__
-  // A page has the icons of its manifest.
-  if (window_) SetWindowIcon();
+    if (window_) SetWindowIcon();
 #endif
+  }
   const SetupResult setup = SetupGame(options_, extraScenes_);
   if (!setup.ok()) {
     std::fprintf(stderr, "corefall: %s\n", setup.error.c_str());
@@ -121,7 +127,8 @@ bool App::Init() {
   }
   // The store is open now: the player's choice of ring marks redraws the pieces (drawn above
   // without them, so only a choice of marks draws them again).
-  if (Assets::Scripts::SettingsController::RingMarks()) Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
+  if (artMade_ && Assets::Scripts::SettingsController::RingMarks())
+    Assets::Scripts::SettingsScene::SettingsLogic::ApplyRingMarks();
   InstallCrashReport(ctx.dataDir);
   if (const char* at = std::getenv("COREFALL_CRASH_AT_FRAME"); at && *at) {
     // A tester's aid: crash at a logic frame ("N": a fault, "throw:N": an unhandled exception).
@@ -140,6 +147,7 @@ bool App::Frame() {
   if (!initialized_ || quit_) return false;
   if (options_.headless) return HeadlessFrame();
 
+  if (!artMade_ && (stats_.drawn > 0 || !OnMainScreen())) MakeArt();
   if (!soundsMade_ && stats_.drawn > 0) {
     // The effects are synthesised in the frame after the first drawn one, where the player sees
     // the game instead of an empty window (a browser shows a frame only once its frame function
@@ -166,6 +174,20 @@ bool App::Frame() {
   WaitForNextFrame();
   if (last) quit_ = true;
   return !quit_;
+}
+
+bool App::OnMainScreen() {
+  const engine::Scene* scene = engine::Ctx().scenes.Current();
+  return scene && scene->name() == SceneNavigator::MainScreenScene;
+}
+
+void App::MakeArt() {
+  art::RegisterArt(engine::Ctx().resources, {.ringMarks = Assets::Scripts::SettingsController::RingMarks()});
+  artMade_ = true;
+#ifndef __EMSCRIPTEN__
+  // A page has the icons of its manifest.
+  if (window_) SetWindowIcon();
+#endif
 }
 
 bool App::HeadlessFrame() {
@@ -281,8 +303,10 @@ bool App::DrawIfChanged(bool last) {
     return false;
   }
   framesSinceDraw_ = 0;
+  if (!artMade_ && !OnMainScreen()) MakeArt();
   // A resized or exposed window may have lost what it showed.
   if (forceRedraw_) renderer_->Invalidate();
+  if (renderer_->software()) renderer_->SetTarget(SDL_GetWindowSurface(window_));
   renderer_->Draw(scenes);
   if (last && !options_.screenshot.empty()) TakeScreenshot();
   Present();
@@ -339,6 +363,7 @@ void App::Shutdown() {
   // A run that ended before its last frame still leaves the screenshot it was asked for.
   if (initialized_ && renderer_ && !options_.screenshot.empty() && !screenshotTaken_) {
     renderer_->Invalidate();
+    if (renderer_->software()) renderer_->SetTarget(SDL_GetWindowSurface(window_));
     renderer_->Draw(engine::Engine::LiveScenes());
     TakeScreenshot();
   }

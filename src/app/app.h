@@ -103,6 +103,10 @@ class App {
   bool IsLastFrame() const;
   // Draws and presents the frame unless the screen is unchanged; true when it drew.
   bool DrawIfChanged(bool last);
+  // Registers the catalogue's art (ring marks as the player chose them) and, on a desktop, the
+  // window's icon drawn from it.
+  void MakeArt();
+  static bool OnMainScreen();
   // Milliseconds the loop may sleep on input now: nothing changed on screen for a while, no input
   // is pending or held, and no sequence waits on time sooner. 0 when it keeps its pace.
   int IdleWaitMs() const;
@@ -126,6 +130,7 @@ class App {
   engine::Ref<engine::GameObject> autoplayerFor_;
   uint64_t lastSignature_ = 0;
   bool soundsMade_ = false;
+  bool artMade_ = false;
   bool forceRedraw_ = true;
   int framesSinceDraw_ = 0;
   bool idleWaited_ = false;  // the last frame ended in a sleep on input

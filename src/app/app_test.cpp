@@ -242,6 +242,9 @@ TEST(AppRun, StoredRingMarksAreOnThePiecesFromTheStart) {
     o.software = true;
     App app(o);
     EXPECT_TRUE(app.Init());
+    // A window that opens on the main screen makes the pieces' art with its second frame.
+    EXPECT_TRUE(app.Frame());
+    EXPECT_TRUE(app.Frame());
     const engine::Sprite* piece = engine::Ctx().resources.LoadSprite("ShapeElements/simple0");
     const size_t paths = piece && piece->art ? piece->art->paths.size() : 0;
     Assets::Scripts::SettingsController::SetRingMarks(marks);  // for the next start

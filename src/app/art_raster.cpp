@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/workers.h"
 #include "engine/context.h"
@@ -160,6 +161,8 @@ std::vector<Contour> StrokeContours(const Contour& pts, float width, bool closed
 
 }  // namespace
 
+uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5)); }
+
 Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pixelsPerUnit, int pad, int rows) {
   Image img;
   const int cw = std::max(1, static_cast<int>(std::lround(size.x * pixelsPerUnit)));
@@ -179,33 +182,36 @@ Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pix
       FillContours(cv, StrokeContours(pts, path.strokeWidth * strokeScale, path.closed), path.stroke, rows);
   }
   img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
-  for (size_t i = 0; i < static_cast<size_t>(img.width) * img.height; ++i) {
-    const float a = cv.px[i * 4 + 3];
+  const size_t count = static_cast<size_t>(img.width) * img.height;
+  for (size_t i = 0; i < count; ++i) {
+    const float* c = &cv.px[i * 4];
+    const float a = c[3];
     if (a <= 1e-4f) continue;
-    for (int k = 0; k < 3; ++k)
-      img.rgba[i * 4 + k] = static_cast<uint8_t>(std::lround(std::clamp(cv.px[i * 4 + k] / a, 0.0f, 1.0f) * 255));
-    img.rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+    uint8_t* out = &img.rgba[i * 4];
+    for (int k = 0; k < 3; ++k) out[k] = ToByte(std::clamp(c[k] / a, 0.0f, 1.0f) * 255);
+    out[3] = ToByte(std::clamp(a, 0.0f, 1.0f) * 255);
   }
-  // Transparent pixels take their neighbours' colour, so filtering does not darken edges.
-  std::vector<uint8_t> bled = img.rgba;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      uint8_t* p = &bled[(static_cast<size_t>(y) * img.width + x) * 4];
+  // Transparent pixels take their neighbours' colour, so filtering does not darken edges. Only
+  // covered neighbours are read, and only transparent pixels are written: done in place.
+  const int w = img.width, h = img.height;
+  uint8_t* px = img.rgba.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = px + (static_cast<size_t>(y) * w + x) * 4;
       if (p[3] != 0) continue;
-      int sum[3] = {0, 0, 0}, count = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= img.width || ny >= img.height) continue;
-          const uint8_t* q = img.At(nx, ny);
+      int sum[3] = {0, 0, 0}, n = 0;
+      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+          const uint8_t* q = px + (static_cast<size_t>(ny) * w + nx) * 4;
           if (q[3] == 0) continue;
-          for (int k = 0; k < 3; ++k) sum[k] += q[k];
-          ++count;
+          sum[0] += q[0];
+          sum[1] += q[1];
+          sum[2] += q[2];
+          ++n;
         }
-      if (count)
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(sum[k] / count);
+      if (n)
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(sum[k] / n);
     }
-  img.rgba = std::move(bled);
   return img;
 }
 
@@ -221,7 +227,10 @@ ArtAtlas::ArtAtlas(SDL_Renderer* renderer) : renderer_(renderer), workers_(&Work
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
     if (info.max_texture_width > 0)
       maxTexture_ = std::min(PageSize, std::min(info.max_texture_width, info.max_texture_height));
-    growable_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    // The software renderer's frame is composed by our own kernels, which read pages straight
+    // from their pixels: such pages are streaming textures, and grow by a copy of those pixels.
+    lockable_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    growable_ = lockable_ || (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   }
 }
 
@@ -242,6 +251,9 @@ void ArtAtlas::ClearTurned() {
   for (TurnedPage& p : turnedPages_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   turnedPages_.clear();
+  for (LargeTurned& l : large_)
+    if (l.texture) SDL_DestroyTexture(l.texture);
+  large_.clear();
   turned_.clear();
   sources_.clear();
   currentTurnedPage_ = -1;
@@ -286,9 +298,10 @@ void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
 }
 
 SDL_Texture* ArtAtlas::NewPageTexture(int rows) {
-  // A render target, so that a growing page can copy its pictures into the larger one.
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                     growable_ ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, maxTexture_, rows);
+  // A render target (or streaming pixels), so that a growing page can copy its pictures into the
+  // larger one.
+  const int access = lockable_ ? SDL_TEXTUREACCESS_STREAMING : growable_ ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC;
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, access, maxTexture_, rows);
   if (!t) return nullptr;
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -303,12 +316,27 @@ bool ArtAtlas::Grow(size_t index, int rows) {
   SDL_Texture* bigger = NewPageTexture(grown);
   if (!bigger) return false;
   // A plain copy of the rows in use (no blending: transparent pixels stay as they are).
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
   const SDL_Rect used{0, 0, maxTexture_, std::min(p.rows, p.shelfY + p.shelfH)};
-  const bool ok = used.h == 0 || (SDL_SetRenderTarget(renderer_, bigger) == 0 &&
-                                  SDL_RenderCopy(renderer_, p.texture, &used, &used) == 0);
-  SDL_SetRenderTarget(renderer_, target);
+  bool ok = used.h == 0;
+  if (!ok && lockable_) {
+    void *from = nullptr, *to = nullptr;
+    int fromPitch = 0, toPitch = 0;
+    if (SDL_LockTexture(p.texture, &used, &from, &fromPitch) == 0) {
+      if (SDL_LockTexture(bigger, &used, &to, &toPitch) == 0) {
+        for (int y = 0; y < used.h; ++y)
+          std::memcpy(static_cast<uint8_t*>(to) + static_cast<size_t>(y) * toPitch,
+                      static_cast<const uint8_t*>(from) + static_cast<size_t>(y) * fromPitch, static_cast<size_t>(used.w) * 4);
+        SDL_UnlockTexture(bigger);
+        ok = true;
+      }
+      SDL_UnlockTexture(p.texture);
+    }
+  } else if (!ok) {
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
+    ok = SDL_SetRenderTarget(renderer_, bigger) == 0 && SDL_RenderCopy(renderer_, p.texture, &used, &used) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+  }
   if (!ok) {
     SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
     SDL_DestroyTexture(bigger);
@@ -523,7 +551,8 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
       currentTurnedPage_ = spare;
     } else if (static_cast<int>(turnedPages_.size()) < MaxTurnedPages) {
       TurnedPage fresh;
-      fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, Size, Size);
+      fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        lockable_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, Size, Size);
       if (!fresh.texture) return false;
       SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
       turnedPages_.push_back(std::move(fresh));
@@ -550,7 +579,7 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   if (!renderer_ || slotIt == slots_.end() || slotIt->second.page < 0 || !slotIt->second.art) return nullptr;
   const Slot& slot = slotIt->second;
   const AtlasEntry& up = slot.entry;
-  if (static_cast<int64_t>(up.width) * up.height > int64_t{TurnedPageSize} * TurnedPageSize) return nullptr;
+  if (static_cast<int64_t>(up.width) * up.height > int64_t{LargeTurnedSize} * LargeTurnedSize) return nullptr;
   // Half extents on screen in eighths of a pixel, and the angle in steps that move the corner
   // (the farthest point from the centre) by at most an eighth of a pixel either way. A picture in
   // motion is made on a grid four times coarser in size and twice in angle (its edge off by at most
@@ -576,7 +605,7 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
                            : static_cast<int>(std::lround(turns * steps)) % steps;
   TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, tint};
   if (auto it = turned_.find(key); it != turned_.end()) {
-    turnedPages_[it->second.second].usedFrame = frame_;
+    TouchTurned(it->second.second);
     return &it->second.first;
   }
 
@@ -662,7 +691,51 @@ void ArtAtlas::FinishTurned() {
   pendingPixels_ = 0;
 }
 
+void ArtAtlas::TouchTurned(int page) {
+  if (page >= 0)
+    turnedPages_[static_cast<size_t>(page)].usedFrame = frame_;
+  else
+    large_[static_cast<size_t>(-1 - page)].usedFrame = frame_;
+}
+
+// A picture larger than a page (the zone turned with the board) gets a texture of its own, of
+// which there are a few, each reused for the next large picture once it was not drawn for a frame.
+const TurnedEntry* ArtAtlas::PlaceLarge(const TurnedKey& key, int w, int h, SDL_Rect& rect) {
+  if (w > LargeTurnedSize || h > LargeTurnedSize) return nullptr;
+  int slot = -1;
+  for (int i = 0; i < static_cast<int>(large_.size()); ++i)
+    if (large_[static_cast<size_t>(i)].usedFrame < frame_ &&
+        (slot < 0 || large_[static_cast<size_t>(i)].usedFrame < large_[static_cast<size_t>(slot)].usedFrame))
+      slot = i;
+  if (slot < 0) {
+    if (large_.size() >= MaxLargeTurned) return nullptr;
+    LargeTurned fresh;
+    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      lockable_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, LargeTurnedSize,
+                                      LargeTurnedSize);
+    if (!fresh.texture) return nullptr;
+    SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
+    large_.push_back(fresh);
+    slot = static_cast<int>(large_.size()) - 1;
+  } else {
+    // Whatever showed its old picture must be drawn again.
+    LargeTurned& old = large_[static_cast<size_t>(slot)];
+    turned_.erase(old.key);
+    written_.push_back({old.texture, 0, 0, LargeTurnedSize, LargeTurnedSize});
+  }
+  LargeTurned& l = large_[static_cast<size_t>(slot)];
+  l.usedFrame = frame_;
+  l.key = key;
+  rect = {0, 0, w, h};
+  constexpr float Size = LargeTurnedSize;
+  auto& [entry, onPage] = turned_[key];
+  entry = {l.texture, 0, 0, w / Size, h / Size, w, h};
+  onPage = -1 - slot;
+  return &entry;
+}
+
 const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h, SDL_Rect& rect) {
+  if (w + Gap > TurnedPageSize || h + Gap > TurnedPageSize) return PlaceLarge(key, w, h, rect);
   int page = 0, px = 0, py = 0;
   if (!AllocateTurned(w, h, page, px, py)) return nullptr;
   TurnedPage& tp = turnedPages_[page];
@@ -681,7 +754,7 @@ const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
   // Not a picture's key: a negative id.
   const TurnedKey key{-1, 0, 0, static_cast<int>(std::lround(radius * 8)), square, colour};
   if (auto it = turned_.find(key); it != turned_.end()) {
-    turnedPages_[it->second.second].usedFrame = frame_;
+    TouchTurned(it->second.second);
     return &it->second.first;
   }
   radius = key.halfX / 8.0f;

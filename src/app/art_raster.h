@@ -32,6 +32,10 @@ struct Image {
 Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pixelsPerUnit, int pad = 2,
                    int rows = 5);
 
+// std::lround of a value in [0, 255], as a byte: in double the half added is exact, so the result
+// is the same without a call into the maths library for every channel of every pixel.
+uint8_t ToByte(float v);
+
 // Where a picture sits in the atlas and how to map it.
 struct AtlasEntry {
   SDL_Texture* texture = nullptr;
@@ -86,10 +90,13 @@ class ArtAtlas {
   // along its own x and y (negative: mirrored), tinted. The angle and size are quantised so that
   // the picture's edge moves less than a quarter pixel, or half a pixel for a picture `moving`
   // (turning or changing size since the last frame). Null when it cannot be made (no upright
-  // raster this frame, larger than a page, or every page holds pictures drawn this frame); the
+  // raster this frame, larger than LargeTurnedSize, or no room left this frame); the
   // caller draws it some other way. Valid until the next Begin.
   static constexpr int TurnedPageSize = 512;
   static constexpr int MaxTurnedPages = 8;  // the one drawn from least recently emptied for new pictures
+  // Pictures larger than a page each take a texture of this size, of which there are at most two.
+  static constexpr int LargeTurnedSize = 1024;
+  static constexpr size_t MaxLargeTurned = 2;
   const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint,
                             bool moving = false);
   // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
@@ -160,6 +167,14 @@ class ArtAtlas {
   // Takes room for a picture of `w` x `h` under `key` (`rect` on its page), its pixels still to
   // be written.
   const TurnedEntry* Place(const TurnedKey& key, int w, int h, SDL_Rect& rect);
+  const TurnedEntry* PlaceLarge(const TurnedKey& key, int w, int h, SDL_Rect& rect);
+  void TouchTurned(int page);  // drawn from this frame
+  struct LargeTurned {
+    SDL_Texture* texture = nullptr;
+    int usedFrame = -1;
+    TurnedKey key;
+  };
+  std::vector<LargeTurned> large_;
   void ClearTurned();
 
   SDL_Renderer* renderer_;
@@ -172,9 +187,11 @@ class ArtAtlas {
   bool cleared_ = false;
   int maxTexture_ = PageSize;
   bool growable_ = false;  // the renderer draws into textures, so a page can grow
+  bool lockable_ = false;  // the software renderer: pages are streaming textures our kernels read
   bool warnedFull_ = false;
   int frame_ = 0;
-  std::unordered_map<TurnedKey, std::pair<TurnedEntry, int>, TurnedKeyHash> turned_;  // entry, page
+  // Entry and page (-1 - i: large_[i]).
+  std::unordered_map<TurnedKey, std::pair<TurnedEntry, int>, TurnedKeyHash> turned_;
   std::vector<TurnedPage> turnedPages_;
   int currentTurnedPage_ = -1;
   int64_t turnedAsked_ = 0;   // pixels of the turned pictures made this frame

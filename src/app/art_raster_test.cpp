@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace app {
 namespace {
 
@@ -75,6 +77,19 @@ TEST(RasterizeArt, OverlappingPathsCompositeInOrder) {
   EXPECT_NEAR(c[0], 128, 2);
   EXPECT_NEAR(c[2], 128, 2);
   EXPECT_EQ(c[3], 255);
+}
+
+TEST(RasterizeArt, ToByteRoundsAsLround) {
+  // Every float within 64 steps of each half (where a float sum would round the wrong way), and
+  // of each whole number.
+  for (int k = 0; k <= 510; ++k) {
+    float v = k / 2.0f;
+    for (int i = 0; i < 64; ++i) v = std::nextafter(v, -1.0f);
+    for (int i = 0; i < 129; ++i, v = std::nextafter(v, 300.0f))
+      if (v >= 0 && v <= 255) {
+        ASSERT_EQ(ToByte(v), std::lround(v)) << v;
+      }
+  }
 }
 
 TEST(RasterizeArt, DegenerateInputDrawsNothing) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/workers.h"
 #include "engine/context.h"
 #include "engine/ui.h"
 
@@ -432,6 +433,10 @@ struct Renderer::Batch {
     vertices.push_back({{fx1, fy0}, c, {0, 0}});
     vertices.push_back({{fx0, fy0}, c, {0, 0}});
     for (int i : CopyOrder) indices.push_back(base + i);
+    DrawnItem& it = items.back();
+    it.fill = true;
+    it.to = {x, y, w, h};
+    it.color = c;
   }
 };
 
@@ -552,6 +557,32 @@ void Renderer::DrawWorld(const std::vector<WorldItem>& items, Batch& batch) { Dr
 namespace {
 
 constexpr int Tile = 32;  // damage is tracked on a grid of tiles this many pixels across
+// A frame with this many pixels to compose or more is shared out over the workers.
+constexpr int64_t ThreadedPixels = 1 << 18;
+
+// The target's pixels as our kernels see them, when they can: 32-bit words with the colour
+// channels in either order, needing no lock, and covering the screen.
+bool TargetPicture(SDL_Surface* s, int width, int height, blit::Picture& out) {
+  if (!s || !s->pixels || SDL_MUSTLOCK(s) || s->w < width || s->h < height) return false;
+  switch (s->format->format) {
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_RGB888:
+      out.rgba = false;
+      break;
+    case SDL_PIXELFORMAT_ABGR8888:
+    case SDL_PIXELFORMAT_BGR888:
+      out.rgba = true;
+      break;
+    default:
+      return false;
+  }
+  out.pixels = static_cast<uint8_t*>(s->pixels);
+  out.pitch = s->pitch;
+  out.width = width;
+  out.height = height;
+  return true;
+}
+
 
 struct Tiles {
   int cols = 0, rows = 0, width = 0, height = 0;
@@ -673,6 +704,8 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
                             Batch& batch, SDL_Color bg) {
   lastPoses_.swap(poses_);
   poses_.clear();
+  lastTextSizes_.swap(textSizes_);
+  textSizes_.clear();
   size_t end = 0;
   while (end < items.size() && items[end].sprite && items[end].sprite->sprite &&
          items[end].sprite->sprite->folder == "BoardParts")
@@ -691,17 +724,36 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   whole_ = redrawWhole_ || width_ != lastW_ || height_ != lastH_ || background != lastBackground_ || atlas_.cleared();
   bool layerWhole = whole_ || !layerUsed_;
   const bool useLayer = end > 0;
-  if (useLayer && (!layer_ || layerW_ != width_ || layerH_ != height_)) {
-    if (layer_) SDL_DestroyTexture(layer_);
-    layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
-    layerW_ = width_;
-    layerH_ = height_;
-    if (layer_) SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
-    layerWhole = true;
+  // Our kernels compose the frame where the target's pixels are 32-bit words and they can be
+  // written directly; the board layer is then pixels of our own.
+  blit::Picture target;
+  const bool own = TargetPicture(target_, width_, height_, target);
+  whole_ = whole_ || own != lastOwn_;
+  bool layered = false;
+  if (own) {
+    layered = useLayer;
+    const size_t size = static_cast<size_t>(width_) * height_;
+    if (layered && (layerPixels_.size() != size || layerW_ != width_ || layerH_ != height_ || layerRgba_ != target.rgba)) {
+      layerPixels_.assign(size, 0);
+      layerW_ = width_;
+      layerH_ = height_;
+      layerRgba_ = target.rgba;
+      layerWhole = true;
+    }
+  } else {
+    if (useLayer && (!layer_ || layerW_ != width_ || layerH_ != height_)) {
+      if (layer_) SDL_DestroyTexture(layer_);
+      layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+      layerW_ = width_;
+      layerH_ = height_;
+      if (layer_) SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+      layerWhole = true;
+    }
+    layered = useLayer && layer_;
   }
-  const bool layered = useLayer && layer_;
   if (!layered) {
-    // No layer (no board, or no texture for it): its pictures are drawn with the rest.
+    // No layer (no board, no texture for it, or pictures in it only SDL can draw): its pictures
+    // are drawn with the rest.
     batch.Prepend(layer);
     whole_ = whole_ || layerUsed_;
   }
@@ -723,20 +775,38 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   }
 
   const SDL_Rect screen{0, 0, width_, height_};
-  if (layered) {
-    const std::vector<SDL_Rect> rects = layerWhole ? std::vector<SDL_Rect>{screen} : layerTiles.Rects();
-    if (!rects.empty() && SDL_SetRenderTarget(sdl_, layer_) == 0) {
-      Compose(layer, rects, layerWhole, nullptr, bg);
-      SDL_SetRenderTarget(sdl_, nullptr);
-      ++stats_.layerRedraws;
-    }
-  }
   damage_ = whole_ ? std::vector<SDL_Rect>{} : frameTiles.Rects();
-  Compose(batch, whole_ ? std::vector<SDL_Rect>{screen} : damage_, whole_, layered ? layer_ : nullptr, bg);
+  const std::vector<SDL_Rect> frameRects = whole_ ? std::vector<SDL_Rect>{screen} : damage_;
+  if (own) {
+    const blit::Picture layerPicture{reinterpret_cast<uint8_t*>(layerPixels_.data()), width_ * 4, width_, height_, target.rgba};
+    // Where SDL must draw (what is not a copy or a fill): those pieces are composed on this thread.
+    std::vector<SDL_Rect> bySdl;
+    for (const DrawnItem& it : layer.items)
+      if (layered && !OwnKernelsDraw(it)) bySdl.push_back(it.bounds);
+    for (const DrawnItem& it : batch.items)
+      if (!OwnKernelsDraw(it)) bySdl.push_back(it.bounds);
+    FlushSdl();
+    ComposeOwn(batch, frameRects, target, layered ? &layer : nullptr, layerPicture,
+               layered && !layerWhole ? &layerTiles.dirty : nullptr, bg, bySdl);
+    if (layered && (layerWhole || std::find(layerTiles.dirty.begin(), layerTiles.dirty.end(), 1) != layerTiles.dirty.end()))
+      ++stats_.layerRedraws;
+    UnlockAll();
+  } else {
+    if (layered) {
+      const std::vector<SDL_Rect> rects = layerWhole ? std::vector<SDL_Rect>{screen} : layerTiles.Rects();
+      if (!rects.empty() && SDL_SetRenderTarget(sdl_, layer_) == 0) {
+        Compose(layer, rects, layerWhole, nullptr, bg);
+        SDL_SetRenderTarget(sdl_, nullptr);
+        ++stats_.layerRedraws;
+      }
+    }
+    Compose(batch, frameRects, whole_, layered ? layer_ : nullptr, bg);
+  }
 
   last_ = std::move(batch.items);
   lastLayer_ = layered ? std::move(layer.items) : std::vector<DrawnItem>{};
   layerUsed_ = layered;
+  lastOwn_ = own;
   lastW_ = width_;
   lastH_ = height_;
   lastBackground_ = background;
@@ -798,6 +868,189 @@ void Renderer::Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, b
   SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
+const blit::Picture* Renderer::Pixels(SDL_Texture* texture) {
+  if (!texture) return nullptr;
+  auto [at, fresh] = locked_.try_emplace(texture);
+  Locked& l = at->second;
+  if (fresh) {
+    // The software renderer's streaming textures lock as a pointer into their own pixels: no copy.
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_QueryTexture(texture, &format, &access, &w, &h) == 0 && access == SDL_TEXTUREACCESS_STREAMING &&
+        (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888) &&
+        SDL_GetTextureBlendMode(texture, &mode) == 0 && mode == SDL_BLENDMODE_BLEND &&
+        SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+      l.picture = {static_cast<uint8_t*>(pixels), pitch, w, h, format == SDL_PIXELFORMAT_ABGR8888};
+      l.ok = true;
+    }
+  }
+  return l.ok ? &l.picture : nullptr;
+}
+
+void Renderer::UnlockAll() {
+  for (auto& [texture, l] : locked_)
+    if (l.ok) SDL_UnlockTexture(texture);
+  locked_.clear();
+}
+
+void Renderer::FlushSdl() {
+  SDL_RenderFlush(sdl_);
+  sdlPending_ = false;
+}
+
+void Renderer::ComposePart(const Batch& batch, const SDL_Rect& r, int top, const blit::Picture& target,
+                           const blit::Picture* under, SDL_Color bg, PartStats& st) {
+  if (under)
+    blit::Copy(target, r.x, r.y, *under, r.x, r.y, r.w, r.h);
+  else if (bg.a)
+    blit::Fill(target, r.x, r.y, r.w, r.h, {bg.r, bg.g, bg.b, 255}, false);
+  SDL_Texture* texture = nullptr;
+  bool clipped = false;
+  // Triangles queued for SDL, sent before anything else is drawn.
+  auto send = [&] {
+    if (scratchIndices_.empty()) return;
+    SDL_RenderGeometry(sdl_, texture, scratchVertices_.data(), static_cast<int>(scratchVertices_.size()),
+                       scratchIndices_.data(), static_cast<int>(scratchIndices_.size()));
+    scratchVertices_.clear();
+    scratchIndices_.clear();
+    sdlPending_ = true;
+  };
+  const int rx1 = r.x + r.w, ry1 = r.y + r.h;
+  for (const DrawnItem& it : batch.items) {
+    const SDL_Rect& b = it.bounds;
+    if (b.x >= rx1 || b.y >= ry1 || b.x + b.w <= r.x || b.y + b.h <= r.y) continue;
+    // Counted once per rectangle: in the band that holds its first row there.
+    const bool counted = std::max(b.y, top) >= r.y;
+    st.redrawn += counted;
+    const blit::Picture* src = it.copy ? FindLocked(it.texture) : nullptr;
+    if (it.fill || src) {
+      if (sdlPending_ || !scratchIndices_.empty()) {
+        send();
+        FlushSdl();
+      }
+      const int x0 = std::max(r.x, it.to.x), y0 = std::max(r.y, it.to.y);
+      const int x1 = std::min(rx1, it.to.x + it.to.w), y1 = std::min(ry1, it.to.y + it.to.h);
+      if (x1 <= x0 || y1 <= y0) continue;
+      const blit::Colour c{it.color.r, it.color.g, it.color.b, it.color.a};
+      if (it.fill) {
+        blit::Fill(target, x0, y0, x1 - x0, y1 - y0, c, true);
+      } else {
+        blit::Blend(target, x0, y0, *src, it.from.x + (x0 - it.to.x), it.from.y + (y0 - it.to.y), x1 - x0, y1 - y0, c);
+        st.copies += y0 == std::max(it.to.y, top);
+      }
+      continue;
+    }
+    // What only SDL draws, in its place (never on a worker: such frames are composed on this thread).
+    st.bySdl += counted;
+    if (!clipped) {
+      SDL_RenderSetClipRect(sdl_, &r);
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+      clipped = true;
+    }
+    if (it.copy) {
+      send();
+      SDL_SetTextureColorMod(it.texture, it.color.r, it.color.g, it.color.b);
+      SDL_SetTextureAlphaMod(it.texture, it.color.a);
+      SDL_RenderCopy(sdl_, it.texture, &it.from, &it.to);
+      SDL_SetTextureColorMod(it.texture, 255, 255, 255);
+      SDL_SetTextureAlphaMod(it.texture, 255);
+      sdlPending_ = true;
+      st.copies += counted;
+      continue;
+    }
+    if (it.texture != texture) send();
+    texture = it.texture;
+    const int base = static_cast<int>(scratchVertices_.size()) - it.firstVertex;
+    scratchVertices_.insert(scratchVertices_.end(), batch.vertices.begin() + it.firstVertex,
+                            batch.vertices.begin() + it.vertexEnd);
+    for (int i = it.firstIndex; i < it.indexEnd; ++i) scratchIndices_.push_back(batch.indices[static_cast<size_t>(i)] + base);
+  }
+  send();
+  if (clipped) {
+    // The clip goes with the piece: SDL's drawing of it is done before the next piece's.
+    FlushSdl();
+    SDL_RenderSetClipRect(sdl_, nullptr);
+  }
+}
+
+void Renderer::ComposeOwn(const Batch& batch, const std::vector<SDL_Rect>& rects, const blit::Picture& target,
+                          const Batch* layer, const blit::Picture& layerPixels, const std::vector<uint8_t>* layerDirty,
+                          SDL_Color bg, const std::vector<SDL_Rect>& bySdl) {
+  // Bands of rows one tile high: a band's overdraw stays in the cache, and bands share out over
+  // threads. The pieces are the same whatever the thread count, and so are the pixels. Pieces
+  // where SDL draws are composed first, on this thread; the rest are shared out.
+  struct Part {
+    SDL_Rect rect;
+    int top;  // of the rectangle it is cut from
+  };
+  std::vector<Part> ours, sdls;
+  int64_t pixels = 0, ourPixels = 0;
+  for (const SDL_Rect& rect : rects) {
+    const int x0 = std::max(0, rect.x), y0 = std::max(0, rect.y);
+    const int x1 = std::min(target.width, rect.x + rect.w), y1 = std::min(target.height, rect.y + rect.h);
+    if (x1 <= x0 || y1 <= y0) continue;
+    pixels += int64_t{x1 - x0} * (y1 - y0);
+    for (int y = y0; y < y1;) {
+      const int end = std::min(y1, (y / Tile + 1) * Tile);
+      const Part part{{x0, y, x1 - x0, end - y}, y0};
+      const bool sdl = std::any_of(bySdl.begin(), bySdl.end(), [&](const SDL_Rect& b) {
+        return b.x < x1 && b.x + b.w > x0 && b.y < end && b.y + b.h > y;
+      });
+      if (sdl) {
+        // SDL scales or turns a picture whole for each call: runs of its bands go as one piece.
+        if (!sdls.empty() && sdls.back().top == y0 && sdls.back().rect.y + sdls.back().rect.h == y)
+          sdls.back().rect.h += end - y;
+        else
+          sdls.push_back(part);
+      } else {
+        ours.push_back(part);
+        ourPixels += int64_t{x1 - x0} * (end - y);
+      }
+      y = end;
+    }
+  }
+  // The layer is drawn again where it changed: straight into the frame (where SDL can draw too),
+  // then kept from there. Elsewhere the frame starts from the kept layer.
+  const int cols = (target.width + Tile - 1) / Tile;
+  auto layerChanged = [&](const SDL_Rect& r) {
+    if (!layerDirty) return true;
+    for (int ty = r.y / Tile; ty <= (r.y + r.h - 1) / Tile; ++ty)
+      for (int tx = r.x / Tile; tx <= (r.x + r.w - 1) / Tile; ++tx)
+        if ((*layerDirty)[static_cast<size_t>(ty) * cols + tx]) return true;
+    return false;
+  };
+  auto compose = [&](const Part& p, PartStats& st) {
+    if (layer && layerChanged(p.rect)) {
+      ComposePart(*layer, p.rect, p.top, target, nullptr, bg, st);
+      blit::Copy(layerPixels, p.rect.x, p.rect.y, target, p.rect.x, p.rect.y, p.rect.w, p.rect.h);
+      ComposePart(batch, p.rect, p.top, target, nullptr, {0, 0, 0, 0}, st);
+    } else {
+      ComposePart(batch, p.rect, p.top, target, layer ? &layerPixels : nullptr, bg, st);
+    }
+  };
+  PartStats sdlStats;
+  for (const Part& p : sdls) compose(p, sdlStats);
+  std::vector<PartStats> partStats(ours.size());
+  auto run = [&](int i) { compose(ours[static_cast<size_t>(i)], partStats[static_cast<size_t>(i)]); };
+  Workers& workers = workers_ ? *workers_ : Workers::Shared();
+  const int n = static_cast<int>(ours.size());
+  if (ourPixels >= ThreadedPixels && workers.count() > 1)
+    workers.For(n, run);
+  else
+    for (int i = 0; i < n; ++i) run(i);
+  partStats.push_back(sdlStats);
+  stats_.damagedPixels += pixels;
+  stats_.parts += static_cast<int>(ours.size() + sdls.size());
+  for (const PartStats& p : partStats) {
+    stats_.redrawn += p.redrawn;
+    stats_.copies += p.copies;
+    stats_.bySdl += p.bySdl;
+  }
+}
+
 void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_t to, Batch& batch) {
   const float w = static_cast<float>(width_), h = static_cast<float>(height_);
   auto toScreen = [&](Vector2 p) -> SDL_FPoint { return {(p.x - camX_) * ppu_ + w / 2, h / 2 - (p.y - camY_) * ppu_}; };
@@ -837,7 +1090,8 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
       const float scale = std::fabs(t.lossyScale().y);
       const float exact = it.text->size * ppu_ * scale / TextCache::CapHeight;
       if (exact < 3) continue;
-      const int px = QuantiseTextSize(exact);
+      const int still = software_ ? StillTextSize(it.text, exact) : 0;
+      const int px = still > 0 ? still : QuantiseTextSize(exact);
       const TextCache::Entry* e = texts_.Get(it.text->text, px, false);
       if (!e) continue;
       // The texture is drawn at the exact size: convert back to world units at this scale.
@@ -858,26 +1112,31 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
 bool Renderer::DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t,
                           Batch& batch) {
   const engine::Vector3 scale = t.lossyScale();
-  const float ex = ppu_ * scale.x, ey = ppu_ * scale.y;
-  const float turns = t.rotation() / 360.0f;
+  const engine::Vector3 pos = t.position();
+  const float cx = (pos.x - camX_) * ppu_ + width_ / 2.0f, cy = height_ / 2.0f - (pos.y - camY_) * ppu_;
+  return TurnedCopy(&sprite, *sprite.sprite, e, cx, cy, t.rotation(), ppu_ * scale.x, ppu_ * scale.y,
+                    ToSdl(sprite.color), batch);
+}
+
+bool Renderer::TurnedCopy(const void* who, const engine::Sprite& sprite, const AtlasEntry& e, float centreX,
+                          float centreY, float degrees, float ex, float ey, SDL_Color c, Batch& batch) {
+  const float turns = degrees / 360.0f;
   const bool upright = turns == std::round(turns) && ex > 0 && ey > 0;
   if (upright && std::fabs(2 * e.half.x * ex - e.width) < 1.5f && std::fabs(2 * e.half.y * ey - e.height) < 1.5f)
     return false;  // already a copy
-  const engine::Vector3 pos = t.position();
-  const float cx = std::round((pos.x - camX_) * ppu_ + width_ / 2.0f), cy = std::round(height_ / 2.0f - (pos.y - camY_) * ppu_);
+  const float cx = std::round(centreX), cy = std::round(centreY);
   const float reach = std::hypot(e.half.x * ex, e.half.y * ey) + 2;
   if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) {
     ++stats_.culled;
     return true;
   }
-  const SDL_Color c = ToSdl(sprite.color);
   if (c.a == 0) return true;  // blends to nothing: not worth a picture
   // Turning or changing size since the last frame: made on a coarser grid.
-  const Pose pose{t.rotation(), ex, ey};
-  const auto last = lastPoses_.find(&sprite);
+  const Pose pose{degrees, ex, ey};
+  const auto last = lastPoses_.find(who);
   const bool moving = last != lastPoses_.end() && !(last->second == pose);
-  poses_[&sprite] = pose;
-  const TurnedEntry* te = atlas_.Turned(*sprite.sprite, pose.rotation, {ex, ey}, {c.r, c.g, c.b, c.a}, moving);
+  poses_[who] = pose;
+  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, {c.r, c.g, c.b, c.a}, moving);
   if (!te) return false;
   const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
   const float x1 = x0 + te->width, y1 = y0 + te->height;
@@ -885,6 +1144,16 @@ bool Renderer::DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry
   const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
   batch.Quad(te->texture, p, uv, {255, 255, 255, 255});
   return true;
+}
+
+// The size steps keep a growing or shrinking text from making a texture every frame; a text whose
+// size holds is made at that size instead, so the software renderer copies it instead of scaling it
+// through its triangle blitter.
+int Renderer::StillTextSize(const void* text, float exact) {
+  textSizes_[text] = exact;
+  const auto last = lastTextSizes_.find(text);
+  if (last == lastTextSizes_.end() || last->second != exact) return 0;
+  return std::max(1, static_cast<int>(std::lround(exact)));
 }
 
 void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
@@ -909,6 +1178,10 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
               float sx = b.w / sz.x, sy = b.h / sz.y;
               if (img->preserveAspect) sx = sy = std::min(sx, sy);
               const float cx = b.x + b.w / 2, cy = top + b.h / 2;
+              const SDL_Color color = ToSdl(Feedback(o, img->color), alpha);
+              // Turned (hex pieces of a level picture) or scaled off its raster: a resampled copy.
+              const bool copied =
+                  software_ && TurnedCopy(img, *img->sprite, *e, cx, cy, o.transform().rotation(), sx, sy, color, batch);
               const float hx = e->half.x * sx, hy = e->half.y * sy;
               SDL_FPoint p[4] = {{cx - hx, cy + hy}, {cx + hx, cy + hy}, {cx + hx, cy - hy}, {cx - hx, cy - hy}};
               // Turned pictures (hex pieces of a level picture) turn about their centre;
@@ -921,7 +1194,7 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                 }
               }
               const SDL_FPoint uv[4] = {{e->u0, e->v1}, {e->u1, e->v1}, {e->u1, e->v0}, {e->u0, e->v0}};
-              batch.Quad(e->texture, p, uv, ToSdl(Feedback(o, img->color), alpha));
+              if (!copied) batch.Quad(e->texture, p, uv, color);
             }
           } else {
             batch.RoundedRect(b.x, top, b.w, b.h, img->cornerRadius * uiScale, ToSdl(Feedback(o, img->color), alpha));
@@ -937,7 +1210,15 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
                             ToSdl(Color::White(), alpha));
         }
         if (const auto* tx = o.GetComponent<engine::UiText>(); tx && tx->enabled && !tx->text.empty()) {
-          const FittedText fit = FitUiText(texts_, *tx, b, uiScale);
+          FittedText fit = FitUiText(texts_, *tx, b, uiScale);
+          if (software_ && fit.entry && !fit.wrapped && fit.scale != 1)
+            if (const int px = StillTextSize(tx, fit.DrawnSize()); px > 0)
+              if (const TextCache::Entry* e = texts_.Get(tx->text, px, tx->bold, 0, tx->align);
+                  e && (b.w <= 0 || e->w <= b.w + 1)) {
+                fit.entry = e;
+                fit.scale = 1;
+                fit.pixelSize = px;
+              }
           if (const TextCache::Entry* e = fit.entry) {
             const float k = fit.scale;
             const float w = e->w * k, th = e->h * k;

@@ -9,13 +9,17 @@
 #include <SDL_render.h>
 
 #include "app/art_raster.h"
+#include "app/blit.h"
 #include "app/text_cache.h"
 #include "engine/camera.h"
 #include "engine/scene.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace app {
+
+class Workers;
 
 // One thing to draw in the world.
 struct WorldItem {
@@ -64,6 +68,12 @@ class Renderer {
   // The next frame is drawn whole (the target was lost or resized, or the window was exposed).
   void Invalidate() { redrawWhole_ = true; }
   bool software() const { return software_; }
+  // The surface the software renderer draws into (the window's, or the one a test draws into).
+  // Given one of 32-bit pixels, the frame is composed by our own kernels straight on its pixels
+  // (SDL still draws what is not a copy or a fill, in its place); without, all goes through SDL.
+  void SetTarget(SDL_Surface* target) { target_ = target; }
+  // The threads a large software frame is shared out over (Workers::Shared() unless set).
+  void UseWorkers(Workers* workers) { workers_ = workers; }
   bool wholeFrame() const { return whole_; }
   const std::vector<SDL_Rect>& damage() const { return damage_; }
 
@@ -80,6 +90,8 @@ class Renderer {
     int items = 0;      // things drawn to the frame (software renderer): sprites, texts, panels
     int redrawn = 0;    // of them drawn again into the damage
     int64_t damagedPixels = 0;  // pixels cleared and drawn again
+    int bySdl = 0;      // of the redrawn, those SDL drew (triangles) rather than our kernels
+    int parts = 0;      // pieces the frame was composed in (over several threads when many)
   };
   const Stats& stats() const { return stats_; }
   ArtAtlas& atlas() { return atlas_; }
@@ -99,6 +111,8 @@ class Renderer {
     uint64_t signature = 0;
     // A picture placed upright on whole pixels at its own size goes out as a plain copy.
     bool copy = false;
+    // Or a rectangle `to` of whole pixels filled with `color`, blended.
+    bool fill = false;
     SDL_Rect from{}, to{};
     SDL_Color color{};
   };
@@ -110,10 +124,42 @@ class Renderer {
   // Software renderer only: a turned, scaled or mirrored picture as a straight copy; false when it
   // is drawn as it is (already a copy, or no turned picture could be made).
   bool DrawTurned(const engine::SpriteRenderer& sprite, const AtlasEntry& e, const engine::Transform& t, Batch& batch);
+  // The same for any picture centred at a screen point, turned counter-clockwise by `degrees` and
+  // shown at `ex` x `ey` pixels a unit; `who` (its renderer or image) tells whether it moves.
+  bool TurnedCopy(const void* who, const engine::Sprite& sprite, const AtlasEntry& e, float centreX, float centreY,
+                  float degrees, float ex, float ey, SDL_Color c, Batch& batch);
   void DrawSoftware(const std::vector<WorldItem>& items, const std::vector<engine::Scene*>& scenes, Batch& layer,
                     Batch& batch, SDL_Color background);
   void Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, bool whole, SDL_Texture* under,
                SDL_Color background);
+  // Our own compositor. The pixels of a texture the kernels can read (streaming, 32 bits, blended),
+  // locked for this frame; null when SDL must draw from it.
+  const blit::Picture* Pixels(SDL_Texture* texture);
+  bool OwnKernelsDraw(const DrawnItem& it) { return it.fill || (it.copy && Pixels(it.texture)); }
+  // The same for a texture already asked about (no lock: safe on the workers).
+  const blit::Picture* FindLocked(SDL_Texture* texture) const {
+    const auto at = locked_.find(texture);
+    return at != locked_.end() && at->second.ok ? &at->second.picture : nullptr;
+  }
+  void UnlockAll();
+  // One piece of a frame: the rectangle refilled (from `under`, else with the background unless
+  // that is clear), then every item that meets it, in order; what our kernels cannot draw goes
+  // through SDL, so a piece with such items runs on this thread. `top` is the top row of the
+  // rectangle it is cut from (items are counted in the piece that holds their first row there).
+  struct PartStats {
+    int redrawn = 0, copies = 0, bySdl = 0;
+  };
+  void ComposePart(const Batch& batch, const SDL_Rect& rect, int top, const blit::Picture& target,
+                   const blit::Picture* under, SDL_Color background, PartStats& stats);
+  // Composes `rects` of `target` in pieces (bands of rows), shared out over the workers when
+  // there is much to draw, but for those that meet `bySdl` (where SDL draws), composed first on
+  // this thread. With a `layer`, a piece starts from `layerPixels`, or where `layerDirty` (its
+  // tiles; null: everywhere) says the layer changed, from the layer drawn again, which is kept.
+  void ComposeOwn(const Batch& batch, const std::vector<SDL_Rect>& rects, const blit::Picture& target,
+                  const Batch* layer, const blit::Picture& layerPixels, const std::vector<uint8_t>* layerDirty,
+                  SDL_Color background, const std::vector<SDL_Rect>& bySdl);
+  // SDL's queued drawing, done, before our kernels touch the pixels it draws into.
+  void FlushSdl();
 
   SDL_Renderer* sdl_;
   ArtAtlas atlas_;
@@ -133,12 +179,28 @@ class Renderer {
   bool redrawWhole_ = true;
   bool whole_ = true;
   std::vector<SDL_Rect> damage_;
+  // Our own compositor's target and board layer (its pixels in the target's channel order).
+  SDL_Surface* target_ = nullptr;
+  Workers* workers_ = nullptr;
+  std::vector<uint32_t> layerPixels_;
+  bool layerRgba_ = false;
+  bool lastOwn_ = false;  // the last frame was composed by our kernels (its layer is layerPixels_)
+  struct Locked {
+    blit::Picture picture;
+    bool ok = false;
+  };
+  std::unordered_map<SDL_Texture*, Locked> locked_;
+  bool sdlPending_ = false;  // SDL has drawn since the last flush
   // The turn and scale each turned picture was drawn at, this frame and the last.
   struct Pose {
     float rotation = 0, x = 0, y = 0;
     bool operator==(const Pose&) const = default;
   };
-  std::unordered_map<const engine::SpriteRenderer*, Pose> poses_, lastPoses_;
+  std::unordered_map<const void*, Pose> poses_, lastPoses_;
+  // Software renderer: the exact size of a text (a UiText or WorldText) when it had the same one
+  // last frame, else 0.
+  int StillTextSize(const void* text, float exact);
+  std::unordered_map<const void*, float> textSizes_, lastTextSizes_;
   std::vector<SDL_Vertex> scratchVertices_;
   std::vector<int> scratchIndices_;
 };

@@ -5,9 +5,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "app/workers.h"
 #include "engine/context.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -158,6 +161,7 @@ class SoftwareFrame : public testing::Test {
     sdl_ = SDL_CreateSoftwareRenderer(surface_);
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
     renderer_ = std::make_unique<Renderer>(sdl_);
+    renderer_->SetTarget(surface_);
     engine::Ctx().screen.width = W;
     engine::Ctx().screen.height = H;
     engine::Ctx().scenes.Register("t", [](engine::Scene& s) {
@@ -294,6 +298,36 @@ TEST_F(SoftwareFrame, TextIsDrawnAndItsTexturesAreReused) {
     Draw();
   }
   EXPECT_LT(renderer_->texts().created() - made, 25);
+}
+
+// A text between two of the cache's size steps is drawn scaled from the nearer one while its size
+// changes; once its size holds it is made at that size and goes out as a straight copy.
+TEST_F(SoftwareFrame, AStillTextBetweenSizeStepsIsMadeAtItsSizeAndCopied) {
+  GameObject* o = scene_->CreateObject("score");
+  o->AddComponent<engine::UiRect>()->size = {1080, 400};
+  auto* t = o->AddComponent<engine::UiText>();
+  t->text = "1250";
+  t->fontSize = 397;  // 44.1 pixels: off the steps (42.8, 45.4)
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 0) << "first seen: scaled from a step";
+  const int made = renderer_->texts().created();
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1) << "still: a copy";
+  EXPECT_EQ(renderer_->texts().created(), made + 1);
+  int lit = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) lit += Px(x, y)[0] > 128;
+  EXPECT_GT(lit, 200);
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1);
+  EXPECT_EQ(renderer_->texts().created(), made + 1) << "made once";
+  // Growing every frame, it stays on the steps: a few textures, not one a frame.
+  for (int i = 0; i < 40; ++i) {
+    t->fontSize = 397 + 6.0f * i;
+    Draw();
+  }
+  EXPECT_LT(renderer_->texts().created() - made, 12);
 }
 
 TEST_F(SoftwareFrame, AWordTooWideForItsBoxShrinksInsteadOfBreaking) {
@@ -530,6 +564,52 @@ TEST_F(LargeSoftwareFrame, ABigScaledPictureFromTheFarEndOfAPageKeepsItsColour) 
     }
 }
 
+// A whole frame, and then one drawn in part, composed in bands over three threads give the very
+// pixels of the same frames composed on one: the board layer under translucent, tinted, turned
+// and overlapping pictures.
+TEST_F(LargeSoftwareFrame, FramesComposedOverSeveralThreadsEqualThoseComposedOnOne) {
+  engine::Sprite board;
+  board.folder = "BoardParts";
+  board.name = "cells";
+  board.size = {3, 3};
+  engine::VectorArt art;
+  engine::VectorPath hex;
+  for (int k = 0; k < 6; ++k) {
+    const float a = k * engine::mathf::Pi / 3;
+    hex.points.push_back({1.5f * std::cos(a), 1.5f * std::sin(a)});
+  }
+  hex.fill = Color::Hex(0x204060);
+  art.paths.push_back(hex);
+  board.art = std::make_shared<const engine::VectorArt>(art);
+  SpriteAt(engine::Ctx().resources.AddSprite(board), {0, 0, 5});
+  const engine::Sprite* red = AddSquare("red", Color::Hex(0xe02010).WithAlpha(0.8f), {0.9f, 0.6f});
+  const engine::Sprite* white = AddSquare("white", Color::White(), {0.5f, 0.5f});
+  std::vector<GameObject*> pieces;
+  for (int i = 0; i < 120; ++i) {
+    GameObject* o = SpriteAt(i % 3 ? red : white, {-2.6f + (i % 12) * 0.47f, -2.6f + (i / 12) * 0.53f, 1},
+                             Color(0.3f + (i % 7) * 0.1f, 1, 0.5f, 0.35f + (i % 5) * 0.15f));
+    if (i % 4 == 0) o->transform().localRotation = 17.0f * i;
+    pieces.push_back(o);
+  }
+  Workers one(1), three(3);
+  auto frame = [&](Workers& w, bool whole) {
+    renderer_->UseWorkers(&w);
+    if (whole) renderer_->Invalidate();
+    Draw();
+    return Pixels();
+  };
+  const std::vector<uint8_t> single = frame(one, true);
+  EXPECT_EQ(frame(three, true), single);
+  EXPECT_GT(renderer_->stats().parts, 20) << "composed in bands";
+  EXPECT_EQ(renderer_->stats().bySdl, 0);
+  EXPECT_GT(renderer_->stats().layerRedraws, 0);
+  for (int i = 0; i < 30; ++i) pieces[static_cast<size_t>(i * 4)]->transform().localPosition.x += 0.3f;
+  const std::vector<uint8_t> partial = frame(three, false);
+  EXPECT_FALSE(renderer_->wholeFrame());
+  EXPECT_GT(renderer_->stats().damagedPixels, int64_t{1} << 18) << "enough to share out";
+  EXPECT_EQ(partial, frame(one, true));
+}
+
 }  // namespace
 }  // namespace app
 
@@ -739,6 +819,86 @@ TEST_F(TurnedSoftwareFrame, ThreadsAndTheFastResamplerDrawThePlainLoopsFrame) {
   SDL_FreeSurface(plainSurface);
 }
 
+// A turned picture on the canvas (a level picture's hex pieces) goes out as a resampled copy too:
+// as much of it, in the same place, as upright.
+TEST_F(TurnedSoftwareFrame, ATurnedCanvasPictureIsACopyOfTheSameMassAndPlace) {
+  const engine::Sprite* s = AddMarkedPicture();
+  GameObject* o = scene_->CreateObject("piece");
+  o->AddComponent<engine::UiRect>()->size = {400, 300};
+  auto* img = o->AddComponent<engine::UiImage>();
+  img->sprite = s;
+  // How much blue over red there is, and where: filtering moves it about, but keeps its sum.
+  struct Mass {
+    double blue = 0, x = 0, y = 0;
+  };
+  auto measure = [&] {
+    Mass m;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (const int k = Px(x, y)[2] - Px(x, y)[0]; k > 0) {
+          m.blue += k / 255.0;
+          m.x += k / 255.0 * (x + 0.5);
+          m.y += k / 255.0 * (y + 0.5);
+        }
+    if (m.blue > 0) {
+      m.x /= m.blue;
+      m.y /= m.blue;
+    }
+    return m;
+  };
+  Draw();
+  EXPECT_EQ(renderer_->stats().copies, 1) << "upright at its raster's size: a copy already";
+  const Mass upright = measure();
+  ASSERT_GT(upright.blue, 300);
+  const float angles[] = {30, 90, 145};
+  for (const float degrees : angles) {
+    o->transform().localRotation = degrees;
+    const int before = renderer_->atlas().turnedResamples();
+    renderer_->Invalidate();
+    Draw();
+    EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << degrees;
+    EXPECT_EQ(renderer_->stats().copies, 1) << degrees;
+    const Mass turned = measure();
+    EXPECT_NEAR(turned.blue, upright.blue, upright.blue * 0.04) << degrees;
+    // The blue body's centre turns about the picture's centre (80, 80).
+    const float rad = degrees * engine::mathf::Deg2Rad;
+    const double dx = upright.x - 80, dy = upright.y - 80;
+    EXPECT_NEAR(turned.x, 80 + dx * std::cos(rad) + dy * std::sin(rad), 1.0) << degrees;
+    EXPECT_NEAR(turned.y, 80 - dx * std::sin(rad) + dy * std::cos(rad), 1.0) << degrees;
+  }
+}
+
+// The zone turned with the board is larger than a page: it gets a texture of its own, reused from
+// frame to frame while it zooms, and every frame equals the same frames drawn whole.
+TEST_F(TurnedSoftwareFrame, APictureLargerThanAPageIsACopyOfItsOwnWhileItZooms) {
+  const engine::Sprite* s = AddMarkedPicture();
+  GameObject* big = SpriteAt(s, {0.3f, -0.2f, 0});
+  SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(wholeSurface, nullptr);
+  SDL_Renderer* wholeSdl = SDL_CreateSoftwareRenderer(wholeSurface);
+  ASSERT_NE(wholeSdl, nullptr);
+  {
+    Renderer whole(wholeSdl);
+    for (int frame = 0; frame < 6; ++frame) {
+      // 16 pixels a unit: 640 x 480 and more, turned.
+      const float k = 25 + 0.7f * frame;
+      big->transform().localScale = {k, k, 1};
+      big->transform().localRotation = 60 + 2.0f * frame;
+      const int before = renderer_->atlas().turnedResamples();
+      Draw();
+      whole.Invalidate();
+      whole.Draw(engine::Engine::LiveScenes());
+      EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << "frame " << frame;
+      EXPECT_EQ(renderer_->stats().copies, 1) << "frame " << frame;
+      EXPECT_EQ(std::memcmp(surface_->pixels, wholeSurface->pixels, static_cast<size_t>(surface_->pitch) * H), 0)
+          << "frame " << frame;
+    }
+    EXPECT_LE(renderer_->atlas().turnedPages(), 1);
+  }
+  SDL_DestroyRenderer(wholeSdl);
+  SDL_FreeSurface(wholeSurface);
+}
+
 // A board turning or an explosion spinning: pictures in motion are made on a coarser grid, so a
 // burst of nearly equal angles shares pictures; once still, each is made exactly again, and the
 // frame is the one a renderer that saw only the still board draws.
@@ -940,6 +1100,7 @@ TEST(IncrementalFrames, EqualWholeFramesOverARealLevel) {
   ASSERT_NE(sdl, nullptr) << SDL_GetError();
   {
     Renderer reference(sdl);
+    reference.SetTarget(whole);
     GameController* controller = nullptr;
     int partial = 0, mismatched = 0, layerRedraws = 0;
     for (int frame = 0; frame < 150 && mismatched == 0; ++frame) {

@@ -18,6 +18,8 @@ constexpr size_t MaxEntries = 600;
 }  // namespace
 
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info;
+  lockable_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   if (!TTF_WasInit()) {
     if (TTF_Init() != 0) {
       engine::Ctx().log.Error(std::string("Text rendering is off: ") + TTF_GetError());
@@ -106,9 +108,24 @@ const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, b
   }
   if (!surface) return nullptr;
   Entry e;
-  e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
   e.w = surface->w;
   e.h = surface->h;
+  if (lockable_) {
+    // The software renderer's own kernels read text straight from a streaming texture's pixels.
+    SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (argb) {
+      e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, e.w, e.h);
+      if (e.texture && SDL_UpdateTexture(e.texture, nullptr, argb->pixels, argb->pitch) != 0) {
+        SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+      }
+      if (argb != surface) SDL_FreeSurface(argb);
+    }
+  } else {
+    e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+  }
   SDL_FreeSurface(surface);
   if (!e.texture) return nullptr;
   SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);

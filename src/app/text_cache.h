@@ -51,6 +51,7 @@ class TextCache {
   TTF_Font* fonts_[2] = {nullptr, nullptr};
   int fontSize_[2] = {0, 0};
   bool ownsTtf_ = false;
+  bool lockable_ = false;  // the software renderer: textures are streaming, for our kernels to read
   bool warned_ = false;
   long long frame_ = 0;
   int created_ = 0;

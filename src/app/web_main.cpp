@@ -65,11 +65,9 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
-void Frame() {
-  if (!game->Frame()) {
-    emscripten_cancel_main_loop();
-    return;
-  }
+// One frame of the game; false once it has ended.
+bool Step() {
+  if (!game->Frame()) return false;
   Observe();
   if (!announced) {
     announced = true;
@@ -77,6 +75,11 @@ void Frame() {
       if (typeof window.corefallReady === "function") window.corefallReady();
     });
   }
+  return true;
+}
+
+void Frame() {
+  if (!Step()) emscripten_cancel_main_loop();
 }
 
 // Every button a finger could press now (and every entry of the level map), with its caption and
@@ -164,6 +167,9 @@ int main() {
     return game->exitCode();
   }
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  // The first frame is drawn at once, not at the browser's next animation frame: the page has
+  // waited for the module, and the browser shows the frame as soon as this call returns.
+  if (!Step()) return game->exitCode();
   emscripten_set_main_loop(Frame, 0, 1);
   return 0;
 }

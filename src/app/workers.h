@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace app {
@@ -35,7 +36,8 @@ class Workers {
       for (int i = 0; i < n; ++i) fn(i);
       return;
     }
-    Run(n, [](void* f, int i) { (*static_cast<F*>(f))(i); }, &fn);
+    using Fn = std::remove_reference_t<F>;
+    Run(n, [](void* f, int i) { (*static_cast<Fn*>(f))(i); }, const_cast<void*>(static_cast<const void*>(&fn)));
   }
 
  private:

@@ -121,7 +121,7 @@ class CollapseCalculator::FloodPlan {
         order_(static_cast<size_t>(gridSize)),
         delta_(delta),
         kind_(kind) {
-    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = Base(static_cast<int>(i));
+    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = BaseOf(kind[i]);
     puts_.reserve(static_cast<size_t>(gridSize));
   }
 
@@ -256,15 +256,13 @@ class CollapseCalculator::FloodPlan {
   const CellKind* kind_;
   int16_t flood_ = -1;
 
-  int32_t Base(int cell) const {
-    switch (kind_[cell]) {
-      case CellKind::Shape:
-        return kAbsent;
-      case CellKind::Empty:
-        return kEmpty;
-      default:
-        return kBlocked;
-    }
+  int32_t Base(int cell) const { return BaseOf(kind_[cell]); }
+  // kAbsent for a shape element, kEmpty for an empty cell, kBlocked for the rest; without
+  // branches, so that filling the window is vectorised (it is done once per search).
+  static int32_t BaseOf(CellKind k) {
+    const uint32_t v = 0x80000000u + static_cast<uint32_t>(k == CellKind::Empty) -
+                       static_cast<uint32_t>(k == CellKind::Shape);
+    return static_cast<int32_t>(v);
   }
 };
 
@@ -503,41 +501,48 @@ void CollapseCalculator::Evaluate() {
     nextLeaders_.push_back({cell, dir, choices_->Priority(cell)});
     plain = plain && choices_->Priority(cell) == 0;
   }
-  // The floods before the first differing leader are kept unless one of them looked at
-  // something a changed leader alters: whether a cell holds a leader (and at what priority), or
-  // whether any leader moves into a cell. Those are all a flood can see of the leaders.
-  size_t same = 0;
-  while (same < leaders_.size() && same < nextLeaders_.size() && leaders_[same] == nextLeaders_[same]) ++same;
-  auto inTail = [same](const std::vector<PlanEntry>& list, const PlanEntry& e) {
-    return std::find(list.begin() + static_cast<std::ptrdiff_t>(same), list.end(), e) != list.end();
-  };
-  removed_.clear();
-  added_.clear();
-  for (size_t i = same; i < leaders_.size(); ++i)
-    if (!inTail(nextLeaders_, leaders_[i])) removed_.push_back(leaders_[i]);
-  for (size_t i = same; i < nextLeaders_.size(); ++i)
-    if (!inTail(leaders_, nextLeaders_[i])) added_.push_back(nextLeaders_[i]);
-  size_t keep = same;
-  auto sameCell = [](const std::vector<PlanEntry>& list, const PlanEntry& e) {
-    return std::any_of(list.begin(), list.end(),
-                       [&e](const PlanEntry& o) { return o.cell == e.cell && o.priority == e.priority; });
-  };
-  for (const auto& e : removed_)
-    if (!sameCell(added_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
-  for (const auto& e : added_)
-    if (!sameCell(removed_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
-  targets_.clear();
-  auto move = [&](const PlanEntry& e, int n) {
-    const int t = e.cell + delta_[static_cast<size_t>(e.dir)];
-    int16_t& in = leaderIn_[static_cast<size_t>(t)];
-    targets_.push_back({t, in});
-    in = static_cast<int16_t>(in + n);
-  };
-  for (const auto& e : removed_) move(e, -1);
-  for (const auto& e : added_) move(e, 1);
-  for (const auto& [t, before] : targets_)
-    if ((before > 0) != (leaderIn_[static_cast<size_t>(t)] > 0))
-      keep = std::min(keep, static_cast<size_t>(plan.IncomingReadBy(t)));
+  // Only a plan that recorded its floods' reads can be kept: otherwise the comparison is skipped,
+  // and the count of leaders moving into each cell is made afresh once recording resumes.
+  size_t keep = 0;
+  if (tracked_) {
+    // The floods before the first differing leader are kept unless one of them looked at
+    // something a changed leader alters: whether a cell holds a leader (and at what priority), or
+    // whether any leader moves into a cell. Those are all a flood can see of the leaders.
+    size_t same = 0;
+    while (same < leaders_.size() && same < nextLeaders_.size() && leaders_[same] == nextLeaders_[same]) ++same;
+    auto inTail = [same](const std::vector<PlanEntry>& list, const PlanEntry& e) {
+      return std::find(list.begin() + static_cast<std::ptrdiff_t>(same), list.end(), e) != list.end();
+    };
+    removed_.clear();
+    added_.clear();
+    for (size_t i = same; i < leaders_.size(); ++i)
+      if (!inTail(nextLeaders_, leaders_[i])) removed_.push_back(leaders_[i]);
+    for (size_t i = same; i < nextLeaders_.size(); ++i)
+      if (!inTail(leaders_, nextLeaders_[i])) added_.push_back(nextLeaders_[i]);
+    keep = same;
+    auto sameCell = [](const std::vector<PlanEntry>& list, const PlanEntry& e) {
+      return std::any_of(list.begin(), list.end(),
+                         [&e](const PlanEntry& o) { return o.cell == e.cell && o.priority == e.priority; });
+    };
+    for (const auto& e : removed_)
+      if (!sameCell(added_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
+    for (const auto& e : added_)
+      if (!sameCell(removed_, e)) keep = std::min(keep, static_cast<size_t>(plan.EntryReadBy(e.cell)));
+    targets_.clear();
+    auto move = [&](const PlanEntry& e, int n) {
+      const int t = e.cell + delta_[static_cast<size_t>(e.dir)];
+      int16_t& in = leaderIn_[static_cast<size_t>(t)];
+      targets_.push_back({t, in});
+      in = static_cast<int16_t>(in + n);
+    };
+    for (const auto& e : removed_) move(e, -1);
+    for (const auto& e : added_) move(e, 1);
+    for (const auto& [t, before] : targets_)
+      if ((before > 0) != (leaderIn_[static_cast<size_t>(t)] > 0))
+        keep = std::min(keep, static_cast<size_t>(plan.IncomingReadBy(t)));
+  } else {
+    leaderInStale_ = true;
+  }
 
   // Undoing costs about what redoing costs: keep the floods only when they are most of the plan.
   const bool worthKeeping = keep < floodMark_.size() ? 2 * floodMark_[keep] > plan.Mark() : keep > 0;
@@ -552,6 +557,11 @@ void CollapseCalculator::Evaluate() {
       untrackedRun_ = 0;
       trackMisses_ = kMissesBeforePause - 1;
     }
+  }
+  if (track && leaderInStale_) {
+    std::fill(leaderIn_.begin(), leaderIn_.end(), int16_t{0});
+    for (const auto& l : nextLeaders_) ++leaderIn_[static_cast<size_t>(l.cell + delta_[static_cast<size_t>(l.dir)])];
+    leaderInStale_ = false;
   }
   if (!reuse) {
     // Nothing worth keeping (or leaders a flood may have replaced): start the plan afresh.
@@ -607,6 +617,21 @@ void CollapseCalculator::Evaluate() {
   if (wholeRing || checkedOptions >= maxOptionsCheck) breakBestShiftSearch = true;
 }
 
+void CollapseCalculator::MakeNear(int i) {
+  const GridGeometry::OffsetElems& oe = grid_->Geometry().offsetElems[static_cast<size_t>(i)];
+  Near& nb = near_[static_cast<size_t>(i)];
+  nb = Near{};
+  nb.dropBlocked = kind_[i] != CellKind::Shape && kind_[i] != CellKind::Empty;
+  for (int k = 0; k < oe.count; ++k) {
+    const int c = oe.cell[static_cast<size_t>(k)];
+    if (kind_[c] != CellKind::Shape) continue;
+    const size_t n = static_cast<size_t>(nb.count++);
+    nb.cell[n] = c;
+    nb.back[n] = static_cast<int8_t>(PlanningGrid::Opposite(oe.dir[static_cast<size_t>(k)]));
+    nb.onBoard[n] = onBoard_[static_cast<size_t>(c)];
+  }
+}
+
 void CollapseCalculator::PrepareGrid() {
   if (board) grid_.emplace(board->PlanningSnapshot());
   if (!grid_) throw std::logic_error("CollapseCalculator has neither a board nor a snapshot");
@@ -615,27 +640,18 @@ void CollapseCalculator::PrepareGrid() {
   radius_ = g.radius.data();
   delta_ = g.delta;
   const int size = grid_->size();
-  // Per board cell, the shifts that keep it on the board.
+  // Per shape element (the only cells a neighbour list holds), the shifts that keep it on the board.
   std::vector<uint8_t> onBoard(static_cast<size_t>(size), 0);
-  for (int i = 0; i < size; ++i) {
-    if (kind_[i] == CellKind::OffBoard) continue;
+  for (int i : grid_->StoreOrder()) {
+    if (kind_[i] != CellKind::Shape) continue;
     for (size_t d = 0; d < 6; ++d)
       if (kind_[i + delta_[d]] != CellKind::OffBoard) onBoard[static_cast<size_t>(i)] |= static_cast<uint8_t>(1u << d);
   }
+  // Neighbour lists for the board's cells; a caller's own plan may also start a flood from a cell
+  // off the board, and Prepare makes those.
   near_.assign(static_cast<size_t>(size), Near{});
-  for (size_t i = 0; i < near_.size(); ++i) {
-    const GridGeometry::OffsetElems& oe = g.offsetElems[i];
-    Near& nb = near_[i];
-    nb.dropBlocked = kind_[i] != CellKind::Shape && kind_[i] != CellKind::Empty;
-    for (int k = 0; k < oe.count; ++k) {
-      const int c = oe.cell[static_cast<size_t>(k)];
-      if (kind_[c] != CellKind::Shape) continue;
-      const size_t n = static_cast<size_t>(nb.count++);
-      nb.cell[n] = c;
-      nb.back[n] = static_cast<int8_t>(PlanningGrid::Opposite(oe.dir[static_cast<size_t>(k)]));
-      nb.onBoard[n] = onBoard[static_cast<size_t>(c)];
-    }
-  }
+  onBoard_ = std::move(onBoard);
+  for (int i : grid_->StoreOrder()) MakeNear(i);
   outerStart_.assign(static_cast<size_t>(size), -1);
   outer_.clear();
   for (const auto& [e, list] : neighboursOnNextRadius) {
@@ -701,9 +717,11 @@ void CollapseCalculator::Prepare(std::vector<CellTransform> elementsLeft, const 
     if (idx < 0) continue;
     const int dir = info.Transform == CellTransform::Zero() ? -1 : PlanningGrid::DirectionBetween(k, k + info.Transform);
     choices_->Set(idx, dir, info.Priority);
+    if (grid_->Kind(idx) == CellKind::OffBoard) MakeNear(idx);
   }
   evalPlan_->Clear();
   leaderIn_.assign(static_cast<size_t>(grid_->size()), 0);
+  leaderInStale_ = false;
   plainLeaders_ = true;
   tracked_ = false;
   trackMisses_ = 0;

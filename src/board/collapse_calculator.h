@@ -106,6 +106,8 @@ class CollapseCalculator {
     std::array<uint8_t, 6> onBoard{};  // per neighbour, the shifts that keep it on the board
   };
   std::vector<Near> near_;
+  std::vector<uint8_t> onBoard_;  // per shape element, the shifts that keep it on the board
+  void MakeNear(int cell);
   // Per window cell, where its outer neighbours start in outer_ (or -1): count, then cells.
   std::vector<int> outerStart_;
   std::vector<int> outer_;
@@ -116,6 +118,7 @@ class CollapseCalculator {
   std::unique_ptr<FloodPlan> evalPlan_;
   std::vector<PlanEntry> leaders_, nextLeaders_, removed_, added_;
   std::vector<int16_t> leaderIn_;  // per cell, how many leaders move into it
+  bool leaderInStale_ = false;     // not kept up while floods go unrecorded
   std::vector<std::pair<int, int16_t>> targets_;
   bool plainLeaders_ = true;
   // Whether the last plan recorded its floods' reads, and how that has paid off: on boards where

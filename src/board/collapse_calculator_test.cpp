@@ -178,6 +178,12 @@ TEST_F(SeededSearch, FastSearchMatchesPlainSearchFromACallersOwnPlan) {
         break;
       }
     }
+    if (seed % 2) {
+      // Just off the board's edge, moving onto it.
+      CellTransform off{0, 0};
+      while (s.board->GetCell(off)) off = off + CellTransform(1, 0);
+      start.InsertOrReplace(off, OffsetInfo({-1, 0}));
+    }
     ReferenceCollapseCalculator plain(*s.board);
     CollapseCalculator fast(*s.board);
     ExpectSame(RunSearch(plain, emptied, start), RunSearch(fast, emptied, start), seed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "engine/base64.h"
@@ -73,10 +74,32 @@ std::string ServerUrlProblem(const std::string& url) {
 
 void EventOutbox::Add(std::string event) {
   events.push_back(std::move(event));
-  while (events.size() > MaxEvents && events.size() > inFlight)
-    events.erase(events.begin() + static_cast<std::ptrdiff_t>(inFlight));
+  const size_t kept = std::max(inFlight, batchSize);
+  while (events.size() > MaxEvents && events.size() > kept) events.erase(events.begin() + static_cast<std::ptrdiff_t>(kept));
   dirty = true;
 }
+
+namespace {
+
+// A batch's name: 128 random bits in hex. Random rather than counted, so two copies of the game on
+// one install (two browser tabs) never name different batches alike.
+std::string NewBatchId() {
+  std::random_device device;
+  std::string id;
+  static const char* const Digits = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t bits = device();
+    for (int k = 0; k < 8; ++k) id += Digits[(bits >> (4 * k)) & 15];
+  }
+  return id;
+}
+
+bool BatchIdFits(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+}
+
+}  // namespace
 
 void ServerAnalyticsSink::Event(const std::string& name, const std::vector<std::pair<std::string, std::string>>& values) {
   if (local_) local_->Event(name, values);
@@ -110,12 +133,26 @@ ServerGameServices::ServerGameServices(std::string serverUrl, std::string player
     for (const auto& e : kept)
       if (e.is_object()) outbox_->events.push_back(e.dump(-1, ' ', false, json::error_handler_t::replace));
   }
+  // The batch that was on its way, or waiting to go again, goes again as it was.
+  const json batch = json::parse(store.GetString(EventBatchKey, "{}"), nullptr, false);
+  if (batch.is_object() && batch.contains("id") && batch["id"].is_string() && batch.contains("size") &&
+      batch["size"].is_number_unsigned()) {
+    const std::string id = batch["id"].get<std::string>();
+    const size_t size = batch["size"].get<size_t>();
+    if (BatchIdFits(id) && size > 0 && size <= std::min(EventBatch, outbox_->events.size())) {
+      outbox_->batchId = id;
+      outbox_->batchSize = size;
+    } else {
+      Ctx().log.Info("score server: the waiting batch of analytics events did not read back; its events go in a new one");
+    }
+  } else if (!batch.is_object() || !batch.empty()) {
+    Ctx().log.Info("score server: the waiting batch of analytics events did not read back; its events go in a new one");
+  }
 }
 
 ServerGameServices::~ServerGameServices() {
   transport_.reset();
-  // A batch cut off on its way is sent again next time: the server may then keep it twice, which
-  // analytics can bear better than a gap.
+  // A batch cut off on its way is sent again next time under its id: the server keeps it once.
   outbox_->inFlight = 0;
   KeepEvents();
 }
@@ -126,6 +163,10 @@ void ServerGameServices::KeepEvents() {
   for (size_t i = 0; i < outbox_->events.size(); ++i) text += (i ? "," : "") + outbox_->events[i];
   text += "]";
   store_->SetString(EventsKey, text);
+  if (outbox_->batchSize > 0)
+    store_->SetString(EventBatchKey, json{{"id", outbox_->batchId}, {"size", outbox_->batchSize}}.dump());
+  else
+    store_->DeleteKey(EventBatchKey);
   store_->Save();
   outbox_->dirty = false;
   eventsKeptAt_ = std::chrono::steady_clock::now();
@@ -180,8 +221,15 @@ void ServerGameServices::SendEvents() {
     if (now >= retryAt_) Register();
     return;
   }
-  const size_t count = std::min(EventBatch, box.events.size());
-  std::string body = "{\"events\":[";
+  if (box.batchSize == 0) {
+    // A new batch is kept with its id before it goes, so that a kill on its way cannot rename it.
+    box.batchSize = std::min(EventBatch, box.events.size());
+    box.batchId = NewBatchId();
+    box.dirty = true;
+    KeepEvents();
+  }
+  const size_t count = box.batchSize;
+  std::string body = "{\"batch\":" + json(box.batchId).dump() + ",\"events\":[";
   for (size_t i = 0; i < count; ++i) body += (i ? "," : "") + box.events[i];
   body += "]}";
   box.inFlight = count;
@@ -203,6 +251,8 @@ void ServerGameServices::SendEvents() {
       if (r.status != 202) Ctx().log.Info("score server: a batch of analytics events was refused (status " +
                                           std::to_string(r.status) + "): " + r.body.substr(0, 200));
       box.events.erase(box.events.begin(), box.events.begin() + static_cast<std::ptrdiff_t>(std::min(count, box.events.size())));
+      box.batchSize = 0;
+      box.batchId.clear();
       box.dirty = true;
       eventsDelay_ = eventInterval_;
       KeepEvents();

@@ -48,8 +48,13 @@ struct EventOutbox {
   static constexpr size_t MaxEvents = 500;
   std::deque<std::string> events;
   size_t inFlight = 0;  // the first `inFlight` events are in a batch on its way
-  bool dirty = false;   // changed since last kept in the store
-  // Past MaxEvents the oldest event that is not on its way is dropped.
+  // The first `batchSize` events are the batch named `batchId`. Once made, a batch goes out with
+  // the same events under the same id until the server has taken it, so that one sent again after
+  // a lost answer or a kill is stored once.
+  std::string batchId;
+  size_t batchSize = 0;
+  bool dirty = false;  // changed since last kept in the store
+  // Past MaxEvents the oldest event that is in no batch is dropped.
   void Add(std::string event);
 };
 
@@ -79,6 +84,8 @@ class ServerGameServices final : public GameServices {
   static constexpr const char* PendingKey = "server/pending";
   static constexpr size_t MaxPending = 20;
   static constexpr const char* EventsKey = "server/events";
+  // The batch made of the outbox's first events, until the server takes it: {"id", "size"}.
+  static constexpr const char* EventBatchKey = "server/events_batch";
   // At most this many events a request, and one request in this interval: a frame never waits for
   // either, the events leave on the transport's own time.
   static constexpr size_t EventBatch = 50;

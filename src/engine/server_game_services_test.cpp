@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/context.h"
 
@@ -29,8 +30,10 @@ class ScriptedTransport final : public HttpTransport {
  public:
   std::vector<HttpRequest> sent;
   std::map<std::string, int> status;  // by path; 0 (no answer) for paths not named
+  std::function<void(const HttpRequest&)> onSend;  // sees each request as it goes
   void Send(HttpRequest request, std::function<void(HttpResponse)> done) override {
     sent.push_back(request);
+    if (onSend) onSend(request);
     HttpResponse r;
     r.status = status.count(request.path) ? status[request.path] : 0;
     if (request.path == "/v1/players" && r.status == 201) r.body = R"({"player_id":"p1","token":"tok-1"})";
@@ -169,6 +172,73 @@ TEST_F(ServerEventsTest, EventsKeptInABrokenFormAreDroppedWithALine) {
   Polls();
   ASSERT_EQ(transport->Batches().size(), 1u);
   EXPECT_EQ(transport->Batches()[0]["events"].size(), 2u);
+}
+
+// A batch keeps its name and its events until the server takes it: sent again after no answer,
+// after a server error and after a kill, it is the same batch, and events that come meanwhile or
+// overflow the outbox leave it alone; once taken, the next batch has another name.
+TEST_F(ServerEventsTest, ABatchGoesAgainUnderItsNameUntilTheServerTakesIt) {
+  Start({{"/v1/players", 201}});  // registered; then no answer
+  std::string keptEvents, keptBatch;
+  bool kept = false;
+  transport->onSend = [&](const HttpRequest& r) {
+    if (r.path != "/v1/events" || std::exchange(kept, true)) return;
+    keptEvents = ctx->store->GetString(ServerGameServices::EventsKey);
+    keptBatch = ctx->store->GetString(ServerGameServices::EventBatchKey);
+  };
+  Events(60);
+  Polls(3);
+  Events(EventOutbox::MaxEvents, 60);
+  transport->status["/v1/events"] = 503;
+  Polls(3);
+  const auto levels = [](const json& batch) {
+    std::vector<std::string> out;
+    for (const auto& e : batch["events"]) out.push_back(e["values"]["level"]);
+    return out;
+  };
+  std::vector<std::string> first;
+  for (int i = 0; i < 50; ++i) first.push_back(std::to_string(i));
+  auto batches = transport->Batches();
+  ASSERT_EQ(batches.size(), 6u);
+  const json name = batches[0]["batch"];
+  ASSERT_TRUE(name.is_string() && !name.get<std::string>().empty()) << batches[0].dump();
+  for (const json& b : batches) {
+    EXPECT_EQ(b["batch"], name);
+    EXPECT_EQ(levels(b), first);
+  }
+  EXPECT_EQ(services->PendingEvents(), EventOutbox::MaxEvents);
+
+  // Killed the moment the batch first left: the store held then what the next start reads.
+  Stop();
+  ctx->store->SetString(ServerGameServices::EventsKey, keptEvents);
+  ctx->store->SetString(ServerGameServices::EventBatchKey, keptBatch);
+  Start({{"/v1/events", 202}});
+  Polls(2);
+  batches = transport->Batches();
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[0]["batch"], name) << "the same batch after the kill";
+  EXPECT_EQ(levels(batches[0]), first);
+  EXPECT_NE(batches[1]["batch"], name) << "a taken batch's name is not used again";
+  EXPECT_EQ(levels(batches[1]).front(), "50");
+  EXPECT_EQ(levels(batches[1]).size(), 10u);
+}
+
+TEST_F(ServerEventsTest, AKeptBatchThatDoesNotReadGoesInANewOneWithALine) {
+  for (const char* kept : {"{not json", R"({"id":"a b","size":2})", R"({"id":"b1","size":99})", R"({"id":"b1"})"}) {
+    SCOPED_TRACE(kept);
+    ctx->store->SetString(ServerGameServices::EventsKey, R"([{"name":"a"},{"name":"b"}])");
+    ctx->store->SetString(ServerGameServices::EventBatchKey, kept);
+    Start({{"/v1/players", 201}, {"/v1/events", 202}});
+    EXPECT_EQ(ctx->log.Count("waiting batch of analytics events did not read back"), 1u);
+    Polls();
+    ASSERT_EQ(transport->Batches().size(), 1u);
+    EXPECT_EQ(transport->Batches()[0]["events"].size(), 2u);
+    EXPECT_NE(transport->Batches()[0]["batch"], "b1");
+    EXPECT_EQ(services->PendingEvents(), 0u);
+    EXPECT_EQ(ctx->store->GetString(ServerGameServices::EventBatchKey), "") << "nothing waits";
+    Stop();
+    ctx->log.Clear();
+  }
 }
 
 }  // namespace
