@@ -100,9 +100,15 @@ SetupResult SetupGame(const Options& options, const SceneRegistrar& extraScenes)
   if (!text) {
     return {"no level file found (" + levelsName + ")", 1};
   }
+  // On a desktop the level file is checked before anything starts (a bad one ends the program with
+  // its message). The page's level file is part of its build (make web-test plays it): it is read
+  // once, when the catalogue is first asked (a fault is logged there), not twice and before the
+  // first frame.
+#ifndef __EMSCRIPTEN__
   if (const auto parsed = Assets::Scripts::Level::ParseLevelFile(*text); !parsed.Ok()) {
     return {levelsName + ": " + parsed.error, 1};
   }
+#endif
 
   ctx.dataDir = engine::ResolveDataDir();
   // Level authors save the catalogue into the data folder, never over the shipped file.
