@@ -30,7 +30,9 @@ bool SaysBroken(int code) {
 }
 
 std::string Message(sqlite3* db, int code) {
-  std::string m = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  // A fault found by our own checks (a read-only file, a journal mode that did not take) leaves
+  // the handle without an error of its own: name the code then.
+  std::string m = db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(code);
   return m + " (code " + std::to_string(code) + ")";
 }
 

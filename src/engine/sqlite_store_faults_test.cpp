@@ -175,6 +175,8 @@ TEST_F(FaultVfsTest, FailuresOfThePlaceKeepTheFileAndTryAgain) {
       EXPECT_TRUE(Told(c.told)) << ctx->notices.All()[0];
       EXPECT_TRUE(Told(db.string()));
       EXPECT_TRUE(ctx->log.Contains("cannot save to " + db.string()));
+      // The log names the fault, never SQLite's "no error" of a handle that had none.
+      EXPECT_FALSE(ctx->log.Contains("not an error"));
       s.SetInt("energy", 3);  // told once, not again
       EXPECT_EQ(ctx->notices.All().size(), 1u);
       faults = {};

@@ -86,6 +86,10 @@ void GameController::Start() {
     if (!recoloured) EnergyManager::OnLevelPlayAttempt();
   }
   StartJournal();
+  // The window can lose focus while the scene loads, before this first frame: the journal opens
+  // on that pause, so that a continued run is paused where the player's was.
+  const bool pausedBeforeStart = m_pause;
+  if (pausedBeforeStart) m_journal.events.push_back({JournalFrame(), JournalAction::Pause, 0});
   PrepareLevel();
   if (description->LevelId != LevelDescription::TutorialLevelId &&
       description->LevelId != LevelDescription::Tutorial2LevelId)
@@ -96,6 +100,7 @@ void GameController::Start() {
   else
     NextShape(true);
   InvalidateGhost();
+  if (pausedBeforeStart) JournalCheckpoint();
 }
 
 void GameController::StartBuildMode() {

@@ -181,6 +181,56 @@ TEST(RunResume, AKilledRunContinuesExactlyWhereItWasKept) {
   fs::remove_all(dir);
 }
 
+// The window can lose focus while the level's scene is still loading (a call comes in as the
+// player taps the level): that pause comes before the run's first frame. It must be kept at once,
+// and a kill after the player came back must still continue exactly.
+TEST(RunResume, ARunPausedBeforeItsFirstFrameIsKeptAndContinuesExactly) {
+  auto previous = engine::SetContext(GameContext(nullptr));
+  engine::Context& ctx = engine::Ctx();
+  auto& wall = static_cast<engine::ManualWallClock&>(*ctx.wallClock);
+  LevelProvider::SetActiveLevel(Level);
+  scenes::GameSceneOptions options;
+  options.guidedTutorials = false;
+  scenes::GameSceneParts parts = scenes::BuildGameScene(*ctx.scenes.Current(), options);
+  GameController& c = *parts.controller;
+  c.OnJournalCheckpoint = [](const GameController& g) { journal::RunStore::Save(g); };
+  c.SwitchPause(true);  // the focus loss, before the scene's first frame
+  auto frame = [&] {
+    engine::Engine::RunFrame();
+    wall.AdvanceSeconds(1.0 / 60.0);
+  };
+  for (int f = 0; f < 30; ++f) frame();
+  ASSERT_TRUE(c.m_pause);
+  ASSERT_TRUE(journal::RunStore::Pending()) << "the paused run was not kept";
+
+  c.SwitchPause(true);  // the player comes back and resumes
+  Autoplayer bot(c, parts.bombs);
+  for (int f = 0; f < 3000 && c.m_journal.landings < 4; ++f) {
+    bot.Step();
+    frame();
+  }
+  const std::optional<RunJournal> kept = journal::RunStore::Pending();
+  ASSERT_TRUE(kept);
+  ASSERT_GE(kept->landings, 4);
+  engine::SetContext(std::move(previous));
+
+  // The restarted game continues it.
+  previous = engine::SetContext(GameContext(nullptr));
+  {
+    LevelProvider::SetActiveLevel(kept->levelId);
+    scenes::GameSceneParts again = scenes::BuildGameScene(*engine::Ctx().scenes.Current());
+    journal::PrepareResume(*again.controller, *kept);
+    journal::CatchUpRun catchUp(*again.controller, again.bombs, *kept);
+    while (!catchUp.Step(0)) {
+    }
+    EXPECT_EQ(catchUp.Divergence(), "");
+    again.controller->SyncJournal();
+    EXPECT_EQ(again.controller->m_journal.landings, kept->landings);
+    EXPECT_TRUE(again.controller->m_pause);
+  }
+  engine::SetContext(std::move(previous));
+}
+
 TEST(RunResume, AKeptRunThatDoesNotReadIsDroppedAndAnEndedOneIsNotOffered) {
   engine::ScopedTestContext ctx;
   engine::ExpectLoggedErrors("The kept run does not read");
