@@ -70,7 +70,9 @@ class App {
   // most this long at a time; the frames slept through run on waking (up to MaxFramesAfterIdle,
   // more than the longest sleep holds, so no game time is dropped).
   static constexpr int IdleAfterFrames = 10;
-  static constexpr int MaxIdleWaitMs = 1000;
+  // Long: a paused level's main thread costs mostly its wakes (a scene hash each), and whatever
+  // changes by the clock alone asks for its own wake.
+  static constexpr int MaxIdleWaitMs = 4000;
   // How long a sleep on input may last at `now`: up to the earliest of `due` (frame-clock times
   // at which something happens; negative ones are none), at most MaxIdleWaitMs, and 0 when that
   // is too short to be worth a sleep.

@@ -83,7 +83,7 @@ TEST(DueFrames, CountsWholeLogicFramesOfRealTime) {
     EXPECT_EQ(App::DueFrames(slept, f, carry, App::MaxFramesAfterIdle), App::MaxIdleWaitMs * 60 / 1000);
     EXPECT_GT(App::MaxFramesAfterIdle, App::MaxIdleWaitMs * 60 / 1000);
     carry = 0;
-    EXPECT_EQ(App::DueFrames(2 * f, f, carry, App::MaxFramesAfterIdle), App::MaxFramesAfterIdle);
+    EXPECT_EQ(App::DueFrames(2 * slept, f, carry, App::MaxFramesAfterIdle), App::MaxFramesAfterIdle);
   }
   // Over a long run the count follows real time exactly.
   uint64_t carry = 0;
@@ -102,7 +102,7 @@ TEST(SleepMs, SleepsUntilTheEarliestTimedEventAndNoLonger) {
       {5, {-1, -1}, App::MaxIdleWaitMs},  // nothing timed: the longest sleep
       {5, {5.25, -1}, 250},               // a sequence's wait
       {5, {5.25, 5.125}, 125},            // something on screen changes sooner
-      {5, {-1, 7}, App::MaxIdleWaitMs},   // later than the longest sleep
+      {5, {-1, 5 + App::MaxIdleWaitMs / 1000.0 + 2}, App::MaxIdleWaitMs},  // later than the longest sleep
       {5, {5.001, -1}, 0},                // too close to sleep for
       {5, {4.5, 6}, 0},                   // already due
   };

@@ -39,6 +39,12 @@ void Audio::Update() {
   }
   const double now = clock.Time();
   std::erase_if(voices_, [now](const Voice& v) { return v.started && now >= v.start + v.clip->duration; });
+  // A loop that sleeps while the screen stands still is woken for what is due by the clock: a
+  // delayed clip's start, and the music's end (the player goes on to the next track then).
+  FrameClock& wake = Ctx().clock;
+  for (const auto& v : voices_)
+    if (!v.started) wake.WakeBy(v.start);
+  if (music_ && !musicPaused_ && now < musicStart_ + music_->duration) wake.WakeBy(musicStart_ + music_->duration);
 }
 
 void Audio::PlayMusic(const AudioClip* clip, float volume) {

@@ -55,6 +55,27 @@ TEST_F(MusicTest, TracksFollowInOrderFromTheRandomStartAndWrap) {
   EXPECT_TRUE(ctx->log.Contains("Setting audio clip for background audio player C"));
 }
 
+// A still screen lets the loop sleep: the track's end wakes it, so the next track follows at
+// once, and a delayed clip wakes it for its start. Paused music asks for nothing.
+TEST_F(MusicTest, TheTracksEndAndADelayedClipWakeASleepingLoop) {
+  Make(0);
+  engine::Engine::RunFrame();
+  ASSERT_EQ(Playing(), "A");
+  const double start = ctx->Time();
+  engine::Engine::RunFrame();
+  EXPECT_NEAR(ctx->clock.NextWake(), start + 2.0, 1e-9);
+  const engine::AudioClip* click = ctx->resources.LoadClip("AudioFX\\C");
+  ctx->audio.Play(click, 0.5f, 1);
+  engine::Engine::RunFrame();
+  EXPECT_NEAR(ctx->clock.NextWake(), ctx->Time() + 0.5 - engine::FrameClock::FrameDelta, 1e-4) << "the clip's start comes first";
+  engine::Engine::RunFrames(30);
+  EXPECT_EQ(ctx->audio.PlayingCount(), 1);
+  EXPECT_NEAR(ctx->clock.NextWake(), start + 2.0, 1e-9) << "the clip has started: the track's end again";
+  BackgroundAudioListPlayer::SetSuspended(true);
+  engine::Engine::RunFrames(130);
+  EXPECT_LT(ctx->clock.NextWake(), 0) << "nothing due: paused music and a clip that has ended";
+}
+
 TEST_F(MusicTest, MusicOffPausesAndOnAgainStartsTheNextTrack) {
   Make(1);
   engine::Engine::RunFrames(30);

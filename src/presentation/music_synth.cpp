@@ -22,26 +22,19 @@ constexpr double TwoPi = 6.283185307179586;
 constexpr int TableBits = 12;
 constexpr int TableSize = 1 << TableBits;
 
-// One period of a waveform, looked up with linear interpolation by phase in cycles. Each point
-// keeps its step to the next, so a look-up reads one pair and subtracts nothing.
+// One period of a waveform, looked up with linear interpolation by phase in cycles.
 struct Table {
-  struct alignas(8) Point {
-    float v, d;
-  };
-  std::array<Point, TableSize> p{};
+  std::array<float, TableSize + 1> v{};
   template <class F>
   explicit Table(F f) {
-    std::array<float, TableSize + 1> v{};
     for (int i = 0; i <= TableSize; ++i) v[static_cast<size_t>(i)] = static_cast<float>(f(TwoPi * i / TableSize));
-    for (size_t i = 0; i < TableSize; ++i) p[i] = {v[i], v[i + 1] - v[i]};
   }
   float operator()(double phase) const {
     if (phase < 0 || phase >= 1) phase -= std::floor(phase);
     const double x = phase * TableSize;
     const int i = static_cast<int>(x);
     const float frac = static_cast<float>(x - i);
-    const Point& q = p[static_cast<size_t>(i)];
-    return q.v + q.d * frac;
+    return v[static_cast<size_t>(i)] + (v[static_cast<size_t>(i) + 1] - v[static_cast<size_t>(i)]) * frac;
   }
 };
 
@@ -63,10 +56,10 @@ struct Osc {
         inc(static_cast<uint32_t>(hz / rate * 4294967296.0)) {}
   static constexpr int FracBits = 32 - TableBits;
   static float Look(const Table& t, uint32_t p) {
-    const Table::Point& q = t.p[p >> FracBits];
+    const uint32_t i = p >> FracBits;
     // The fraction fits in 20 bits: a signed conversion gives the same float and vectorises.
     const float frac = static_cast<float>(static_cast<int32_t>(p & ((1u << FracBits) - 1))) * (1.0f / (1u << FracBits));
-    return q.v + q.d * frac;
+    return t.v[i] + (t.v[i + 1] - t.v[i]) * frac;
   }
   float Next(const Table& t) {
     const float v = Look(t, phase);
@@ -82,19 +75,21 @@ struct Osc {
 };
 
 #if defined(__SSE2__)
-// Four look-ups at once: the same float operations as Osc::Look, lane by lane, with each pair of
-// table points read in one load.
+// Four look-ups at once: the same float operations as Osc::Look, lane by lane, with each point
+// and the next read in one load. (A table of points with their steps stored beside them would
+// save the subtraction but doubles the table, and the audio thread meets it cold.)
 __m128 Look4(const Table& t, __m128i phase) {
   const __m128 frac = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(phase, _mm_set1_epi32((1 << Osc::FracBits) - 1))),
                                  _mm_set1_ps(1.0f / (1u << Osc::FracBits)));
   alignas(16) uint32_t i[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srli_epi32(phase, Osc::FracBits));
-  auto pair = [&t](const __m128 low, uint32_t at) { return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&t.p[at])); };
-  const __m128 lo = pair(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.p[i[0]]))), i[1]);
-  const __m128 hi = pair(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.p[i[2]]))), i[3]);
+  auto two = [&t](uint32_t at) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.v[at]))); };
+  auto pair = [&t](const __m128 low, uint32_t at) { return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&t.v[at])); };
+  const __m128 lo = pair(two(i[0]), i[1]);
+  const __m128 hi = pair(two(i[2]), i[3]);
   const __m128 v = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 d = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-  return _mm_add_ps(v, _mm_mul_ps(d, frac));
+  const __m128 next = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(next, v), frac));
 }
 
 // An oscillator's next four samples.
@@ -717,18 +712,16 @@ class Playing {
     float* bass = bus_[Bass].data();
     float* drums = bus_[Drums].data();
     float* echo = echoed_.data();
-    float* send = send_.data();
     float* wet = wet_.data();
-    {
-      // The three low-passes in one loop, so that their chains overlap.
-      float l0 = lp_[0], l1 = lp_[1], l2 = lp_[2];
-      const float a0 = lowPass_[0], a1 = lowPass_[1], a2 = lowPass_[2];
-      for (size_t k = 0; k < m; ++k) {
-        pad[k] = l0 += a0 * (pad[k] - l0);
-        bass[k] = l1 += a1 * (bass[k] - l1);
-        drums[k] = l2 += a2 * (drums[k] - l2);
-      }
-      lp_ = {l0, l1, l2};
+    for (size_t k = 0; k < m;) {
+      size_t len = m - k;
+      for (size_t c = 0; c < comb_.size(); ++c) len = std::min(len, comb_[c].size() - combAt_[c]);
+      static_assert(CombMs.size() == 4);
+      std::array<float*, 4> lines;
+      for (size_t c = 0; c < comb_.size(); ++c) lines[c] = comb_[c].data() + combAt_[c];
+      Serial(pad + k, bass + k, drums + k, pluck + k, bell + k, wet + k, lines, len);
+      for (size_t c = 0; c < comb_.size(); ++c) combAt_[c] = (combAt_[c] + len) % comb_[c].size();
+      k += len;
     }
     for (size_t k = 0; k < m;) {
       const size_t len = std::min(m - k, echo_.size() - echoAt_);
@@ -737,17 +730,7 @@ class Playing {
       echoAt_ = (echoAt_ + len) % echo_.size();
       k += len;
     }
-    Dry(out, send, pad, pluck, bell, bass, drums, echo, m);
-    for (size_t k = 0; k < m;) {
-      size_t len = m - k;
-      for (size_t c = 0; c < comb_.size(); ++c) len = std::min(len, comb_[c].size() - combAt_[c]);
-      static_assert(CombMs.size() == 4);
-      std::array<float*, 4> lines;
-      for (size_t c = 0; c < comb_.size(); ++c) lines[c] = comb_[c].data() + combAt_[c];
-      Combs(lines, damp_, send + k, wet + k, len);
-      for (size_t c = 0; c < comb_.size(); ++c) combAt_[c] = (combAt_[c] + len) % comb_[c].size();
-      k += len;
-    }
+    Dry(out, pad, pluck, bell, bass, drums, echo, m);
     for (size_t a = 0; a < allPass_.size(); ++a)
       for (size_t k = 0; k < m;) {
         const size_t len = std::min(m - k, allPass_[a].size() - allPassAt_[a]);
@@ -782,34 +765,39 @@ class Playing {
     }
   }
 
-  static void Dry(float* __restrict out, float* __restrict send, const float* __restrict pad,
-                  const float* __restrict pluck, const float* __restrict bell, const float* __restrict bass,
-                  const float* __restrict drums, const float* __restrict echo, size_t m) {
-    for (size_t k = 0; k < m; ++k) {
+  static void Dry(float* __restrict out, const float* __restrict pad, const float* __restrict pluck,
+                  const float* __restrict bell, const float* __restrict bass, const float* __restrict drums,
+                  const float* __restrict echo, size_t m) {
+    for (size_t k = 0; k < m; ++k)
       out[k] = 0.42f * pad[k] + 0.30f * pluck[k] + 0.24f * bell[k] + 0.46f * bass[k] + 0.40f * drums[k] + 0.16f * echo[k];
-      send[k] = 0.35f * pad[k] + 0.3f * pluck[k] + 0.35f * bell[k] + 0.05f * drums[k];
-    }
   }
 
-  // Four parallel combs with damped feedback, for a stretch where none of their lines wraps.
-  static void Combs(const std::array<float*, 4>& lines, std::array<float, 4>& damp, const float* __restrict send,
-                    float* __restrict wet, size_t len) {
-    float* __restrict l0 = lines[0];
-    float* __restrict l1 = lines[1];
-    float* __restrict l2 = lines[2];
-    float* __restrict l3 = lines[3];
-    float d0 = damp[0], d1 = damp[1], d2 = damp[2], d3 = damp[3];
+  // What runs on from sample to sample, in one loop so that the chains overlap: the three
+  // low-passes (in place), and the four parallel combs with damped feedback fed from the room's
+  // send, for a stretch where none of their lines wraps.
+  void Serial(float* __restrict pad, float* __restrict bass, float* __restrict drums, const float* __restrict pluck,
+              const float* __restrict bell, float* __restrict wet, const std::array<float*, 4>& lines, size_t len) {
+    float* __restrict c0 = lines[0];
+    float* __restrict c1 = lines[1];
+    float* __restrict c2 = lines[2];
+    float* __restrict c3 = lines[3];
+    float l0 = lp_[0], l1 = lp_[1], l2 = lp_[2];
+    const float a0 = lowPass_[0], a1 = lowPass_[1], a2 = lowPass_[2];
+    float d0 = damp_[0], d1 = damp_[1], d2 = damp_[2], d3 = damp_[3];
     for (size_t k = 0; k < len; ++k) {
-      const float s = send[k];
-      const float o0 = l0[k], o1 = l1[k], o2 = l2[k], o3 = l3[k];
+      const float p = pad[k] = l0 += a0 * (pad[k] - l0);
+      bass[k] = l1 += a1 * (bass[k] - l1);
+      const float d = drums[k] = l2 += a2 * (drums[k] - l2);
+      const float send = 0.35f * p + 0.3f * pluck[k] + 0.35f * bell[k] + 0.05f * d;
+      const float o0 = c0[k], o1 = c1[k], o2 = c2[k], o3 = c3[k];
       d0 = d0 + 0.35f * (o0 - d0);
       d1 = d1 + 0.35f * (o1 - d1);
       d2 = d2 + 0.35f * (o2 - d2);
       d3 = d3 + 0.35f * (o3 - d3);
-      l0[k] = s + 0.8f * d0;
-      l1[k] = s + 0.8f * d1;
-      l2[k] = s + 0.8f * d2;
-      l3[k] = s + 0.8f * d3;
+      c0[k] = send + 0.8f * d0;
+      c1[k] = send + 0.8f * d1;
+      c2[k] = send + 0.8f * d2;
+      c3[k] = send + 0.8f * d3;
       float w = 0.0f;
       w += 0.25f * o0;
       w += 0.25f * o1;
@@ -817,7 +805,8 @@ class Playing {
       w += 0.25f * o3;
       wet[k] = w;
     }
-    damp = {d0, d1, d2, d3};
+    lp_ = {l0, l1, l2};
+    damp_ = {d0, d1, d2, d3};
   }
 
   // An all-pass over a stretch of its line that does not wrap, in place.
@@ -837,7 +826,7 @@ class Playing {
   size_t pos_ = 0, next_ = 0;
   std::vector<size_t> order_, active_;
   std::array<std::vector<float>, BusCount> bus_;
-  std::vector<float> echoed_ = std::vector<float>(Block), send_ = std::vector<float>(Block), wet_ = std::vector<float>(Block);
+  std::vector<float> echoed_ = std::vector<float>(Block), wet_ = std::vector<float>(Block);
   std::array<float, 3> lowPass_{}, lp_{};
   std::vector<float> echo_;
   std::array<std::vector<float>, CombMs.size()> comb_;
