@@ -93,7 +93,9 @@ class ArtAtlas {
   // raster this frame, larger than LargeTurnedSize, or no room left this frame); the
   // caller draws it some other way. Valid until the next Begin.
   static constexpr int TurnedPageSize = 512;
-  static constexpr int MaxTurnedPages = 12;  // the one drawn from least recently emptied for new pictures
+  // The one drawn from least recently is emptied for new pictures. With 12, a busy level's
+  // explosion shards and panel corners often found no room and went to triangles (p99 about 2x).
+  static constexpr int MaxTurnedPages = 24;
   // Pictures larger than a page each take a texture of this size, of which there are at most two.
   static constexpr int LargeTurnedSize = 1024;
   static constexpr size_t MaxLargeTurned = 2;
