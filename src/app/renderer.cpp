@@ -813,6 +813,21 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   redrawWhole_ = false;
 }
 
+void Renderer::CopyBySdl(const DrawnItem& it) {
+  SDL_SetTextureColorMod(it.texture, it.color.r, it.color.g, it.color.b);
+  SDL_SetTextureAlphaMod(it.texture, it.color.a);
+  SDL_RenderCopy(sdl_, it.texture, &it.from, &it.to);
+  SDL_SetTextureColorMod(it.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(it.texture, 255);
+}
+
+void Renderer::QueueTriangles(const Batch& batch, const DrawnItem& it) {
+  const int base = static_cast<int>(scratchVertices_.size()) - it.firstVertex;
+  scratchVertices_.insert(scratchVertices_.end(), batch.vertices.begin() + it.firstVertex,
+                          batch.vertices.begin() + it.vertexEnd);
+  for (int i = it.firstIndex; i < it.indexEnd; ++i) scratchIndices_.push_back(batch.indices[static_cast<size_t>(i)] + base);
+}
+
 // Draws `rects` of the current target: each one cleared with the camera's colour (or copied from
 // `under`), then every item that meets it, in order, clipped to it. Items in a row with one
 // texture go out in one call.
@@ -846,21 +861,14 @@ void Renderer::Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, b
       if (!whole && !SDL_HasIntersection(&it.bounds, &rect)) continue;
       if (it.copy) {
         flush();
-        SDL_SetTextureColorMod(it.texture, it.color.r, it.color.g, it.color.b);
-        SDL_SetTextureAlphaMod(it.texture, it.color.a);
-        SDL_RenderCopy(sdl_, it.texture, &it.from, &it.to);
-        SDL_SetTextureColorMod(it.texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(it.texture, 255);
+        CopyBySdl(it);
         ++stats_.copies;
         ++stats_.redrawn;
         continue;
       }
       if (it.texture != texture) flush();
       texture = it.texture;
-      const int base = static_cast<int>(scratchVertices_.size()) - it.firstVertex;
-      scratchVertices_.insert(scratchVertices_.end(), batch.vertices.begin() + it.firstVertex,
-                              batch.vertices.begin() + it.vertexEnd);
-      for (int i = it.firstIndex; i < it.indexEnd; ++i) scratchIndices_.push_back(batch.indices[static_cast<size_t>(i)] + base);
+      QueueTriangles(batch, it);
       ++stats_.redrawn;
     }
     flush();
@@ -952,21 +960,14 @@ void Renderer::ComposePart(const Batch& batch, const SDL_Rect& r, int top, const
     }
     if (it.copy) {
       send();
-      SDL_SetTextureColorMod(it.texture, it.color.r, it.color.g, it.color.b);
-      SDL_SetTextureAlphaMod(it.texture, it.color.a);
-      SDL_RenderCopy(sdl_, it.texture, &it.from, &it.to);
-      SDL_SetTextureColorMod(it.texture, 255, 255, 255);
-      SDL_SetTextureAlphaMod(it.texture, 255);
+      CopyBySdl(it);
       sdlPending_ = true;
       st.copies += counted;
       continue;
     }
     if (it.texture != texture) send();
     texture = it.texture;
-    const int base = static_cast<int>(scratchVertices_.size()) - it.firstVertex;
-    scratchVertices_.insert(scratchVertices_.end(), batch.vertices.begin() + it.firstVertex,
-                            batch.vertices.begin() + it.vertexEnd);
-    for (int i = it.firstIndex; i < it.indexEnd; ++i) scratchIndices_.push_back(batch.indices[static_cast<size_t>(i)] + base);
+    QueueTriangles(batch, it);
   }
   send();
   if (clipped) {

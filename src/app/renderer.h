@@ -130,6 +130,10 @@ class Renderer {
                   float degrees, float ex, float ey, SDL_Color c, Batch& batch);
   void DrawSoftware(const std::vector<WorldItem>& items, const std::vector<engine::Scene*>& scenes, Batch& layer,
                     Batch& batch, SDL_Color background);
+  // Through SDL: a copy with its colour and alpha mod for this call only; an item's triangles
+  // added to the scratch lists that the next geometry call sends.
+  void CopyBySdl(const DrawnItem& it);
+  void QueueTriangles(const Batch& batch, const DrawnItem& it);
   void Compose(const Batch& batch, const std::vector<SDL_Rect>& rects, bool whole, SDL_Texture* under,
                SDL_Color background);
   // Our own compositor. The pixels of a texture the kernels can read (streaming, 32 bits, blended),
