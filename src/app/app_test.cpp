@@ -52,6 +52,45 @@ const bool ownDataFolder = [] {
 // The development program's scenes, which the shipped game does not know.
 void DevScenes(const Options& o) { RegisterDevScenes(o.level); }
 
+// A data folder of one test's own while it lives; the process's folder is back afterwards, also
+// when the test stops at a failed assertion.
+class ScopedDataFolder {
+ public:
+  explicit ScopedDataFolder(const std::string& name)
+      : path_(testing::TempDir() + name + "-" + std::to_string(getpid())) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    const char* before = std::getenv("COREFALL_DATA_DIR");
+    previous_ = before ? before : "";
+    setenv("COREFALL_DATA_DIR", path_.c_str(), 1);
+  }
+  ~ScopedDataFolder() {
+    setenv("COREFALL_DATA_DIR", previous_.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScopedDataFolder(const ScopedDataFolder&) = delete;
+  ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_, previous_;
+};
+
+// A headless game of level 26 played by the bot for `frames` frames and stopped midway: it leaves
+// its run kept in the data folder.
+void KeepARun(int frames) {
+  engine::ScopedTestContext ctx;
+  Options o;
+  o.headless = true;
+  o.level = 26;
+  o.autoplay = true;
+  o.seed = 4;
+  o.frames = frames;
+  App app(o);
+  ASSERT_EQ(app.Run(), 0);
+}
+
 TEST(DueFrames, CountsWholeLogicFramesOfRealTime) {
   const uint64_t f = 1'000'000;  // counter ticks a second
   struct Case {
@@ -292,24 +331,9 @@ TEST(AppRun, AClickOnTheWindowPressesACanvasButton) {
 
 TEST(AppRun, AContinuedRunCatchesUpOverShownFramesAndComesBackExactly) {
   // A run kept by a headless game stopped midway, in a data folder of this test's own.
-  const std::string data = testing::TempDir() + "corefall-continue-" + std::to_string(getpid());
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
-  const char* before = std::getenv("COREFALL_DATA_DIR");
-  const std::string previous = before ? before : "";
-  setenv("COREFALL_DATA_DIR", data.c_str(), 1);
+  const ScopedDataFolder data("corefall-continue");
   std::optional<RunJournal> kept;
-  {
-    engine::ScopedTestContext ctx;
-    Options o;
-    o.headless = true;
-    o.level = 26;
-    o.autoplay = true;
-    o.seed = 4;
-    o.frames = 9000;
-    App app(o);
-    ASSERT_EQ(app.Run(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(KeepARun(9000));
   {
     engine::ScopedTestContext ctx;
     Options o;
@@ -355,31 +379,14 @@ TEST(AppRun, AContinuedRunCatchesUpOverShownFramesAndComesBackExactly) {
     EXPECT_TRUE(c->m_pause);
     app.Shutdown();
   }
-  setenv("COREFALL_DATA_DIR", previous.c_str(), 1);
-  std::filesystem::remove_all(data);
 }
 
 // A second copy started on the same saves while the first plays must not offer the first copy's
 // live run: continuing would play it twice, ending it would record it as lost. Started alone, the
 // game offers it.
 TEST(AppRun, AKeptRunIsNotOfferedWhileAnotherCopyUsesTheSaves) {
-  const std::string data = testing::TempDir() + "corefall-two-copies-" + std::to_string(getpid());
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
-  const char* before = std::getenv("COREFALL_DATA_DIR");
-  const std::string previous = before ? before : "";
-  setenv("COREFALL_DATA_DIR", data.c_str(), 1);
-  {
-    engine::ScopedTestContext ctx;
-    Options o;
-    o.headless = true;
-    o.level = 26;
-    o.autoplay = true;
-    o.seed = 4;
-    o.frames = 1200;
-    App app(o);
-    ASSERT_EQ(app.Run(), 0);
-  }
+  const ScopedDataFolder data("corefall-two-copies");
+  ASSERT_NO_FATAL_FAILURE(KeepARun(1200));
   auto offered = [] {
     engine::Scene* scene = engine::Ctx().scenes.Current();
     return scene && scene->Find("ResumeCanvas") != nullptr;
@@ -390,7 +397,7 @@ TEST(AppRun, AKeptRunIsNotOfferedWhileAnotherCopyUsesTheSaves) {
     std::optional<engine::SqliteStore> other;
     if (otherCopy) {
       engine::ExpectLoggedErrors("another running copy of the game uses");
-      other.emplace(data + "/corefall.db");
+      other.emplace(data.path() + "/corefall.db");
     }
     Options o;
     o.width = 270;
@@ -403,8 +410,6 @@ TEST(AppRun, AKeptRunIsNotOfferedWhileAnotherCopyUsesTheSaves) {
     EXPECT_TRUE(journal::RunStore::Pending()) << "the kept run must stay kept";
     app.Shutdown();
   }
-  setenv("COREFALL_DATA_DIR", previous.c_str(), 1);
-  std::filesystem::remove_all(data);
 }
 
 TEST(AppRun, AnUnwritableScreenshotFailsTheRun) {

@@ -618,18 +618,7 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
     // The same pixels as the upright raster (same art, size and scale), kept on this side.
     const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
     src.version = slot.version;
-    const int bw = img.width + 2;
-    src.argb.assign(static_cast<size_t>(bw) * (img.height + 2), 0);
-    for (int yy = 0; yy < img.height; ++yy)
-      for (int xx = 0; xx < img.width; ++xx) {
-        const uint8_t* q = img.At(xx, yy);
-        src.argb[static_cast<size_t>(yy + 1) * bw + xx + 1] =
-            (uint32_t{q[3]} << 24) | (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
-      }
-    src.view.argb = src.argb.data();
-    src.view.width = img.width;
-    src.view.height = img.height;
-    FindOpaqueBox(src.view);
+    src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
   }
 
   // Each output pixel's centre, taken back through the turn and scale into the upright image, is

@@ -135,6 +135,20 @@ void FindOpaqueBox(ResampleSource& src) {
   }
 }
 
+ResampleSource BorderedSource(const uint8_t* rgba, int width, int height, std::vector<uint32_t>& argb) {
+  const int bw = width + 2;
+  argb.assign(static_cast<size_t>(bw) * (height + 2), 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* q = rgba + (static_cast<size_t>(y) * width + x) * 4;
+      argb[static_cast<size_t>(y + 1) * bw + x + 1] =
+          (uint32_t{q[3]} << 24) | (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
+    }
+  ResampleSource source{argb.data(), width, height};
+  FindOpaqueBox(source);
+  return source;
+}
+
 void ResamplePlain(const ResampleSource& src, const ResampleMap& map, Tint tint, uint32_t* out, int stride) {
   const Stepper step(src, map);
   const int bw = src.width + 2;

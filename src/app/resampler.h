@@ -2,6 +2,7 @@
 // fixed point: a plain loop, and a fast one that gives exactly its pixels (no SDL).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace app {
 
@@ -31,6 +32,9 @@ struct ResampleMap {
 
 // The box of a source's words that are not zero, for ResampleSource.
 void FindOpaqueBox(ResampleSource& source);
+// A picture of `width` x `height` RGBA bytes as a source: its words written into `argb` inside
+// the border, and its box found. The source points into `argb`.
+ResampleSource BorderedSource(const uint8_t* rgba, int width, int height, std::vector<uint32_t>& argb);
 
 // Writes the `map.width` x `map.height` output, rows `stride` words apart: every pixel sampled
 // bilinearly and tinted. The plain loop looks at every pixel; the fast one computes each row's

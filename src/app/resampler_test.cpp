@@ -21,16 +21,7 @@ struct Bordered {
 
 Bordered FromImage(const Image& img) {
   Bordered b;
-  const int bw = img.width + 2;
-  b.argb.assign(static_cast<size_t>(bw) * (img.height + 2), 0);
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      const uint8_t* q = img.At(x, y);
-      b.argb[static_cast<size_t>(y + 1) * bw + x + 1] =
-          (uint32_t{q[3]} << 24) | (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
-    }
-  b.view = {b.argb.data(), img.width, img.height};
-  FindOpaqueBox(b.view);
+  b.view = BorderedSource(img.rgba.data(), img.width, img.height, b.argb);
   return b;
 }
 
