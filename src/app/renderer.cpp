@@ -1137,13 +1137,14 @@ bool Renderer::TurnedCopy(const void* who, const engine::Sprite& sprite, const A
   const auto last = lastPoses_.find(who);
   const bool moving = last != lastPoses_.end() && !(last->second == pose);
   poses_[who] = pose;
-  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, {c.r, c.g, c.b, c.a}, moving);
+  Tint tint{c.r, c.g, c.b, c.a};
+  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, tint, moving);
   if (!te) return false;
   const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
   const float x1 = x0 + te->width, y1 = y0 + te->height;
   const SDL_FPoint p[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
   const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
-  batch.Quad(te->texture, p, uv, {255, 255, 255, 255});
+  batch.Quad(te->texture, p, uv, {tint.r, tint.g, tint.b, tint.a});
   return true;
 }
 
