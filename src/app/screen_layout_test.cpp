@@ -63,23 +63,6 @@ class ScreenLayout : public ScreensTest {
     return out;
   }
 
-  // The screen rectangles (pixels, y up) of a piece's cells.
-  static std::vector<engine::UiBox> CellsOf(const ElementContainer& piece) {
-    const engine::Camera& camera = *engine::Ctx().scenes.Current()->mainCamera;
-    std::vector<engine::UiBox> boxes;
-    for (const Element* e : piece.Elements()) {
-      const engine::GameObject& o = *e->gameObject();
-      const auto* r = o.GetComponent<engine::SpriteRenderer>();
-      const engine::Vector2 size = r && r->sprite ? r->sprite->size : engine::Vector2{1, 1};
-      const engine::Vector3 c = o.transform().position(), s = o.transform().lossyScale();
-      const float w = size.x * std::fabs(s.x), h = size.y * std::fabs(s.y);
-      const engine::Vector3 a = camera.WorldToScreenPoint({c.x - w / 2, c.y - h / 2, c.z});
-      const engine::Vector3 b = camera.WorldToScreenPoint({c.x + w / 2, c.y + h / 2, c.z});
-      boxes.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
-    }
-    return boxes;
-  }
-
   // Every shown button of the current scene: its label as drawn must keep `Gap` inside its face.
   int CheckButtonLabels(const std::string& what) {
     SCOPED_TRACE(what);
