@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -40,6 +41,15 @@ class CollapseCalculator {
              std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius);
   bool Step(int optionBudget);
   bool Done() const { return done_; }
+  // Runs job(0) .. job(jobs - 1), at once on other threads or one after another, and returns when
+  // every call has returned. The board layer has no threads of its own: a caller that has some
+  // brings them.
+  using Executor = std::function<void(int jobs, const std::function<void(int)>& job)>;
+  // The whole search, with the options' plans completed and scored in up to `chunks` runs of
+  // consecutive options through `run`. The results are those of Start.
+  void StartInChunks(std::vector<CellTransform> elementsLeft, MovePlan transforms,
+                     std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius,
+                     const Executor& run, int chunks);
   // The recursive step on the cells still to decide and the choices so far; Start runs it.
   void RecursiveTransformsCalculation(std::vector<CellTransform> elementsLeft, MovePlan transforms);
 
@@ -64,6 +74,8 @@ class CollapseCalculator {
  private:
   class DensePlan;
   class FloodPlan;
+  // Completes and scores options' plans; one per run of options evaluated together.
+  class Evaluator;
   // One call of the recursion, kept on an explicit stack so that the search can pause.
   struct Frame {
     int depth;        // its cells still to decide are levels_[depth]
@@ -73,16 +85,6 @@ class CollapseCalculator {
     size_t entry = 0, branch = 0;  // undo marks of its own choices and of the current branch
   };
   bool IsOffsetPossible(int coords, int dir, DensePlan& plan, int priority, bool selfMove) const;
-  // The completion of a plan: DepthOffset and the pushes of IsOffsetPossible on the flood plan.
-  // `Track` records what each flood looked at, for keeping floods into the next option.
-  template <bool Track>
-  void DepthOffset(int coord, int dir, int priority);
-  template <bool Track>
-  bool Push(int coords, int dir, int priority);
-  template <bool Track>
-  void AlternativesByPush(int coord, int dir, int priority, unsigned followed);
-  template <bool Track>
-  void Flood(size_t firstLeader);
   int Candidates(int e, int* out) const;
   void Choose(int e, int c);
   bool Enter(Frame& f);
@@ -113,21 +115,14 @@ class CollapseCalculator {
   std::vector<int> outer_;
   std::vector<int> ringSize_;
   std::unique_ptr<DensePlan> choices_;  // the search's T, undone on backtracking
-  // The plan being completed. It is kept from one option to the next: the floods of the leaders
-  // the two options share are kept unless they looked at a cell whose leader changed.
-  std::unique_ptr<FloodPlan> evalPlan_;
-  std::vector<PlanEntry> leaders_, nextLeaders_, removed_, added_;
-  std::vector<int16_t> leaderIn_;  // per cell, how many leaders move into it
-  bool leaderInStale_ = false;     // not kept up while floods go unrecorded
-  std::vector<std::pair<int, int16_t>> targets_;
-  bool plainLeaders_ = true;
-  // Whether the last plan recorded its floods' reads, and how that has paid off: on boards where
-  // the first flood reads the whole ring nothing is ever kept, and the record is only a cost.
-  bool tracked_ = false;
-  int trackMisses_ = 0, untrackedRun_ = 0;
-  std::vector<size_t> floodMark_, floodReadMark_;  // per flood run, where its undo records begin
-  std::vector<int> ringHits_;  // per ring, how many of the plan's moves end there
+  std::unique_ptr<Evaluator> eval_;
   std::vector<PlanEntry> best_;
+  // While the options are only listed (StartInChunks): each option's leaders, and the iteration
+  // count the search would end with if that option stopped it.
+  bool listing_ = false;
+  std::vector<PlanEntry> optionLeaders_;
+  std::vector<size_t> optionStart_;
+  std::vector<int> stopIterations_;
   std::vector<std::vector<int>> levels_;
   std::vector<Frame> stack_;
   bool started_ = false;
