@@ -776,6 +776,10 @@ void CollapseCalculator::StartInChunks(std::vector<CellTransform> elementsLeft, 
   // The choices never depend on how an option scores, only where the search stops does: list the
   // options first, as far as the option limit, then complete and score them in runs.
   listing_ = true;
+  // An option has at most one leader per emptied cell (and those of a caller's own plan).
+  optionLeaders_.reserve(static_cast<size_t>(maxOptionsCheck) * levels_[0].size());
+  optionStart_.reserve(static_cast<size_t>(maxOptionsCheck) + 1);
+  stopIterations_.reserve(static_cast<size_t>(maxOptionsCheck));
   Step(INT_MAX);
   listing_ = false;
   const int options = checkedOptions;
