@@ -255,12 +255,14 @@ void ArtAtlas::ClearTurned() {
     if (l.texture) SDL_DestroyTexture(l.texture);
   large_.clear();
   turned_.clear();
+  inPlace_.clear();
   sources_.clear();
   currentTurnedPage_ = -1;
 }
 
 void ArtAtlas::Begin(int spriteGeneration) {
   FinishTurned();
+  inPlace_.clear();
   generation_ = spriteGeneration;
   wanted_.clear();
   ++frame_;
@@ -574,7 +576,8 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
   return true;
 }
 
-const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint, bool moving) {
+const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint, bool moving,
+                                    bool inPlace) {
   auto slotIt = slots_.find(sprite.id);
   if (!renderer_ || slotIt == slots_.end() || slotIt->second.page < 0 || !slotIt->second.art) return nullptr;
   const Slot& slot = slotIt->second;
@@ -634,7 +637,17 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   // Its place is taken now, in drawing order; its pixels are made with the frame's others.
   SDL_Rect rect;
   const TurnedEntry* entry = Place(key, w, h, rect);
-  if (!entry) return nullptr;
+  if (!entry) {
+    if (!inPlace) return nullptr;
+    TurnedEntry& e = inPlace_.emplace_back();
+    e.width = w;
+    e.height = h;
+    e.source = &src.view;
+    e.map = map;
+    e.tint = tint;
+    e.identity = TurnedKeyHash{}(key);
+    return &e;
+  }
   pending_.push_back({src.view, map, tint, entry->texture, rect, pendingPixels_, key});
   pendingPixels_ += static_cast<size_t>(w) * h;
   ++turnedResamples_;

@@ -935,6 +935,80 @@ TEST_F(TurnedSoftwareFrame, PicturesInMotionShareACoarserGridAndStillOnesAreExac
 
 // Angles and sizes change every frame in a board turn or an explosion: the turned pictures stay
 // within their pages, the oldest let go, while pictures that keep their angle are reused.
+// Three pictures larger than a page in one frame: two take the large textures, and the third,
+// which finds no room, is resampled band by band as the frame is composed (it went to SDL's
+// triangle blitter, 30 ms a frame for a burst's flash grown past the screen). It shows the very
+// pixels the same picture shows as a copy from a texture, partly off screen too, composed over
+// one thread or three, whole or in part.
+class RoomlessSoftwareFrame : public TurnedSoftwareFrame {
+ protected:
+  RoomlessSoftwareFrame() { W = H = 1200; }  // 120 pixels a unit
+};
+
+TEST_F(RoomlessSoftwareFrame, APictureWithNoRoomIsResampledAsItIsComposed) {
+  const engine::Sprite* s = AddMarkedPicture();
+  auto big = [&](engine::Vector3 at, Color tint) {
+    GameObject* o = SpriteAt(s, at, tint);
+    o->transform().localScale = {2.75f, 2.75f, 1};  // 528 x 396 pixels, turned: over 512 across
+    o->transform().localRotation = 7;
+    return o;
+  };
+  GameObject* first = big({-2.5f, 2.5f, 0}, Color::White());
+  big({2.5f, 2.5f, 0}, Color::Hex(0x80ff80));
+  big({-4.0f, -2.5f, 0}, Color::Hex(0xff8040, 0.7f));  // its left part off screen
+  GameObject* small = SpriteAt(AddSquare("dot", Color::Hex(0x20c0ff), {0.5f, 0.5f}), {-4.2f, -2.0f, -1});
+  Workers one(1), three(3);
+  renderer_->UseWorkers(&three);
+  Draw();
+  ASSERT_EQ(renderer_->stats().inPlace, 1);
+  EXPECT_EQ(renderer_->stats().bySdl, 0);
+  const std::vector<uint8_t> threaded = Pixels();
+  renderer_->UseWorkers(&one);
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(Pixels(), threaded) << "the same bands on one thread";
+  // Drawn again in part: a piece over the roomless picture moves.
+  small->transform().localPosition.x += 0.4f;
+  renderer_->UseWorkers(&three);
+  Draw();
+  ASSERT_FALSE(renderer_->wholeFrame());
+  EXPECT_GT(renderer_->stats().inPlace, 0);
+  const std::vector<uint8_t> partial = Pixels();
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(Pixels(), partial) << "the part drawn again equals the whole frame";
+
+  small->SetActive(false);
+  Draw();
+  ASSERT_EQ(renderer_->stats().inPlace, 1);
+  // Without the first picture, another renderer finds the third a large texture: the same pixels
+  // in its quarter of the screen.
+  first->SetActive(false);
+  SDL_Surface* otherSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(otherSurface, nullptr);
+  SDL_Renderer* otherSdl = SDL_CreateSoftwareRenderer(otherSurface);
+  ASSERT_NE(otherSdl, nullptr);
+  {
+    Renderer other(otherSdl);
+    other.SetTarget(otherSurface);
+    other.Draw(engine::Engine::LiveScenes());
+    EXPECT_EQ(other.stats().inPlace, 0);
+    EXPECT_EQ(other.stats().copies, 2);
+  }
+  const auto* a = static_cast<const uint8_t*>(surface_->pixels);
+  const auto* b = static_cast<const uint8_t*>(otherSurface->pixels);
+  int differ = 0, lit = 0;
+  for (int y = H / 2; y < H; ++y)
+    for (int x = 0; x < (W / 2) * 4; ++x) {
+      differ += a[y * surface_->pitch + x] != b[y * otherSurface->pitch + x];
+      lit += a[y * surface_->pitch + x] > 60;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(lit, 100000) << "the picture is there";
+  SDL_DestroyRenderer(otherSdl);
+  SDL_FreeSurface(otherSurface);
+}
+
 TEST_F(TurnedSoftwareFrame, TheTurnedCacheStaysBoundedWhileTheAngleSweeps) {
   const engine::Sprite* s = AddMarkedPicture();
   std::vector<GameObject*> pieces;
