@@ -12,264 +12,13 @@
 #include "board/collapse_calculator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <span>
 #include <stdexcept>
 
 #include "board/board.h"
+#include "board/collapse_plans.h"
 
 namespace Assets::Scripts::Collapse_Algorithm {
-
-// The search's choices: per-cell slots with a count of moves into each cell (so "will this cell
-// be filled" is one lookup), undone on backtracking instead of copied.
-class CollapseCalculator::DensePlan {
- public:
-  explicit DensePlan(int gridSize, const std::array<int, 6>& delta)
-      : slots_(static_cast<size_t>(gridSize)), delta_(delta) {}
-
-  bool Has(int cell) const { return slots_[static_cast<size_t>(cell)].has; }
-  int Dir(int cell) const { return slots_[static_cast<size_t>(cell)].dir; }
-  int Priority(int cell) const { return slots_[static_cast<size_t>(cell)].priority; }
-  int Incoming(int cell) const { return slots_[static_cast<size_t>(cell)].incoming; }
-
-  // Insert-or-replace, recorded for undo; a replaced key keeps its place in the order.
-  void Set(int cell, int dir, int priority) {
-    Slot& s = slots_[static_cast<size_t>(cell)];
-    log_.push_back({cell, s.has, s.has ? s.dir : int8_t{-1}, s.has ? s.priority : 0});
-    if (s.has) {
-      Leave(cell, s.dir);
-    } else {
-      s.has = true;
-      order_.push_back(cell);
-    }
-    s.dir = static_cast<int8_t>(dir);
-    s.priority = priority;
-    Enter(cell, dir);
-  }
-  void Clear() {
-    UndoTo(0);
-    order_.clear();
-  }
-  size_t Mark() const { return log_.size(); }
-  void UndoTo(size_t mark) {
-    while (log_.size() > mark) {
-      const Undo u = log_.back();
-      log_.pop_back();
-      Slot& s = slots_[static_cast<size_t>(u.cell)];
-      Leave(u.cell, s.dir);
-      if (u.had) {
-        s.dir = u.dir;
-        s.priority = u.priority;
-        Enter(u.cell, s.dir);
-      } else {
-        s.has = false;
-        s.dir = -1;
-        order_.pop_back();  // keys are added at the back and undone in reverse
-      }
-    }
-  }
-  // Keys in insertion order.
-  const std::vector<int>& Order() const { return order_; }
-
- private:
-  struct Slot {
-    int32_t priority = 0;
-    int16_t incoming = 0;
-    int8_t dir = -1;
-    bool has = false;
-  };
-  struct Undo {
-    int cell;
-    bool had;
-    int8_t dir;
-    int priority;
-  };
-  void Enter(int cell, int dir) {
-    if (dir >= 0) ++slots_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])].incoming;
-  }
-  void Leave(int cell, int dir) {
-    if (dir >= 0) --slots_[static_cast<size_t>(cell + delta_[static_cast<size_t>(dir)])].incoming;
-  }
-  std::vector<Slot> slots_;
-  std::vector<int> order_;
-  std::vector<Undo> log_;
-  std::array<int, 6> delta_;
-};
-
-// The plan being completed. Every entry moves (leaders and followers alike), so an entry is a
-// priority (absent: the largest int, which no "planned at this depth or shallower" test passes)
-// and the cell it moves to; beside them, per cell, the count of moves into it. The priority slot
-// of a cell that holds no shape element says what lies there instead (empty, or something that
-// blocks), so a push reads one slot per cell of its run; such a cell is only ever a leader (from
-// a caller's own plan), and its slot keeps saying what lies there. With `Track` the
-// flood code records, per cell, the first flood that looked at its entry or at the moves into
-// it, and every change for undo; without it the plan is only ever cleared. The helpers are
-// forced inline: the worst search calls them hundreds of thousands of times.
-class CollapseCalculator::FloodPlan {
- public:
-  static constexpr int32_t kAbsent = INT32_MAX;
-  static constexpr int32_t kBlocked = INT32_MIN;  // a lump, a fixed piece, or off the board
-  static constexpr int32_t kEmpty = INT32_MIN + 1;
-  // A leader's priority as stored: every comparison with a flood's priorities (0 and up) comes
-  // out the same, and it cannot read as one of the markers above.
-  static int32_t Stored(int priority) { return std::clamp(priority, kEmpty + 1, kAbsent - 1); }
-
-  FloodPlan(int gridSize, const std::array<int, 6>& delta, const CellKind* kind)
-      : priority_(static_cast<size_t>(gridSize)),
-        dest_(static_cast<size_t>(gridSize), 0),
-        incoming_(static_cast<size_t>(gridSize), 0),
-        readBy_(static_cast<size_t>(gridSize)),
-        order_(static_cast<size_t>(gridSize)),
-        delta_(delta),
-        kind_(kind) {
-    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = BaseOf(kind[i]);
-    puts_.resize(static_cast<size_t>(gridSize));
-  }
-
-  // Whether a cell holding a shape element is planned.
-  bool Has(int cell) const { return priority_[static_cast<size_t>(cell)] != kAbsent; }
-  bool IsShape(int cell) const { return kind_[cell] == CellKind::Shape; }
-  int Priority(int cell) const { return priority_[static_cast<size_t>(cell)]; }
-  int Dest(int cell) const { return dest_[static_cast<size_t>(cell)]; }
-  // The shift index of a planned cell.
-  int Dir(int cell) const {
-    const int step = Dest(cell) - cell;
-    return static_cast<int>(std::find(delta_.begin(), delta_.end(), step) - delta_.begin());
-  }
-  int Incoming(int cell) const { return incoming_[static_cast<size_t>(cell)]; }
-
-  template <bool Track>
-  [[gnu::always_inline]] void TouchEntry(int cell) {
-    if constexpr (Track) Touch(cell, &ReadBy::entry);
-  }
-  template <bool Track>
-  [[gnu::always_inline]] void TouchIncoming(int cell) {
-    if constexpr (Track) Touch(cell, &ReadBy::incoming);
-  }
-  int EntryReadBy(int cell) const { return readBy_[static_cast<size_t>(cell)].entry; }
-  int IncomingReadBy(int cell) const { return readBy_[static_cast<size_t>(cell)].incoming; }
-  void SetFlood(int index) { flood_ = static_cast<int16_t>(index); }
-  size_t ReadMark() const { return reads_.size(); }
-  void UndoReadsTo(size_t mark) {
-    while (reads_.size() > mark) {
-      readBy_[static_cast<size_t>(reads_.back().cell)].*(reads_.back().field) = kUnread;
-      reads_.pop_back();
-    }
-  }
-
-  // Insert-or-replace (recorded for undo with `Track`); a replaced key keeps its place.
-  template <bool Track>
-  [[gnu::always_inline]] void Set(int cell, int dest, int priority) {
-    int32_t& p = priority_[static_cast<size_t>(cell)];
-    int32_t& d = dest_[static_cast<size_t>(cell)];
-    if constexpr (Track) log_.push_back({cell, p, d});
-    if (p != kAbsent)
-      --incoming_[static_cast<size_t>(d)];
-    else
-      order_[orderCount_++] = cell;
-    p = priority;
-    d = dest;
-    ++incoming_[static_cast<size_t>(dest)];
-  }
-  // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
-  [[gnu::always_inline]] void Put(int cell, int dest, int priority) {
-    if (IsShape(cell)) {
-      if (Has(cell)) --incoming_[static_cast<size_t>(Dest(cell))];
-      priority_[static_cast<size_t>(cell)] = Stored(priority);
-    }
-    dest_[static_cast<size_t>(cell)] = dest;
-    ++incoming_[static_cast<size_t>(dest)];
-    // Kept between clears, a leader may be put again after it was erased: grow when full.
-    if (putCount_ == puts_.size()) puts_.resize(2 * puts_.size() + 1);
-    puts_[putCount_++] = cell;
-  }
-  // A leader's entry goes (floods never remove one, so it is there).
-  void Erase(int cell) {
-    --incoming_[static_cast<size_t>(Dest(cell))];
-    priority_[static_cast<size_t>(cell)] = Base(cell);
-  }
-  void Clear() {
-    // Every move into a cell comes from a key, so resetting the keys and their targets resets all
-    // (cheaper than filling the arrays, as the plan covers a fraction of the window).
-    auto reset = [this](int cell) {
-      incoming_[static_cast<size_t>(Dest(cell))] = 0;
-      priority_[static_cast<size_t>(cell)] = kAbsent;
-    };
-    for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);  // all present
-    for (size_t i = 0; i < putCount_; ++i) {
-      const int cell = puts_[i];
-      // An erased leader is gone (and zeroing its old target again does no harm).
-      incoming_[static_cast<size_t>(Dest(cell))] = 0;
-      priority_[static_cast<size_t>(cell)] = Base(cell);
-    }
-    orderCount_ = 0;
-    putCount_ = 0;
-    log_.clear();
-    UndoReadsTo(0);
-    flood_ = -1;
-  }
-  size_t Mark() const { return log_.size(); }
-  void UndoTo(size_t mark) {
-    while (log_.size() > mark) {
-      const Undo u = log_.back();
-      log_.pop_back();
-      --incoming_[static_cast<size_t>(Dest(u.cell))];
-      priority_[static_cast<size_t>(u.cell)] = u.priority;
-      dest_[static_cast<size_t>(u.cell)] = u.dest;
-      if (u.priority != kAbsent)
-        ++incoming_[static_cast<size_t>(u.dest)];
-      else
-        --orderCount_;  // keys are added at the back and undone in reverse
-    }
-  }
-  // Keys added by Set, in insertion order.
-  std::span<const int> Order() const { return {order_.data(), orderCount_}; }
-
- private:
-  static constexpr int16_t kUnread = INT16_MAX;
-  struct ReadBy {
-    int16_t entry = kUnread;
-    int16_t incoming = kUnread;
-  };
-  struct Read {
-    int cell;
-    int16_t ReadBy::*field;
-  };
-  [[gnu::always_inline]] void Touch(int cell, int16_t ReadBy::*field) {
-    int16_t& r = readBy_[static_cast<size_t>(cell)].*field;
-    if (r == kUnread && flood_ >= 0) {
-      r = flood_;
-      reads_.push_back({cell, field});
-    }
-  }
-  struct Undo {
-    int cell;
-    int32_t priority;
-    int32_t dest;
-  };
-  std::vector<int32_t> priority_;
-  std::vector<int32_t> dest_;
-  std::vector<int16_t> incoming_;
-  std::vector<ReadBy> readBy_;
-  std::vector<int> order_;  // sized for every cell: each is added at most once
-  size_t orderCount_ = 0;
-  std::vector<int> puts_;
-  size_t putCount_ = 0;
-  std::vector<Undo> log_;
-  std::vector<Read> reads_;
-  std::array<int, 6> delta_;
-  const CellKind* kind_;
-  int16_t flood_ = -1;
-
-  int32_t Base(int cell) const { return BaseOf(kind_[cell]); }
-  // kAbsent for a shape element, kEmpty for an empty cell, kBlocked for the rest; without
-  // branches, so that filling the window is vectorised (it is done once per search).
-  static int32_t BaseOf(CellKind k) {
-    const uint32_t v = 0x80000000u + static_cast<uint32_t>(k == CellKind::Empty) -
-                       static_cast<uint32_t>(k == CellKind::Shape);
-    return static_cast<int32_t>(v);
-  }
-};
 
 CollapseCalculator::CollapseCalculator(const Board& b) : board(&b) {}
 CollapseCalculator::CollapseCalculator(PlanningGrid grid) : grid_(std::move(grid)) {}
@@ -301,69 +50,13 @@ bool CollapseCalculator::IsOffsetPossible(int coords, int dir, DensePlan& plan, 
   return !(selfMove && plan.Dir(t) < 0);
 }
 
-// Completes options' plans and scores them. The floods of one option are kept into the next one
-// unless they looked at a cell whose leader changed; each evaluator keeps its own plan and record,
-// so runs of options can be evaluated apart (the floods' results never depend on what was kept).
-class CollapseCalculator::Evaluator {
- public:
-  explicit Evaluator(const CollapseCalculator& c)
-      : plan_(std::make_unique<FloodPlan>(c.grid_->size(), c.delta_, c.kind_)),
-        near_(c.near_.data()),
-        radius_(c.radius_),
-        ringSize_(c.ringSize_.data()),
-        rings_(c.ringSize_.size()),
-        delta_(c.delta_),
-        leaderIn_(static_cast<size_t>(c.grid_->size()), 0),
-        ringHits_(c.ringSize_.size(), 0) {}
-
-  // The leaders of the next option (every one moves), in choice order; filled by the caller.
-  std::vector<PlanEntry>& Next() { return nextLeaders_; }
-  struct Score {
-    int score;
-    bool wholeRing;
-  };
-  // Completes the plan of the leaders in Next and scores it; `plain` when every leader is planned
-  // at priority 0 (then no flood ever replaces a leader).
-  Score Evaluate(bool plain);
-  // The plan just evaluated, in its order: the leaders in choice order, then what the floods added.
-  void Keep(std::vector<PlanEntry>& out) const;
-
- private:
-  template <bool Track>
-  void DepthOffset(int coord, int dir, int priority);
-  template <bool Track>
-  bool Push(int coords, int dir, int priority);
-  template <bool Track>
-  void AlternativesByPush(int coord, int dir, int priority, unsigned followed);
-  template <bool Track>
-  void Flood(size_t firstLeader);
-
-  std::unique_ptr<FloodPlan> plan_;
-  const Near* near_;
-  const int16_t* radius_;
-  const int* ringSize_;
-  size_t rings_;
-  std::array<int, 6> delta_;
-  std::vector<PlanEntry> leaders_, nextLeaders_, removed_, added_;
-  std::vector<int16_t> leaderIn_;  // per cell, how many leaders move into it
-  bool leaderInStale_ = false;     // not kept up while floods go unrecorded
-  std::vector<std::pair<int, int16_t>> targets_;
-  bool plainLeaders_ = true;
-  // Whether the last plan recorded its floods' reads, and how that has paid off: on boards where
-  // the first flood reads the whole ring nothing is ever kept, and the record is only a cost.
-  bool tracked_ = false;
-  int trackMisses_ = 0, untrackedRun_ = 0;
-  std::vector<size_t> floodMark_, floodReadMark_;  // per flood run, where its undo records begin
-  std::vector<int> ringHits_;  // per ring, how many of the plan's moves end there
-};
-
 // IsOffsetPossible with selfMove on the flood plan, as a loop: walk the run of unplanned shape
 // elements ahead; the move is possible when the run ends in an empty cell or a planned element
 // that nothing moves into (every flood entry moves, so a planned one never stays). Then the run
 // is pushed, its far end first, each one a depth further than the one before it.
 template <bool Track>
-[[gnu::always_inline]] inline bool CollapseCalculator::Evaluator::Push(int coords, int dir, int priority) {
-  FloodPlan& plan = *plan_;
+[[gnu::always_inline]] inline bool CollapseCalculator::Push(int coords, int dir, int priority) {
+  FloodPlan& plan = *evalPlan_;
   const int step = delta_[static_cast<size_t>(dir)];
   int n = 0;
   int t = coords + step;
@@ -390,12 +83,12 @@ template <bool Track>
 }
 
 template <bool Track>
-void CollapseCalculator::Evaluator::DepthOffset(int coord, int dir, int priority) {
-  FloodPlan& plan = *plan_;
+void CollapseCalculator::DepthOffset(int coord, int dir, int priority) {
+  FloodPlan& plan = *evalPlan_;
   // Candidates: own-ring neighbours, then next-ring ones, that hold a shape element (the radius
   // order asked for). An absent entry has the largest priority, so one test covers "planned at
   // this depth or shallower".
-  const Near& nb = near_[coord];
+  const Near& nb = near_[static_cast<size_t>(coord)];
   const int step = delta_[static_cast<size_t>(dir)];
   unsigned followed = 0;
   int group[6];
@@ -436,9 +129,9 @@ void CollapseCalculator::Evaluator::DepthOffset(int coord, int dir, int priority
 // The same step for a cell that is not a shape element (only a caller's own starting plan can
 // hold one), the way the rules put it.
 template <bool Track>
-void CollapseCalculator::Evaluator::AlternativesByPush(int coord, int dir, int priority, unsigned followed) {
-  FloodPlan& plan = *plan_;
-  const Near& nb = near_[coord];
+void CollapseCalculator::AlternativesByPush(int coord, int dir, int priority, unsigned followed) {
+  FloodPlan& plan = *evalPlan_;
+  const Near& nb = near_[static_cast<size_t>(coord)];
   int alt[6];
   int altDir[6];
   int na = 0;
@@ -458,8 +151,8 @@ void CollapseCalculator::Evaluator::AlternativesByPush(int coord, int dir, int p
 }
 
 template <bool Track>
-void CollapseCalculator::Evaluator::Flood(size_t firstLeader) {
-  FloodPlan& plan = *plan_;
+void CollapseCalculator::Flood(size_t firstLeader) {
+  FloodPlan& plan = *evalPlan_;
   for (size_t i = firstLeader; i < nextLeaders_.size(); ++i) {
     if constexpr (Track) {
       floodMark_.push_back(plan.Mark());
@@ -471,7 +164,7 @@ void CollapseCalculator::Evaluator::Flood(size_t firstLeader) {
   plan.SetFlood(-1);
 }
 
-int CollapseCalculator::Candidates(int e, int* out) const {
+[[gnu::always_inline]] inline int CollapseCalculator::Candidates(int e, int* out) const {
   const int start = outerStart_[static_cast<size_t>(e)];
   if (start < 0) return 0;
   int n = 0;
@@ -516,7 +209,10 @@ bool CollapseCalculator::Enter(Frame& f) {
     elementsLeft.erase(elementsLeft.begin());
     return true;
   }
-  Evaluate();
+  if (listing_)
+    List();
+  else
+    Evaluate();
   choices_->UndoTo(f.entry);
   return false;
 }
@@ -552,8 +248,16 @@ bool CollapseCalculator::Step(int optionBudget) {
   return true;
 }
 
-CollapseCalculator::Evaluator::Score CollapseCalculator::Evaluator::Evaluate(bool plain) {
-  FloodPlan& plan = *plan_;
+void CollapseCalculator::Evaluate() {
+  FloodPlan& plan = *evalPlan_;
+  nextLeaders_.clear();
+  bool plain = true;  // every leader planned at priority 0: no flood ever replaces a leader
+  for (int cell : choices_->Order()) {
+    const int dir = choices_->Dir(cell);
+    if (dir < 0) continue;
+    nextLeaders_.push_back({cell, dir, choices_->Priority(cell)});
+    plain = plain && choices_->Priority(cell) == 0;
+  }
   // Only a plan that recorded its floods' reads can be kept: otherwise the comparison is skipped,
   // and the count of leaders moving into each cell is made afresh once recording resumes.
   size_t keep = 0;
@@ -652,50 +356,22 @@ CollapseCalculator::Evaluator::Score CollapseCalculator::Evaluator::Evaluate(boo
   for (const auto& l : leaders_) count(l.cell);
   for (int cell : plan.Order()) count(cell);
   bool wholeRing = false;
-  for (size_t r = 1; r < rings_ && !wholeRing; ++r) wholeRing = ringHits_[r] == ringSize_[r];
+  for (size_t r = 1; r < ringHits_.size() && !wholeRing; ++r) wholeRing = ringHits_[r] == ringSize_[r];
 
-  return {score, wholeRing};
-}
-
-void CollapseCalculator::Evaluator::Keep(std::vector<PlanEntry>& out) const {
-  const FloodPlan& plan = *plan_;
-  out.clear();
-  for (const auto& l : leaders_) {
-    // A leader keeps its own priority unless a flood replaced its entry (always by a smaller one).
-    const bool own = !plan.IsShape(l.cell) || plan.Priority(l.cell) == FloodPlan::Stored(l.priority);
-    out.push_back({l.cell, plan.Dir(l.cell), own ? l.priority : plan.Priority(l.cell)});
-  }
-  for (int cell : plan.Order()) out.push_back({cell, plan.Dir(cell), plan.Priority(cell)});
-}
-
-void CollapseCalculator::Evaluate() {
-  std::vector<PlanEntry>& next = listing_ ? optionLeaders_ : eval_->Next();
-  if (listing_)
-    optionStart_.push_back(next.size());
-  else
-    next.clear();
-  bool plain = true;
-  for (int cell : choices_->Order()) {
-    const int dir = choices_->Dir(cell);
-    if (dir < 0) continue;
-    next.push_back({cell, dir, choices_->Priority(cell)});
-    plain = plain && choices_->Priority(cell) == 0;
-  }
   ++checkedOptions;
-  if (listing_) {
-    // Should this option stop the search, each choice still pending returns at once.
-    int pending = 0;
-    for (size_t i = 0; i + 1 < stack_.size(); ++i) pending += stack_[i].n - stack_[i].next;
-    stopIterations_.push_back(iterationCount + pending);
-  } else {
-    const Evaluator::Score s = eval_->Evaluate(plain);
-    if (s.wholeRing || s.score > bestBoardOffsetRadiusChange) {
-      eval_->Keep(best_);
-      bestBoardOffsetRadiusChange = s.score;
+  const bool better = wholeRing || score > bestBoardOffsetRadiusChange;
+  if (better) {
+    // The plan's order: the leaders in choice order, then what the floods added.
+    best_.clear();
+    for (const auto& l : leaders_) {
+      // A leader keeps its own priority unless a flood replaced its entry (always by a smaller one).
+      const bool own = !plan.IsShape(l.cell) || plan.Priority(l.cell) == FloodPlan::Stored(l.priority);
+      best_.push_back({l.cell, plan.Dir(l.cell), own ? l.priority : plan.Priority(l.cell)});
     }
-    if (s.wholeRing) breakBestShiftSearch = true;
+    for (int cell : plan.Order()) best_.push_back({cell, plan.Dir(cell), plan.Priority(cell)});
+    bestBoardOffsetRadiusChange = score;
   }
-  if (checkedOptions >= maxOptionsCheck) breakBestShiftSearch = true;
+  if (wholeRing || checkedOptions >= maxOptionsCheck) breakBestShiftSearch = true;
 }
 
 void CollapseCalculator::MakeNear(int i) {
@@ -754,6 +430,9 @@ void CollapseCalculator::PrepareGrid() {
   for (int r = 1; r <= maxRadius; ++r)
     ringSize_[static_cast<size_t>(r)] = static_cast<int>(CellTransform::Zero().GetNeighboursAroundCurCellOnRadius(r).size());
   choices_ = std::make_unique<DensePlan>(size, delta_);
+  evalPlan_ = std::make_unique<FloodPlan>(size, delta_, kind_);
+  ringHits_.assign(static_cast<size_t>(maxRadius + 1), 0);
+
 }
 
 void CollapseCalculator::Begin(std::vector<CellTransform> elementsLeft, MovePlan transforms,
@@ -767,89 +446,6 @@ void CollapseCalculator::Start(std::vector<CellTransform> elementsLeft, MovePlan
                                std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius) {
   Begin(std::move(elementsLeft), std::move(transforms), std::move(NeighboursOnNextRadius));
   Step(INT_MAX);
-}
-
-void CollapseCalculator::StartInChunks(std::vector<CellTransform> elementsLeft, MovePlan transforms,
-                                       std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius,
-                                       const Executor& run, int chunks) {
-  Begin(std::move(elementsLeft), std::move(transforms), std::move(NeighboursOnNextRadius));
-  // The choices never depend on how an option scores, only where the search stops does: list the
-  // options first, as far as the option limit, then complete and score them in runs.
-  listing_ = true;
-  // An option has at most one leader per emptied cell (and those of a caller's own plan).
-  optionLeaders_.reserve(static_cast<size_t>(maxOptionsCheck) * levels_[0].size());
-  optionStart_.reserve(static_cast<size_t>(maxOptionsCheck) + 1);
-  stopIterations_.reserve(static_cast<size_t>(maxOptionsCheck));
-  Step(INT_MAX);
-  listing_ = false;
-  const int options = checkedOptions;
-  optionStart_.push_back(optionLeaders_.size());
-  const int runs = std::clamp(chunks, 1, std::max(options, 1));
-  struct Run {
-    int bestScore = INT_MIN;
-    std::vector<PlanEntry> best;
-    int whole = -1;  // the first option of the run that fills a whole ring
-    int wholeScore = 0;
-    std::vector<PlanEntry> wholePlan;
-  };
-  std::vector<Run> results(static_cast<size_t>(runs));
-  std::vector<std::unique_ptr<Evaluator>> evaluators(static_cast<size_t>(runs));
-  // A whole ring stops the search: runs after the first one found stop early.
-  std::atomic<int> firstWhole{INT_MAX};
-  auto evaluate = [&](int k) {
-    auto& slot = evaluators[static_cast<size_t>(k)];
-    slot = k == 0 ? std::move(eval_) : std::make_unique<Evaluator>(*this);
-    Evaluator& ev = *slot;
-    Run& r = results[static_cast<size_t>(k)];
-    const int first = static_cast<int>(static_cast<int64_t>(options) * k / runs);
-    const int last = static_cast<int>(static_cast<int64_t>(options) * (k + 1) / runs);
-    for (int i = first; i < last && i < firstWhole.load(std::memory_order_relaxed); ++i) {
-      const auto begin = optionLeaders_.begin() + static_cast<std::ptrdiff_t>(optionStart_[static_cast<size_t>(i)]);
-      const auto end = optionLeaders_.begin() + static_cast<std::ptrdiff_t>(optionStart_[static_cast<size_t>(i) + 1]);
-      ev.Next().assign(begin, end);
-      const bool plain = std::all_of(begin, end, [](const PlanEntry& l) { return l.priority == 0; });
-      const Evaluator::Score s = ev.Evaluate(plain);
-      if (s.wholeRing) {
-        ev.Keep(r.wholePlan);
-        r.whole = i;
-        r.wholeScore = s.score;
-        int seen = firstWhole.load(std::memory_order_relaxed);
-        while (i < seen && !firstWhole.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-        }
-        break;
-      }
-      if (s.score > r.bestScore) {
-        ev.Keep(r.best);
-        r.bestScore = s.score;
-      }
-    }
-  };
-  run(runs, evaluate);
-  eval_ = std::move(evaluators[0]);
-
-  // The runs in order give what the search would have kept option by option.
-  int score = INT_MIN;
-  const std::vector<PlanEntry>* best = nullptr;
-  for (const Run& r : results) {
-    if (r.bestScore > score) {
-      score = r.bestScore;
-      best = &r.best;
-    }
-    if (r.whole >= 0) {
-      score = r.wholeScore;
-      best = &r.wholePlan;
-      checkedOptions = r.whole + 1;
-      iterationCount = stopIterations_[static_cast<size_t>(r.whole)];
-      breakBestShiftSearch = true;
-      break;
-    }
-  }
-  bestBoardOffsetRadiusChange = score;
-  if (best)
-    best_ = *best;
-  else
-    best_.clear();
-  Finish();
 }
 
 void CollapseCalculator::RecursiveTransformsCalculation(std::vector<CellTransform> elementsLeft, MovePlan transforms) {
@@ -880,7 +476,16 @@ void CollapseCalculator::Prepare(std::vector<CellTransform> elementsLeft, const 
     choices_->Set(idx, dir, info.Priority);
     if (grid_->Kind(idx) == CellKind::OffBoard) MakeNear(idx);
   }
-  eval_ = std::make_unique<Evaluator>(*this);
+  evalPlan_->Clear();
+  leaderIn_.assign(static_cast<size_t>(grid_->size()), 0);
+  leaderInStale_ = false;
+  plainLeaders_ = true;
+  tracked_ = false;
+  trackMisses_ = 0;
+  untrackedRun_ = 0;
+  leaders_.clear();
+  floodMark_.clear();
+  floodReadMark_.clear();
   listing_ = false;
   optionLeaders_.clear();
   optionStart_.clear();

@@ -74,8 +74,6 @@ class CollapseCalculator {
  private:
   class DensePlan;
   class FloodPlan;
-  // Completes and scores options' plans; one per run of options evaluated together.
-  class Evaluator;
   // One call of the recursion, kept on an explicit stack so that the search can pause.
   struct Frame {
     int depth;        // its cells still to decide are levels_[depth]
@@ -85,6 +83,16 @@ class CollapseCalculator {
     size_t entry = 0, branch = 0;  // undo marks of its own choices and of the current branch
   };
   bool IsOffsetPossible(int coords, int dir, DensePlan& plan, int priority, bool selfMove) const;
+  // The completion of a plan: DepthOffset and the pushes of IsOffsetPossible on the flood plan.
+  // `Track` records what each flood looked at, for keeping floods into the next option.
+  template <bool Track>
+  void DepthOffset(int coord, int dir, int priority);
+  template <bool Track>
+  bool Push(int coords, int dir, int priority);
+  template <bool Track>
+  void AlternativesByPush(int coord, int dir, int priority, unsigned followed);
+  template <bool Track>
+  void Flood(size_t firstLeader);
   int Candidates(int e, int* out) const;
   void Choose(int e, int c);
   bool Enter(Frame& f);
@@ -92,6 +100,12 @@ class CollapseCalculator {
   void Finish();
   void Evaluate();
   void PrepareGrid();
+  // Instead of evaluating an option: note its leaders, and the iteration count the search would
+  // end with should this option stop it.
+  void List();
+  // A calculator that completes options' plans on `from`'s snapshot and tables (read only).
+  struct WorkerTag {};
+  CollapseCalculator(WorkerTag, const CollapseCalculator& from);
 
   std::optional<PlanningGrid> grid_;
   // Raw views of the grid for the inner loops.
@@ -115,7 +129,20 @@ class CollapseCalculator {
   std::vector<int> outer_;
   std::vector<int> ringSize_;
   std::unique_ptr<DensePlan> choices_;  // the search's T, undone on backtracking
-  std::unique_ptr<Evaluator> eval_;
+  // The plan being completed. It is kept from one option to the next: the floods of the leaders
+  // the two options share are kept unless they looked at a cell whose leader changed.
+  std::unique_ptr<FloodPlan> evalPlan_;
+  std::vector<PlanEntry> leaders_, nextLeaders_, removed_, added_;
+  std::vector<int16_t> leaderIn_;  // per cell, how many leaders move into it
+  bool leaderInStale_ = false;     // not kept up while floods go unrecorded
+  std::vector<std::pair<int, int16_t>> targets_;
+  bool plainLeaders_ = true;
+  // Whether the last plan recorded its floods' reads, and how that has paid off: on boards where
+  // the first flood reads the whole ring nothing is ever kept, and the record is only a cost.
+  bool tracked_ = false;
+  int trackMisses_ = 0, untrackedRun_ = 0;
+  std::vector<size_t> floodMark_, floodReadMark_;  // per flood run, where its undo records begin
+  std::vector<int> ringHits_;  // per ring, how many of the plan's moves end there
   std::vector<PlanEntry> best_;
   // While the options are only listed (StartInChunks): each option's leaders, and the iteration
   // count the search would end with if that option stopped it.
