@@ -107,22 +107,21 @@ class CollapseCalculator::FloodPlan {
   static int32_t Stored(int priority) { return std::clamp(priority, kEmpty + 1, kAbsent - 1); }
 
   FloodPlan(int gridSize, const std::array<int, 6>& delta, const CellKind* kind)
-      : priority_(static_cast<size_t>(gridSize)),
-        dest_(static_cast<size_t>(gridSize), 0),
+      : entry_(static_cast<size_t>(gridSize)),
         incoming_(static_cast<size_t>(gridSize), 0),
         readBy_(static_cast<size_t>(gridSize)),
         order_(static_cast<size_t>(gridSize)),
         delta_(delta),
         kind_(kind) {
-    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = BaseOf(kind[i]);
+    for (size_t i = 0; i < entry_.size(); ++i) entry_[i].priority = BaseOf(kind[i]);
     puts_.reserve(static_cast<size_t>(gridSize));
   }
 
   // Whether a cell holding a shape element is planned.
-  bool Has(int cell) const { return priority_[static_cast<size_t>(cell)] != kAbsent; }
+  bool Has(int cell) const { return entry_[static_cast<size_t>(cell)].priority != kAbsent; }
   bool IsShape(int cell) const { return kind_[cell] == CellKind::Shape; }
-  int Priority(int cell) const { return priority_[static_cast<size_t>(cell)]; }
-  int Dest(int cell) const { return dest_[static_cast<size_t>(cell)]; }
+  int Priority(int cell) const { return entry_[static_cast<size_t>(cell)].priority; }
+  int Dest(int cell) const { return entry_[static_cast<size_t>(cell)].dest; }
   // The shift index of a planned cell.
   int Dir(int cell) const {
     const int step = Dest(cell) - cell;
@@ -152,8 +151,8 @@ class CollapseCalculator::FloodPlan {
   // Insert-or-replace (recorded for undo with `Track`); a replaced key keeps its place.
   template <bool Track>
   [[gnu::always_inline]] void Set(int cell, int dest, int priority) {
-    int32_t& p = priority_[static_cast<size_t>(cell)];
-    int32_t& d = dest_[static_cast<size_t>(cell)];
+    int32_t& p = entry_[static_cast<size_t>(cell)].priority;
+    int32_t& d = entry_[static_cast<size_t>(cell)].dest;
     if constexpr (Track) log_.push_back({cell, p, d});
     if (p != kAbsent)
       --incoming_[static_cast<size_t>(d)];
@@ -167,29 +166,29 @@ class CollapseCalculator::FloodPlan {
   void Put(int cell, int dest, int priority) {
     if (IsShape(cell)) {
       if (Has(cell)) --incoming_[static_cast<size_t>(Dest(cell))];
-      priority_[static_cast<size_t>(cell)] = Stored(priority);
+      entry_[static_cast<size_t>(cell)].priority = Stored(priority);
     }
-    dest_[static_cast<size_t>(cell)] = dest;
+    entry_[static_cast<size_t>(cell)].dest = dest;
     ++incoming_[static_cast<size_t>(dest)];
     puts_.push_back(cell);
   }
   // A leader's entry goes (floods never remove one, so it is there).
   void Erase(int cell) {
     --incoming_[static_cast<size_t>(Dest(cell))];
-    priority_[static_cast<size_t>(cell)] = Base(cell);
+    entry_[static_cast<size_t>(cell)].priority = Base(cell);
   }
   void Clear() {
     // Every move into a cell comes from a key, so resetting the keys and their targets resets all
     // (cheaper than filling the arrays, as the plan covers a fraction of the window).
     auto reset = [this](int cell) {
       incoming_[static_cast<size_t>(Dest(cell))] = 0;
-      priority_[static_cast<size_t>(cell)] = kAbsent;
+      entry_[static_cast<size_t>(cell)].priority = kAbsent;
     };
     for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);  // all present
     for (int cell : puts_) {
       // An erased leader is gone (and zeroing its old target again does no harm).
       incoming_[static_cast<size_t>(Dest(cell))] = 0;
-      priority_[static_cast<size_t>(cell)] = Base(cell);
+      entry_[static_cast<size_t>(cell)].priority = Base(cell);
     }
     orderCount_ = 0;
     puts_.clear();
@@ -203,8 +202,8 @@ class CollapseCalculator::FloodPlan {
       const Undo u = log_.back();
       log_.pop_back();
       --incoming_[static_cast<size_t>(Dest(u.cell))];
-      priority_[static_cast<size_t>(u.cell)] = u.priority;
-      dest_[static_cast<size_t>(u.cell)] = u.dest;
+      entry_[static_cast<size_t>(u.cell)].priority = u.priority;
+      entry_[static_cast<size_t>(u.cell)].dest = u.dest;
       if (u.priority != kAbsent)
         ++incoming_[static_cast<size_t>(u.dest)];
       else
@@ -236,8 +235,12 @@ class CollapseCalculator::FloodPlan {
     int32_t priority;
     int32_t dest;
   };
-  std::vector<int32_t> priority_;
-  std::vector<int32_t> dest_;
+  // A cell's priority and target side by side: a push reads one, a Set writes both.
+  struct Entry {
+    int32_t priority;
+    int32_t dest = 0;
+  };
+  std::vector<Entry> entry_;
   std::vector<int16_t> incoming_;
   std::vector<ReadBy> readBy_;
   std::vector<int> order_;  // sized for every cell: each is added at most once
