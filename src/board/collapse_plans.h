@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "board/collapse_calculator.h"
@@ -108,11 +109,12 @@ class CollapseCalculator::FloodPlan {
 
   FloodPlan(int gridSize, const std::array<int, 6>& delta, const CellKind* kind)
       : entry_(static_cast<size_t>(gridSize)),
-        incoming_(static_cast<size_t>(gridSize), 0),
         readBy_(static_cast<size_t>(gridSize)),
         order_(static_cast<size_t>(gridSize)),
         delta_(delta),
         kind_(kind) {
+    // Targets are stored in 16 bits; the board's window is a few hundred cells.
+    if (gridSize > INT16_MAX) throw std::length_error("planning window too large for the flood plan");
     for (size_t i = 0; i < entry_.size(); ++i) entry_[i].priority = BaseOf(kind[i]);
     puts_.reserve(static_cast<size_t>(gridSize));
   }
@@ -127,7 +129,7 @@ class CollapseCalculator::FloodPlan {
     const int step = Dest(cell) - cell;
     return static_cast<int>(std::find(delta_.begin(), delta_.end(), step) - delta_.begin());
   }
-  int Incoming(int cell) const { return incoming_[static_cast<size_t>(cell)]; }
+  int Incoming(int cell) const { return entry_[static_cast<size_t>(cell)].incoming; }
 
   template <bool Track>
   [[gnu::always_inline]] void TouchEntry(int cell) {
@@ -152,42 +154,42 @@ class CollapseCalculator::FloodPlan {
   template <bool Track>
   [[gnu::always_inline]] void Set(int cell, int dest, int priority) {
     int32_t& p = entry_[static_cast<size_t>(cell)].priority;
-    int32_t& d = entry_[static_cast<size_t>(cell)].dest;
+    int16_t& d = entry_[static_cast<size_t>(cell)].dest;
     if constexpr (Track) log_.push_back({cell, p, d});
     if (p != kAbsent)
-      --incoming_[static_cast<size_t>(d)];
+      --entry_[static_cast<size_t>(d)].incoming;
     else
       order_[orderCount_++] = cell;
     p = priority;
-    d = dest;
-    ++incoming_[static_cast<size_t>(dest)];
+    d = static_cast<int16_t>(dest);
+    ++entry_[static_cast<size_t>(dest)].incoming;
   }
   // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
   void Put(int cell, int dest, int priority) {
     if (IsShape(cell)) {
-      if (Has(cell)) --incoming_[static_cast<size_t>(Dest(cell))];
+      if (Has(cell)) --entry_[static_cast<size_t>(Dest(cell))].incoming;
       entry_[static_cast<size_t>(cell)].priority = Stored(priority);
     }
-    entry_[static_cast<size_t>(cell)].dest = dest;
-    ++incoming_[static_cast<size_t>(dest)];
+    entry_[static_cast<size_t>(cell)].dest = static_cast<int16_t>(dest);
+    ++entry_[static_cast<size_t>(dest)].incoming;
     puts_.push_back(cell);
   }
   // A leader's entry goes (floods never remove one, so it is there).
   void Erase(int cell) {
-    --incoming_[static_cast<size_t>(Dest(cell))];
+    --entry_[static_cast<size_t>(Dest(cell))].incoming;
     entry_[static_cast<size_t>(cell)].priority = Base(cell);
   }
   void Clear() {
     // Every move into a cell comes from a key, so resetting the keys and their targets resets all
     // (cheaper than filling the arrays, as the plan covers a fraction of the window).
     auto reset = [this](int cell) {
-      incoming_[static_cast<size_t>(Dest(cell))] = 0;
+      entry_[static_cast<size_t>(Dest(cell))].incoming = 0;
       entry_[static_cast<size_t>(cell)].priority = kAbsent;
     };
     for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);  // all present
     for (int cell : puts_) {
       // An erased leader is gone (and zeroing its old target again does no harm).
-      incoming_[static_cast<size_t>(Dest(cell))] = 0;
+      entry_[static_cast<size_t>(Dest(cell))].incoming = 0;
       entry_[static_cast<size_t>(cell)].priority = Base(cell);
     }
     orderCount_ = 0;
@@ -201,11 +203,11 @@ class CollapseCalculator::FloodPlan {
     while (log_.size() > mark) {
       const Undo u = log_.back();
       log_.pop_back();
-      --incoming_[static_cast<size_t>(Dest(u.cell))];
+      --entry_[static_cast<size_t>(Dest(u.cell))].incoming;
       entry_[static_cast<size_t>(u.cell)].priority = u.priority;
-      entry_[static_cast<size_t>(u.cell)].dest = u.dest;
+      entry_[static_cast<size_t>(u.cell)].dest = static_cast<int16_t>(u.dest);
       if (u.priority != kAbsent)
-        ++incoming_[static_cast<size_t>(u.dest)];
+        ++entry_[static_cast<size_t>(u.dest)].incoming;
       else
         --orderCount_;  // keys are added at the back and undone in reverse
     }
@@ -235,13 +237,14 @@ class CollapseCalculator::FloodPlan {
     int32_t priority;
     int32_t dest;
   };
-  // A cell's priority and target side by side: a push reads one, a Set writes both.
+  // A cell's priority, its target and the count of moves into it side by side: a push reads
+  // them, a Set writes them.
   struct Entry {
     int32_t priority;
-    int32_t dest = 0;
+    int16_t dest = 0;
+    int16_t incoming = 0;  // how many planned moves end in this cell
   };
   std::vector<Entry> entry_;
-  std::vector<int16_t> incoming_;
   std::vector<ReadBy> readBy_;
   std::vector<int> order_;  // sized for every cell: each is added at most once
   size_t orderCount_ = 0;
