@@ -701,15 +701,46 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   return entry;
 }
 
-void ArtAtlas::SetResampling(Workers& workers, bool plain) {
+void ArtAtlas::SetResampling(Workers& workers, bool plain, int64_t threadedPixels) {
   FinishTurned();
   workers_ = &workers;
   plainResampler_ = plain;
+  threadedPixels_ = threadedPixels;
 }
 
 void ArtAtlas::FinishTurned() {
   if (pending_.empty()) return;
-  if (pixels_.size() < pendingPixels_) pixels_.resize(pendingPixels_);
+  // Pixels go straight into their page where its pixels can be written in place (the software
+  // renderer's streaming textures lock as a pointer into their own pixels), else into a buffer
+  // that is uploaded after.
+  locks_.clear();
+  bool buffered = false;
+  for (Pending& job : pending_) {
+    job.out = nullptr;
+    job.inPage = false;
+    if (lockable_) {
+      auto at = std::find_if(locks_.begin(), locks_.end(), [&](const Lock& l) { return l.texture == job.texture; });
+      if (at == locks_.end()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        const bool ok = SDL_LockTexture(job.texture, nullptr, &pixels, &pitch) == 0;
+        locks_.push_back({job.texture, ok ? static_cast<uint32_t*>(pixels) : nullptr, pitch / 4});
+        at = locks_.end() - 1;
+      }
+      if (at->pixels) {
+        job.out = at->pixels + static_cast<size_t>(job.rect.y) * at->stride + job.rect.x;
+        job.stride = at->stride;
+        job.inPage = true;
+      }
+    }
+    buffered = buffered || !job.out;
+  }
+  if (buffered && pixels_.size() < pendingPixels_) pixels_.resize(pendingPixels_);
+  for (Pending& job : pending_)
+    if (!job.out) {
+      job.out = pixels_.data() + job.offset;
+      job.stride = job.rect.w;
+    }
   // Parts of about the same work: small pictures whole, large ones in bands of rows.
   constexpr int PartPixels = 8192;
   parts_.clear();
@@ -718,24 +749,32 @@ void ArtAtlas::FinishTurned() {
     const int rows = plainResampler_ ? m.height : std::max(1, PartPixels / std::max(1, m.width));
     for (int r = 0; r < m.height; r += rows) parts_.push_back({j, r, std::min(m.height, r + rows)});
   }
-  uint32_t* pixels = pixels_.data();
-  workers_->For(static_cast<int>(parts_.size()), [&](int i) {
+  auto make = [&](int i) {
     const Part& part = parts_[static_cast<size_t>(i)];
     const Pending& job = pending_[static_cast<size_t>(part.job)];
-    uint32_t* out = pixels + job.offset;
     if (plainResampler_)
-      ResamplePlain(job.source, job.map, job.tint, out, job.map.width);
+      ResamplePlain(job.source, job.map, job.tint, job.out, job.stride);
     else
-      ResampleFastRows(job.source, job.map, job.tint, out, job.map.width, part.row0, part.row1);
-  });
-  for (const Pending& job : pending_)
-    if (SDL_UpdateTexture(job.texture, &job.rect, pixels + job.offset, job.rect.w * 4) != 0) {
+      ResampleFastRows(job.source, job.map, job.tint, job.out, job.stride, part.row0, part.row1);
+  };
+  // Most frames make a few small pictures, a fraction of a millisecond here: on a busy machine,
+  // waking the workers for them costs more whenever one of them is scheduled late.
+  if (static_cast<int64_t>(pendingPixels_) >= threadedPixels_)
+    workers_->For(static_cast<int>(parts_.size()), make);
+  else
+    for (int i = 0; i < static_cast<int>(parts_.size()); ++i) make(i);
+  for (const Lock& l : locks_)
+    if (l.pixels) SDL_UnlockTexture(l.texture);
+  for (const Pending& job : pending_) {
+    if (job.inPage) continue;
+    if (SDL_UpdateTexture(job.texture, &job.rect, job.out, job.rect.w * 4) != 0) {
       // Its place shows whatever was there: forgotten, and drawn again next frame.
       if (!warnedTurned_) engine::Ctx().log.Error(std::string("A turned picture could not be stored: ") + SDL_GetError());
       warnedTurned_ = true;
       turned_.erase(job.key);
       written_.push_back({job.texture, job.rect.x, job.rect.y, job.rect.w, job.rect.h});
     }
+  }
   pending_.clear();
   pendingPixels_ = 0;
 }
