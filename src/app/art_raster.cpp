@@ -609,6 +609,21 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
   return true;
 }
 
+bool ArtAtlas::ReadBack(const Slot& slot, std::vector<uint8_t>& rgba) {
+  if (!lockable_ || slot.page < 0) return false;
+  const AtlasEntry& e = slot.entry;
+  const SDL_Rect rect{slot.x, slot.y, e.width, e.height};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(pages_[static_cast<size_t>(slot.page)].texture, &rect, &pixels, &pitch) != 0) return false;
+  const size_t row = static_cast<size_t>(e.width) * 4;
+  rgba.resize(row * e.height);
+  for (int y = 0; y < e.height; ++y)
+    std::memcpy(rgba.data() + row * y, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(pitch) * y, row);
+  SDL_UnlockTexture(pages_[static_cast<size_t>(slot.page)].texture);
+  return true;
+}
+
 const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint& tint, bool moving,
                                     bool inPlace) {
   auto slotIt = slots_.find(sprite.id);
@@ -661,10 +676,15 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   const int h = 2 * (static_cast<int>(std::ceil(std::fabs(sn) * hx + std::fabs(c) * hy)) + 1);
   Source& src = sources_[sprite.id];
   if (src.version != slot.version) {
-    // The same pixels as the upright raster (same art, size and scale), kept on this side.
-    const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
+    // The upright raster's own bytes, read back from its page where its pixels are in memory (the
+    // zone's raster took 22 ms to make again), else the same rasterised again.
     src.version = slot.version;
-    src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
+    if (ReadBack(slot, readBack_)) {
+      src.view = BorderedSource(readBack_.data(), up.width, up.height, src.argb);
+    } else {
+      const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
+      src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
+    }
   }
 
   // Each output pixel's centre, taken back through the turn and scale into the upright image, is

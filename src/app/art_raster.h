@@ -158,6 +158,8 @@ class ArtAtlas {
   void Clear();
   float FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const;
   bool Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot);
+  // The RGBA bytes of a slot's raster as its page holds them; false where they cannot be read.
+  bool ReadBack(const Slot& slot, std::vector<uint8_t>& rgba);
 
   // Turned pictures: keyed by picture, rasterisation, quantised angle and size, and tint.
   struct TurnedKey {
@@ -217,6 +219,7 @@ class ArtAtlas {
   int64_t turnedAsked_ = 0;   // pixels of the turned pictures made this frame
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
+  std::vector<uint8_t> readBack_;
   int turnedResamples_ = 0;
   std::deque<TurnedEntry> inPlace_;  // this frame's pictures resampled as they are drawn
   // Turned pictures placed but not yet made: their pixels go to `out` (rows `stride` apart), in
