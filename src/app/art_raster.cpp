@@ -618,10 +618,14 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   const int h = 2 * (static_cast<int>(std::ceil(std::fabs(sn) * hx + std::fabs(c) * hy)) + 1);
   Source& src = sources_[sprite.id];
   if (src.version != slot.version) {
-    // The same pixels as the upright raster (same art, size and scale), kept on this side.
-    const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
+    // The same pixels as the upright raster (same art, size and scale), kept on this side: read
+    // back from its page where the page's pixels can be read (rasterising a picture as large as the
+    // zone again took 17 ms), else rasterised again.
     src.version = slot.version;
-    src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
+    if (!ReadUpright(slot, src)) {
+      const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
+      src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
+    }
   }
 
   // Each output pixel's centre, taken back through the turn and scale into the upright image, is
@@ -652,6 +656,24 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   pendingPixels_ += static_cast<size_t>(w) * h;
   ++turnedResamples_;
   return entry;
+}
+
+bool ArtAtlas::ReadUpright(const Slot& slot, Source& src) {
+  if (!lockable_ || slot.page < 0) return false;
+  SDL_Texture* page = pages_[static_cast<size_t>(slot.page)].texture;
+  const int w = slot.entry.width, h = slot.entry.height;
+  const SDL_Rect rect{slot.x, slot.y, w, h};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (w <= 0 || h <= 0 || SDL_LockTexture(page, &rect, &pixels, &pitch) != 0) return false;
+  // The page holds the raster's RGBA bytes as they were uploaded.
+  upright_.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(upright_.data() + static_cast<size_t>(y) * w * 4, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
+                static_cast<size_t>(w) * 4);
+  SDL_UnlockTexture(page);
+  src.view = BorderedSource(upright_.data(), w, h, src.argb);
+  return true;
 }
 
 void ArtAtlas::SetResampling(Workers& workers, bool plain) {

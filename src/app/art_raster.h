@@ -172,6 +172,8 @@ class ArtAtlas {
     ResampleSource view;  // the sizes without the border, and the box of what is not transparent
     std::vector<uint32_t> argb;
   };
+  // A picture's source from its upright raster's page; false where the page cannot be read.
+  bool ReadUpright(const Slot& slot, Source& src);
   bool AllocateTurned(int w, int h, int& page, int& x, int& y);
   int LeastRecentlyUsedTurnedPage() const;
   void EmptyTurnedPage(int index);
@@ -208,6 +210,7 @@ class ArtAtlas {
   int64_t turnedAsked_ = 0;   // pixels of the turned pictures made this frame
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
+  std::vector<uint8_t> upright_;  // a raster read back from its page
   int turnedResamples_ = 0;
   std::deque<TurnedEntry> inPlace_;  // this frame's pictures resampled as they are drawn
   // Turned pictures placed but not yet made, their pixels at `offset` in pixels_.
