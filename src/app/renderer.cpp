@@ -1171,7 +1171,8 @@ bool Renderer::TurnedCopy(const void* who, const engine::Sprite& sprite, const A
   const bool moving = last != lastPoses_.end() && !(last->second == pose);
   poses_[who] = pose;
   // Our own compositor can resample a picture that finds no room as it draws it.
-  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, {c.r, c.g, c.b, c.a}, moving, own_);
+  Tint tint{c.r, c.g, c.b, c.a};
+  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, tint, moving, own_);
   if (!te) return false;
   const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
   if (!te->texture) {
@@ -1181,7 +1182,7 @@ bool Renderer::TurnedCopy(const void* who, const engine::Sprite& sprite, const A
   const float x1 = x0 + te->width, y1 = y0 + te->height;
   const SDL_FPoint p[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
   const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
-  batch.Quad(te->texture, p, uv, {255, 255, 255, 255});
+  batch.Quad(te->texture, p, uv, {tint.r, tint.g, tint.b, tint.a});
   return true;
 }
 
