@@ -161,6 +161,38 @@ std::vector<Contour> StrokeContours(const Contour& pts, float width, bool closed
 
 }  // namespace
 
+int RotationalOrder(const engine::VectorArt& art) {
+  float reach = 0;
+  for (const engine::VectorPath& p : art.paths)
+    for (const Vector2 v : p.points) reach = std::max(reach, v.Length());
+  if (!(reach > 0)) return 1;
+  const float eps = reach * 1e-4f;
+  auto near = [eps](Vector2 a, Vector2 b) { return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps; };
+  // Each path's points turned must be its points shifted round by some count (an open path's ends
+  // would go elsewhere: such art counts as turning onto itself only by a full turn).
+  auto turnsOnto = [&](int n) {
+    const float rad = 2 * engine::mathf::Pi / static_cast<float>(n), c = std::cos(rad), sn = std::sin(rad);
+    auto turned = [&](Vector2 v) { return Vector2{v.x * c - v.y * sn, v.x * sn + v.y * c}; };
+    for (const engine::VectorPath& p : art.paths) {
+      const size_t m = p.points.size();
+      if (m == 0) continue;
+      if (!p.closed) return false;
+      const Vector2 first = turned(p.points[0]);
+      bool onto = false;
+      for (size_t j = 0; j < m && !onto; ++j) {
+        if (!near(first, p.points[j])) continue;
+        onto = true;
+        for (size_t i = 1; i < m && onto; ++i) onto = near(turned(p.points[i]), p.points[(i + j) % m]);
+      }
+      if (!onto) return false;
+    }
+    return true;
+  };
+  for (const int n : {6, 4, 3, 2})
+    if (turnsOnto(n)) return n;
+  return 1;
+}
+
 uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5)); }
 
 Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pixelsPerUnit, int pad, int rows) {
@@ -255,12 +287,14 @@ void ArtAtlas::ClearTurned() {
     if (l.texture) SDL_DestroyTexture(l.texture);
   large_.clear();
   turned_.clear();
+  inPlace_.clear();
   sources_.clear();
   currentTurnedPage_ = -1;
 }
 
 void ArtAtlas::Begin(int spriteGeneration) {
   FinishTurned();
+  inPlace_.clear();
   generation_ = spriteGeneration;
   wanted_.clear();
   ++frame_;
@@ -440,6 +474,7 @@ bool ArtAtlas::Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot) {
   slot.version = rasterisations_;
   slot.pendingPpu = 0;
   slot.pendingFrames = 0;
+  if (slot.art != sprite.art) slot.order = RotationalOrder(*sprite.art);
   slot.art = sprite.art;
   slot.size = sprite.size;
   return true;
@@ -574,10 +609,20 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
   return true;
 }
 
-const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint tint, bool moving) {
+const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint& tint, bool moving,
+                                    bool inPlace) {
   auto slotIt = slots_.find(sprite.id);
   if (!renderer_ || slotIt == slots_.end() || slotIt->second.page < 0 || !slotIt->second.art) return nullptr;
   const Slot& slot = slotIt->second;
+  // A picture in motion (an explosion's shards, fading and spinning) is made untinted and takes its
+  // tint in the copy, and art that turns onto itself is made within that turn, so that one picture
+  // serves many frames and neighbours. Its pixels are then within a step of the tinted resample.
+  const Tint wanted = tint;
+  Tint made = tint;
+  if (moving) {
+    made = {};
+    if (slot.order > 1 && ppu.x == ppu.y && std::isfinite(degrees)) degrees = std::fmod(degrees, 360.0f / slot.order);
+  }
   const AtlasEntry& up = slot.entry;
   if (static_cast<int64_t>(up.width) * up.height > int64_t{LargeTurnedSize} * LargeTurnedSize) return nullptr;
   // Half extents on screen in eighths of a pixel, and the angle in steps that move the corner
@@ -603,7 +648,8 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   if (turns < 0) turns += 1;
   const int angle = moving ? 2 * (static_cast<int>(std::lround(turns * coarse)) % coarse)
                            : static_cast<int>(std::lround(turns * steps)) % steps;
-  TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, tint};
+  TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, made};
+  tint = made == wanted ? Tint{} : wanted;
   if (auto it = turned_.find(key); it != turned_.end()) {
     TouchTurned(it->second.second);
     return &it->second.first;
@@ -634,8 +680,22 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   // Its place is taken now, in drawing order; its pixels are made with the frame's others.
   SDL_Rect rect;
   const TurnedEntry* entry = Place(key, w, h, rect);
-  if (!entry) return nullptr;
-  pending_.push_back({src.view, map, tint, entry->texture, rect, pendingPixels_, key});
+  if (!entry) {
+    if (!inPlace) return nullptr;
+    // Made as it is drawn, its tint in its pixels.
+    TurnedEntry& e = inPlace_.emplace_back();
+    e.width = w;
+    e.height = h;
+    e.source = &src.view;
+    e.map = map;
+    e.tint = wanted;
+    TurnedKey shown = key;
+    shown.tint = wanted;
+    e.identity = TurnedKeyHash{}(shown);
+    tint = {};
+    return &e;
+  }
+  pending_.push_back({src.view, map, made, entry->texture, rect, pendingPixels_, key});
   pendingPixels_ += static_cast<size_t>(w) * h;
   ++turnedResamples_;
   return entry;

@@ -2,6 +2,7 @@
 // texture atlas that keeps every picture rasterised at the size it is shown on screen.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -32,6 +33,10 @@ struct Image {
 Image RasterizeArt(const engine::VectorArt& art, engine::Vector2 size, float pixelsPerUnit, int pad = 2,
                    int rows = 5);
 
+// How many turns of the art onto itself make a full turn: 6 for a hexagon, 4 for a square, 1 for
+// art that no turn short of a full one maps onto itself. Every path must map onto itself.
+int RotationalOrder(const engine::VectorArt& art);
+
 // std::lround of a value in [0, 255], as a byte: in double the half added is exact, so the result
 // is the same without a call into the maths library for every channel of every pixel.
 uint8_t ToByte(float v);
@@ -51,6 +56,13 @@ struct TurnedEntry {
   SDL_Texture* texture = nullptr;
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   int width = 0, height = 0;  // even: the picture's centre is the pixel corner (width/2, height/2)
+  // Or, with no texture, a picture no room could be had for, which the compositor resamples row by
+  // row as it draws it: from `source` through `map`, tinted (valid until the next Begin), and a
+  // hash of what it shows (picture, rasterisation, angle, size, tint).
+  const ResampleSource* source = nullptr;
+  ResampleMap map;
+  Tint tint;
+  uint64_t identity = 0;
 };
 
 class ArtAtlas {
@@ -87,11 +99,14 @@ class ArtAtlas {
   int pageRows(int page) const { return pages_[page].rows; }
 
   // Software renderer: `sprite` turned by `degrees` (counter-clockwise) and shown at `pixelsPerUnit`
-  // along its own x and y (negative: mirrored), tinted. The angle and size are quantised so that
-  // the picture's edge moves less than a quarter pixel, or half a pixel for a picture `moving`
-  // (turning or changing size since the last frame). Null when it cannot be made (no upright
-  // raster this frame, larger than LargeTurnedSize, or no room left this frame); the
-  // caller draws it some other way. Valid until the next Begin.
+  // along its own x and y (negative: mirrored), tinted by `tint`. The angle and size are quantised
+  // so that the picture's edge moves less than a quarter pixel, or half a pixel for a picture
+  // `moving` (turning or changing size since the last frame). A picture in motion is made untinted
+  // and, where its art turns onto itself (a hexagon), within that turn: `tint` is then left as what
+  // the copy must still be tinted with (else white). Null when it cannot be made (no upright
+  // raster this frame, larger than LargeTurnedSize, or no room left this frame); the caller draws
+  // it some other way. Valid until the next Begin. With `inPlace`, a picture that finds no room
+  // (larger than LargeTurnedSize, or the pages full) is an entry with no texture, its tint in it.
   static constexpr int TurnedPageSize = 512;
   // The one drawn from least recently is emptied for new pictures. With 12, a busy level's
   // explosion shards and panel corners often found no room and went to triangles (p99 about 2x).
@@ -99,8 +114,8 @@ class ArtAtlas {
   // Pictures larger than a page each take a texture of this size, of which there are at most two.
   static constexpr int LargeTurnedSize = 1024;
   static constexpr size_t MaxLargeTurned = 2;
-  const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint tint,
-                            bool moving = false);
+  const TurnedEntry* Turned(const engine::Sprite& sprite, float degrees, engine::Vector2 pixelsPerUnit, Tint& tint,
+                            bool moving = false, bool inPlace = false);
   // Software renderer: the four corners of a rounded rectangle of `radius` pixels in `colour`, as
   // one picture of two `square`s across (a corner in each quarter), for straight copies.
   const TurnedEntry* Corners(float radius, int square, Tint colour);
@@ -127,6 +142,7 @@ class ArtAtlas {
     float pendingPpu = 0;
     int pendingFrames = 0;
     int version = 0;  // which rasterisation the pixels are
+    int order = 1;    // RotationalOrder of the art
   };
   struct Page {
     SDL_Texture* texture = nullptr;
@@ -200,6 +216,7 @@ class ArtAtlas {
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
   int turnedResamples_ = 0;
+  std::deque<TurnedEntry> inPlace_;  // this frame's pictures resampled as they are drawn
   // Turned pictures placed but not yet made, their pixels at `offset` in pixels_.
   struct Pending {
     ResampleSource source;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "presentation/art_catalog.h"
+
 namespace app {
 namespace {
 
@@ -101,6 +103,46 @@ TEST(RasterizeArt, DegenerateInputDrawsNothing) {
   a.paths.push_back(Box(10, 10, 12, 12, Color::White()));  // outside the picture
   const Image img = RasterizeArt(a, {2, 2}, 8, 2);
   for (size_t i = 3; i < img.rgba.size(); i += 4) ASSERT_EQ(img.rgba[i], 0);
+}
+
+// A picture in motion is made within the turn that maps its art onto itself: a turn found where
+// there is none would draw it turned wrongly.
+TEST(RotationalOrder, FindsTheTurnsThatMapTheArtOntoItself) {
+  auto polygon = [](int corners, float radius, float startDeg, engine::Vector2 centre = {}) {
+    VectorPath p;
+    for (int i = 0; i < corners; ++i) {
+      const float a = (startDeg + 360.0f * i / corners) * engine::mathf::Deg2Rad;
+      p.points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    }
+    p.fill = Color::White();
+    return p;
+  };
+  auto artOf = [](std::initializer_list<VectorPath> paths) { return VectorArt{paths}; };
+  VectorPath openHex = polygon(6, 1, 0);
+  openHex.closed = false;
+  VectorPath shiftedHex = polygon(6, 1, 0, {0.05f, 0});
+  const struct {
+    const char* name;
+    VectorArt art;
+    int order;
+  } cases[] = {
+      {"a hexagon", artOf({polygon(6, 1, 30)}), 6},
+      {"two hexagons turned apart", artOf({polygon(6, 1, 0), polygon(6, 0.5f, 30)}), 6},
+      {"a square", artOf({polygon(4, 1, 45)}), 4},
+      {"a triangle", artOf({polygon(3, 1, 90)}), 3},
+      {"a hexagon over a square", artOf({polygon(6, 1, 0), polygon(4, 0.5f, 0)}), 2},
+      {"a rectangle", artOf({Box(-2, -1, 2, 1, Color::White())}), 2},
+      {"a box off the centre", artOf({Box(-1, -1, 2, 1, Color::White())}), 1},
+      {"a hexagon off the centre", artOf({shiftedHex}), 1},
+      {"an open line round a hexagon", artOf({openHex}), 1},
+      {"nothing", artOf({}), 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RotationalOrder(c.art), c.order) << c.name;
+  // The explosion's pictures, which are drawn turning in their hundreds, are found as hexagons.
+  for (const art::PictureArt& pic : art::BuildCatalog())
+    if (pic.folder == "Effects" && (pic.name == "shard" || pic.name == "boom" || pic.name == "flash")) {
+      EXPECT_EQ(RotationalOrder(pic.art), 6) << pic.name;
+    }
 }
 
 }  // namespace

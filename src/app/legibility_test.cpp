@@ -1,32 +1,18 @@
 // Touch targets and text sizes on a phone: the real screens (main screen, settings, map and its
-// popups, game HUD, pause menu and every game popup, the guided levels' hints), built at three
-// phone sizes, drawn through the renderer's own text fitting with the real font: every control is
+// popups, game HUD, pause menu and every game popup, the guided levels' hints), built at four
+// phone sizes (540x960 among them), drawn through the renderer's own text fitting with the real font: every control is
 // at least 48 dp on each side, every text at least 12 sp as drawn, and no button label wraps.
-#include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/renderer.h"
-#include "app/text_cache.h"
+#include "app/screens_testing.h"
 #include "engine/camera.h"
-#include "engine/context.h"
-#include "engine/engine.h"
 #include "levels/level_provider.h"
-#include "levels/shipped_levels_testing.h"
-#include "presentation/art_map.h"
-#include "presentation/picture_names.h"
-#include "presentation/sound_catalog.h"
-#include "scenes/game_scene.h"
-#include "scenes/level_map_scene.h"
 #include "scenes/level_select_logic.h"
 #include "scenes/levels_generator.h"
-#include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 #include "services/energy_manager.h"
-#include "services/scene_navigator.h"
 
 namespace app {
 namespace {
@@ -40,48 +26,11 @@ constexpr float MinTouchDp = 48, MinTextSp = 12;
 
 float PixelsPerDp() { return CanvasUnitsPerDp * engine::UiSystem::Scale(); }
 
-struct Size {
-  int w, h;
-};
-const Size Phones[] = {{1080, 1920}, {720, 1280}, {1080, 2400}};
+const ScreenSize Phones[] = {{540, 960}, {1080, 1920}, {720, 1280}, {1080, 2400}};
 
-class Legibility : public ::testing::TestWithParam<Size> {
+class Legibility : public ScreensTest {
  protected:
-  engine::ScopedTestContext ctx;
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  std::unique_ptr<TextCache> texts;
   int controls = 0, labels = 0;
-
-  void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(sdl, nullptr);
-    texts = std::make_unique<TextCache>(sdl);
-    ctx->screen.width = GetParam().w;
-    ctx->screen.height = GetParam().h;
-    RegisterPictureNames(ctx->resources);
-    art::RegisterMapArt(ctx->resources);
-    sound::RegisterSounds(ctx->resources, false);
-    ctx->resources.AddText("levels", ShippedLevelFileText());
-    ctx->scenes.Register(SceneNavigator::MainScreenScene, [](engine::Scene& s) { BuildMainScreen(s); });
-    ctx->scenes.Register(SceneNavigator::SettingsScene, [](engine::Scene& s) { BuildSettingsScreen(s); });
-    ctx->scenes.Register(SceneNavigator::LevelSelectScene, [](engine::Scene& s) { scenes::BuildLevelMapScene(s); });
-    ctx->scenes.Register(SceneNavigator::GameScene, [](engine::Scene& s) { scenes::BuildGameScene(s); });
-  }
-  void TearDown() override {
-    texts.reset();
-    if (sdl) SDL_DestroyRenderer(sdl);
-    if (surface) SDL_FreeSurface(surface);
-    SDL_Quit();
-  }
-
-  static std::string PathOf(const engine::GameObject& o) {
-    std::string path = o.name;
-    for (const engine::GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
-    return path;
-  }
 
   // Checks everything on screen now: what is shown (active, not faded out or covered by a newer
   // popup) and, for world texts, in view.
@@ -142,11 +91,6 @@ class Legibility : public ::testing::TestWithParam<Size> {
       engine::Engine::RunFrame();
     }
   }
-
-  void Load(const std::string& scene) {
-    ctx->scenes.LoadSceneNow(scene);
-    engine::Engine::RunFrames(3);
-  }
 };
 
 TEST_P(Legibility, MainScreenSettingsAndMap) {
@@ -196,9 +140,7 @@ TEST_P(Legibility, GuidedLevelsWelcomeAndHints) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, Legibility, ::testing::ValuesIn(Phones), [](const auto& info) {
-  return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
-});
+INSTANTIATE_TEST_SUITE_P(Phones, Legibility, ::testing::ValuesIn(Phones), SizeName);
 
 }  // namespace
 }  // namespace app

@@ -218,6 +218,7 @@ struct Renderer::Batch {
       h.Word(c);
     }
     for (int i = it.firstIndex; i < it.indexEnd; ++i) h.Add(indices[static_cast<size_t>(i)] - it.firstVertex);
+    h.Add(it.salt);
     it.signature = h.value();
     // Rounded out, and a pixel more for soft edges and the rasterisers' rounding.
     const int x0 = std::max(0, static_cast<int>(std::floor(minX)) - 1);
@@ -437,6 +438,24 @@ struct Renderer::Batch {
     it.fill = true;
     it.to = {x, y, w, h};
     it.color = c;
+  }
+  // A turned picture with no room in the atlas, its top left corner at (x, y): resampled into
+  // the frame as it is composed.
+  void InPlace(const TurnedEntry& te, int x, int y) {
+    Use(nullptr);
+    const int base = static_cast<int>(vertices.size());
+    const float fx0 = static_cast<float>(x), fy0 = static_cast<float>(y);
+    const float fx1 = static_cast<float>(x + te.width), fy1 = static_cast<float>(y + te.height);
+    const SDL_Color white{255, 255, 255, 255};
+    vertices.push_back({{fx0, fy1}, white, {0, 0}});
+    vertices.push_back({{fx1, fy1}, white, {0, 0}});
+    vertices.push_back({{fx1, fy0}, white, {0, 0}});
+    vertices.push_back({{fx0, fy0}, white, {0, 0}});
+    for (int i : CopyOrder) indices.push_back(base + i);
+    DrawnItem& it = items.back();
+    it.inPlace = &te;
+    it.to = {x, y, te.width, te.height};
+    it.salt = te.identity;
   }
 };
 
@@ -706,6 +725,9 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   poses_.clear();
   lastTextSizes_.swap(textSizes_);
   textSizes_.clear();
+  blit::Picture target;
+  const bool own = TargetPicture(target_, width_, height_, target);
+  own_ = own;
   size_t end = 0;
   while (end < items.size() && items[end].sprite && items[end].sprite->sprite &&
          items[end].sprite->sprite->folder == "BoardParts")
@@ -726,8 +748,6 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   const bool useLayer = end > 0;
   // Our kernels compose the frame where the target's pixels are 32-bit words and they can be
   // written directly; the board layer is then pixels of our own.
-  blit::Picture target;
-  const bool own = TargetPicture(target_, width_, height_, target);
   whole_ = whole_ || own != lastOwn_;
   bool layered = false;
   if (own) {
@@ -934,7 +954,7 @@ void Renderer::ComposePart(const Batch& batch, const SDL_Rect& r, int top, const
     const bool counted = std::max(b.y, top) >= r.y;
     st.redrawn += counted;
     const blit::Picture* src = it.copy ? FindLocked(it.texture) : nullptr;
-    if (it.fill || src) {
+    if (it.fill || src || it.inPlace) {
       if (sdlPending_ || !scratchIndices_.empty()) {
         send();
         FlushSdl();
@@ -945,6 +965,18 @@ void Renderer::ComposePart(const Batch& batch, const SDL_Rect& r, int top, const
       const blit::Colour c{it.color.r, it.color.g, it.color.b, it.color.a};
       if (it.fill) {
         blit::Fill(target, x0, y0, x1 - x0, y1 - y0, c, true);
+      } else if (it.inPlace) {
+        // Only what this piece shows is sampled (the same words the whole picture has there), then
+        // blended as a turned copy is: its tint is in its pixels.
+        const TurnedEntry& te = *it.inPlace;
+        thread_local std::vector<uint32_t> window;
+        const int w = x1 - x0, h = y1 - y0;
+        window.resize(static_cast<size_t>(w) * h);
+        ResampleFastWindow(*te.source, te.map, te.tint, window.data(), w, y0 - it.to.y, y1 - it.to.y, x0 - it.to.x,
+                           x1 - it.to.x);
+        const blit::Picture part{reinterpret_cast<uint8_t*>(window.data()), w * 4, w, h, false};
+        blit::Blend(target, x0, y0, part, 0, 0, w, h, {255, 255, 255, 255});
+        st.inPlace += y0 == std::max(it.to.y, top);
       } else {
         blit::Blend(target, x0, y0, *src, it.from.x + (x0 - it.to.x), it.from.y + (y0 - it.to.y), x1 - x0, y1 - y0, c);
         st.copies += y0 == std::max(it.to.y, top);
@@ -1049,6 +1081,7 @@ void Renderer::ComposeOwn(const Batch& batch, const std::vector<SDL_Rect>& rects
     stats_.redrawn += p.redrawn;
     stats_.copies += p.copies;
     stats_.bySdl += p.bySdl;
+    stats_.inPlace += p.inPlace;
   }
 }
 
@@ -1137,13 +1170,19 @@ bool Renderer::TurnedCopy(const void* who, const engine::Sprite& sprite, const A
   const auto last = lastPoses_.find(who);
   const bool moving = last != lastPoses_.end() && !(last->second == pose);
   poses_[who] = pose;
-  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, {c.r, c.g, c.b, c.a}, moving);
+  // Our own compositor can resample a picture that finds no room as it draws it.
+  Tint tint{c.r, c.g, c.b, c.a};
+  const TurnedEntry* te = atlas_.Turned(sprite, degrees, {ex, ey}, tint, moving, own_);
   if (!te) return false;
   const float x0 = cx - te->width / 2, y0 = cy - te->height / 2;
+  if (!te->texture) {
+    batch.InPlace(*te, static_cast<int>(x0), static_cast<int>(y0));
+    return true;
+  }
   const float x1 = x0 + te->width, y1 = y0 + te->height;
   const SDL_FPoint p[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
   const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
-  batch.Quad(te->texture, p, uv, {255, 255, 255, 255});
+  batch.Quad(te->texture, p, uv, {tint.r, tint.g, tint.b, tint.a});
   return true;
 }
 

@@ -92,6 +92,7 @@ class Renderer {
     int64_t damagedPixels = 0;  // pixels cleared and drawn again
     int bySdl = 0;      // of the redrawn, those SDL drew (triangles) rather than our kernels
     int parts = 0;      // pieces the frame was composed in (over several threads when many)
+    int inPlace = 0;    // of the redrawn, pictures resampled as they were composed (no room for them)
   };
   const Stats& stats() const { return stats_; }
   ArtAtlas& atlas() { return atlas_; }
@@ -113,8 +114,11 @@ class Renderer {
     bool copy = false;
     // Or a rectangle `to` of whole pixels filled with `color`, blended.
     bool fill = false;
+    // Or a turned picture `inPlace` resampled into `to` as it is composed.
+    const TurnedEntry* inPlace = nullptr;
     SDL_Rect from{}, to{};
     SDL_Color color{};
+    uint64_t salt = 0;  // more of what it draws, for the signature
   };
 
  private:
@@ -139,7 +143,7 @@ class Renderer {
   // Our own compositor. The pixels of a texture the kernels can read (streaming, 32 bits, blended),
   // locked for this frame; null when SDL must draw from it.
   const blit::Picture* Pixels(SDL_Texture* texture);
-  bool OwnKernelsDraw(const DrawnItem& it) { return it.fill || (it.copy && Pixels(it.texture)); }
+  bool OwnKernelsDraw(const DrawnItem& it) { return it.fill || it.inPlace || (it.copy && Pixels(it.texture)); }
   // The same for a texture already asked about (no lock: safe on the workers).
   const blit::Picture* FindLocked(SDL_Texture* texture) const {
     const auto at = locked_.find(texture);
@@ -151,7 +155,7 @@ class Renderer {
   // through SDL, so a piece with such items runs on this thread. `top` is the top row of the
   // rectangle it is cut from (items are counted in the piece that holds their first row there).
   struct PartStats {
-    int redrawn = 0, copies = 0, bySdl = 0;
+    int redrawn = 0, copies = 0, bySdl = 0, inPlace = 0;
   };
   void ComposePart(const Batch& batch, const SDL_Rect& rect, int top, const blit::Picture& target,
                    const blit::Picture* under, SDL_Color background, PartStats& stats);
@@ -173,6 +177,7 @@ class Renderer {
   float ppu_ = 1, camX_ = 0, camY_ = 0;
   int width_ = 0, height_ = 0;
   bool software_ = false;
+  bool own_ = false;  // this software frame is composed by our kernels
   // The last software frame: what it and its board layer drew, for the next frame's damage.
   std::vector<DrawnItem> last_, lastLayer_;
   SDL_Texture* layer_ = nullptr;

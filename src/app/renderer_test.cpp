@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "app/workers.h"
@@ -933,8 +934,150 @@ TEST_F(TurnedSoftwareFrame, PicturesInMotionShareACoarserGridAndStillOnesAreExac
   EXPECT_EQ(made([&] { Draw(); }), 0) << "pictures faded out make nothing";
 }
 
+// Pictures in motion are made untinted and take their tint in the copy, and a hexagon's within a
+// sixth of a turn: a fading, spinning shard is one picture, and each frame looks as the picture
+// resampled at that tint does (within the blend's rounding).
+TEST_F(TurnedSoftwareFrame, AHexagonInMotionIsOnePictureAtEveryTintAndSixthOfATurn) {
+  engine::Sprite hex;
+  hex.folder = "Test";
+  hex.name = "hex";
+  hex.size = {2, 2};
+  engine::VectorArt art;
+  for (const auto& [radius, start, colour] : {std::tuple{0.95f, 0.0f, 0xc0e0ffu}, std::tuple{0.5f, 30.0f, 0x2040a0u}}) {
+    engine::VectorPath p;
+    for (int i = 0; i < 6; ++i) {
+      const float a = (start + 60.0f * i) * engine::mathf::Deg2Rad;
+      p.points.push_back({radius * std::cos(a), radius * std::sin(a)});
+    }
+    p.fill = Color::Hex(colour);
+    art.paths.push_back(p);
+  }
+  hex.art = std::make_shared<const engine::VectorArt>(art);
+  const engine::Sprite* s = engine::Ctx().resources.AddSprite(hex);
+  scene_->mainCamera->orthographicSize = 2.5f;  // 32 pixels a unit
+  GameObject* o = SpriteAt(s, {0, 0, 0});
+  auto* r = o->GetComponent<engine::SpriteRenderer>();
+  Draw();
+  Draw();
+  const AtlasEntry* e = renderer_->atlas().Get(*s);
+  ASSERT_NE(e, nullptr);
+  // A little larger than rasterised (so it is resampled even upright), with its half extent on a
+  // half pixel: there the grid of pictures in motion meets the exact one, and an upright still
+  // picture is the same resample as one in motion a sixth of a turn on.
+  const float k = std::round(e->half.x * 32 * 1.04f * 2) / 2 / (e->half.x * 32);
+  o->transform().localScale = {k, k, 1};
+  const Color tints[] = {Color::Hex(0xffa040), Color::Hex(0x40c0ff, 0.5f)};
+  std::vector<std::vector<uint8_t>> still;
+  for (const Color& tint : tints) {
+    r->color = tint;
+    const int before = renderer_->atlas().turnedResamples();
+    Draw();
+    Draw();
+    EXPECT_EQ(renderer_->atlas().turnedResamples(), before + 1) << "still: made with its tint, exactly";
+    still.push_back(Pixels());
+  }
+  ASSERT_NE(still[0], still[1]);
+  const int made = renderer_->atlas().turnedResamples();
+  for (int frame = 1; frame <= 6; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    o->transform().localRotation = 60.0f * frame;
+    r->color = tints[frame % 2];
+    Draw();
+    EXPECT_EQ(renderer_->atlas().turnedResamples(), made + 1) << "one untinted picture for every frame";
+    EXPECT_EQ(renderer_->stats().copies, 1);
+    const std::vector<uint8_t> shown = Pixels(), &want = still[static_cast<size_t>(frame % 2)];
+    int worst = 0, lit = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      worst = std::max(worst, std::abs(shown[i] - want[i]));
+      lit += want[i] > 20;
+    }
+    ASSERT_GT(lit, 2000) << "the hexagon is on screen";
+    // Measured: 1 (the tint rounds in the copy, not in the picture).
+    EXPECT_LE(worst, 2);
+  }
+  // Half a sixth on, it is another picture.
+  o->transform().localRotation = 390;
+  Draw();
+  EXPECT_EQ(renderer_->atlas().turnedResamples(), made + 2);
+  EXPECT_NE(Pixels(), still[0]);
+}
+
 // Angles and sizes change every frame in a board turn or an explosion: the turned pictures stay
 // within their pages, the oldest let go, while pictures that keep their angle are reused.
+// Three pictures larger than a page in one frame: two take the large textures, and the third,
+// which finds no room, is resampled band by band as the frame is composed (it went to SDL's
+// triangle blitter, 30 ms a frame for a burst's flash grown past the screen). It shows the very
+// pixels the same picture shows as a copy from a texture, partly off screen too, composed over
+// one thread or three, whole or in part.
+class RoomlessSoftwareFrame : public TurnedSoftwareFrame {
+ protected:
+  RoomlessSoftwareFrame() { W = H = 1200; }  // 120 pixels a unit
+};
+
+TEST_F(RoomlessSoftwareFrame, APictureWithNoRoomIsResampledAsItIsComposed) {
+  const engine::Sprite* s = AddMarkedPicture();
+  auto big = [&](engine::Vector3 at, Color tint) {
+    GameObject* o = SpriteAt(s, at, tint);
+    o->transform().localScale = {2.75f, 2.75f, 1};  // 528 x 396 pixels, turned: over 512 across
+    o->transform().localRotation = 7;
+    return o;
+  };
+  GameObject* first = big({-2.5f, 2.5f, 0}, Color::White());
+  big({2.5f, 2.5f, 0}, Color::Hex(0x80ff80));
+  big({-4.0f, -2.5f, 0}, Color::Hex(0xff8040, 0.7f));  // its left part off screen
+  GameObject* small = SpriteAt(AddSquare("dot", Color::Hex(0x20c0ff), {0.5f, 0.5f}), {-4.2f, -2.0f, -1});
+  Workers one(1), three(3);
+  renderer_->UseWorkers(&three);
+  Draw();
+  ASSERT_EQ(renderer_->stats().inPlace, 1);
+  EXPECT_EQ(renderer_->stats().bySdl, 0);
+  const std::vector<uint8_t> threaded = Pixels();
+  renderer_->UseWorkers(&one);
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(Pixels(), threaded) << "the same bands on one thread";
+  // Drawn again in part: a piece over the roomless picture moves.
+  small->transform().localPosition.x += 0.4f;
+  renderer_->UseWorkers(&three);
+  Draw();
+  ASSERT_FALSE(renderer_->wholeFrame());
+  EXPECT_GT(renderer_->stats().inPlace, 0);
+  const std::vector<uint8_t> partial = Pixels();
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(Pixels(), partial) << "the part drawn again equals the whole frame";
+
+  small->SetActive(false);
+  Draw();
+  ASSERT_EQ(renderer_->stats().inPlace, 1);
+  // Without the first picture, another renderer finds the third a large texture: the same pixels
+  // in its quarter of the screen.
+  first->SetActive(false);
+  SDL_Surface* otherSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(otherSurface, nullptr);
+  SDL_Renderer* otherSdl = SDL_CreateSoftwareRenderer(otherSurface);
+  ASSERT_NE(otherSdl, nullptr);
+  {
+    Renderer other(otherSdl);
+    other.SetTarget(otherSurface);
+    other.Draw(engine::Engine::LiveScenes());
+    EXPECT_EQ(other.stats().inPlace, 0);
+    EXPECT_EQ(other.stats().copies, 2);
+  }
+  const auto* a = static_cast<const uint8_t*>(surface_->pixels);
+  const auto* b = static_cast<const uint8_t*>(otherSurface->pixels);
+  int differ = 0, lit = 0;
+  for (int y = H / 2; y < H; ++y)
+    for (int x = 0; x < (W / 2) * 4; ++x) {
+      differ += a[y * surface_->pitch + x] != b[y * otherSurface->pitch + x];
+      lit += a[y * surface_->pitch + x] > 60;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(lit, 100000) << "the picture is there";
+  SDL_DestroyRenderer(otherSdl);
+  SDL_FreeSurface(otherSurface);
+}
+
 TEST_F(TurnedSoftwareFrame, TheTurnedCacheStaysBoundedWhileTheAngleSweeps) {
   const engine::Sprite* s = AddMarkedPicture();
   std::vector<GameObject*> pieces;

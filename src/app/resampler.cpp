@@ -172,9 +172,20 @@ void ResampleFast(const ResampleSource& src, const ResampleMap& map, Tint tint, 
 
 void ResampleFastRows(const ResampleSource& src, const ResampleMap& map, Tint tint, uint32_t* out, int stride,
                       int rowBegin, int rowEnd) {
+  const int first = std::max(0, rowBegin);
+  ResampleFastWindow(src, map, tint, out + static_cast<std::ptrdiff_t>(first) * stride, stride, first, rowEnd, 0,
+                     map.width);
+}
+
+void ResampleFastWindow(const ResampleSource& src, const ResampleMap& map, Tint tint, uint32_t* out, int stride,
+                        int rowBegin, int rowEnd, int colBegin, int colEnd) {
   const Stepper step(src, map);
   const int bw = src.width + 2;
   const bool tinted = !(tint == Tint{});
+  rowBegin = std::max(0, rowBegin);
+  colBegin = std::max(0, colBegin);
+  colEnd = std::min(map.width, colEnd);
+  if (colEnd <= colBegin) return;
   // A sample reads texels x0 and x0 + 1: it is not zero only when one of them is in the box, and
   // it must stay inside the bordered picture.
   const int64_t loX = std::max(0, src.x0 - 1), hiX = std::min(src.width, src.x1);
@@ -182,29 +193,31 @@ void ResampleFastRows(const ResampleSource& src, const ResampleMap& map, Tint ti
 #if defined(__SSE2__)
   const __m128i tintv = _mm_set_epi16(tint.a, tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b);
 #endif
-  for (int yy = std::max(0, rowBegin); yy < std::min(map.height, rowEnd); ++yy) {
+  for (int yy = rowBegin; yy < std::min(map.height, rowEnd); ++yy) {
     const Row r = step.At(yy);
-    uint32_t* o = out + static_cast<std::ptrdiff_t>(yy) * stride;
-    int64_t first = 0, end = map.width;
+    // Output pixel x is o[x - colBegin].
+    uint32_t* o = out + static_cast<std::ptrdiff_t>(yy - rowBegin) * stride;
+    int64_t first = colBegin, end = colEnd;
     if (loX > hiX || loY > hiY) {
-      end = 0;
+      end = first;
     } else {
       Clip(r.u, r.du, loX, hiX, first, end);
       Clip(r.v, r.dv, loY, hiY, first, end);
     }
     if (end <= first) {
-      std::memset(o, 0, sizeof(uint32_t) * static_cast<size_t>(map.width));
+      std::memset(o, 0, sizeof(uint32_t) * static_cast<size_t>(colEnd - colBegin));
       continue;
     }
-    std::memset(o, 0, sizeof(uint32_t) * static_cast<size_t>(first));
-    std::memset(o + end, 0, sizeof(uint32_t) * static_cast<size_t>(map.width - end));
+    std::memset(o, 0, sizeof(uint32_t) * static_cast<size_t>(first - colBegin));
+    std::memset(o + (end - colBegin), 0, sizeof(uint32_t) * static_cast<size_t>(colEnd - end));
     int32_t u = r.u + static_cast<int32_t>(first) * r.du, v = r.v + static_cast<int32_t>(first) * r.dv;
     int x = static_cast<int>(first);
 #if defined(__SSE2__)
     for (; x + 2 <= end; x += 2, u += 2 * r.du, v += 2 * r.dv)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x), Pair(src.argb, bw, u, v, u + r.du, v + r.dv, tinted, tintv));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + (x - colBegin)),
+                       Pair(src.argb, bw, u, v, u + r.du, v + r.dv, tinted, tintv));
 #endif
-    for (; x < end; ++x, u += r.du, v += r.dv) o[x] = Sample(src.argb, bw, u, v, tinted, tint);
+    for (; x < end; ++x, u += r.du, v += r.dv) o[x - colBegin] = Sample(src.argb, bw, u, v, tinted, tint);
   }
 }
 

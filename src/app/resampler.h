@@ -46,5 +46,9 @@ void ResampleFast(const ResampleSource& source, const ResampleMap& map, Tint tin
 // made apart give the same words as the whole.
 void ResampleFastRows(const ResampleSource& source, const ResampleMap& map, Tint tint, uint32_t* out, int stride,
                       int rowBegin, int rowEnd);
+// Only the window of rows [rowBegin, rowEnd) and columns [colBegin, colEnd) (clipped to the
+// output), `out` pointing at its top left pixel: the same words as the whole has there.
+void ResampleFastWindow(const ResampleSource& source, const ResampleMap& map, Tint tint, uint32_t* out, int stride,
+                        int rowBegin, int rowEnd, int colBegin, int colEnd);
 
 }  // namespace app

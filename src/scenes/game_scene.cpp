@@ -42,6 +42,29 @@ using ui_kit::ButtonStyle;
 using ui_kit::Layout;
 namespace theme = ui_kit::theme;
 
+// The pause menu's column: its title, then five buttons ("How to play" fourth), short enough that
+// the panel fits above the bomb button.
+constexpr float PauseButtonHeight = 140, PauseRowStep = 160, PausePanelHeight = 1050;
+constexpr float PauseRowY(int row) { return -265 - PauseRowStep * static_cast<float>(row); }
+
+// Popups that fit sit in the band between the score block and the bomb button, clear of both, so
+// that no panel's edge runs along or across a button under it; the taller ones (the level end, the
+// page tutorial) stay centred over everything.
+void PlacePopupsInTheFreeBand(engine::GameObject* canvas) {
+  const auto* bomb = canvas->Find("BombButton")->GetComponent<engine::UiRect>();
+  const auto* hud = canvas->Find("HudTop")->GetComponent<engine::UiRect>();
+  if (!bomb || !hud) return;
+  const float height = engine::UiSystem::ReferenceHeight, clearance = 24;
+  const float low = bomb->offset.y + bomb->size.y * (1 - bomb->pivot.y) + clearance;
+  const float high = height + hud->offset.y - hud->size.y * hud->pivot.y - clearance;
+  for (const auto& c : canvas->children()) {
+    if (!c->GetComponent<ui_kit::ModalPopup>()) continue;
+    engine::GameObject* panel = c->Find("Panel");
+    auto* r = panel ? panel->GetComponent<engine::UiRect>() : nullptr;
+    if (r && r->size.y <= high - low) r->offset.y = (low + high) / 2 - height / 2;
+  }
+}
+
 // Desktop keys for the player's actions: arrows move, up turns the piece, Q/E turn the board,
 // down or space drops. The actions check pause and the allowed-action flags themselves.
 class KeyboardControls : public engine::Component {
@@ -148,7 +171,7 @@ void BuildPageTutorial(engine::GameObject* canvas, GameController* controller) {
   engine::GameObject* pause = controller->m_pausePopup;
   if (!pause) return;
   // Under the pause menu's panel, where a stuck player looks for help.
-  ui_kit::MakeButton(pause->Find("Panel"), "HowToPlay", {{0.5f, 1}, {0, -815}, {560, 150}}, "How to play",
+  ui_kit::MakeButton(pause->Find("Panel"), "HowToPlay", {{0.5f, 1}, {0, PauseRowY(3)}, {560, PauseButtonHeight}}, "How to play",
                      [pause, panelRoot, logic] {
                        pause->SetActive(false);
                        panelRoot->SetActive(true);
@@ -327,19 +350,19 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   // Popups.
   // The pause menu: everything in one column inside its panel ("How to play" joins it with the page
   // tutorial, below "Levels").
-  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, 1160});
+  engine::GameObject* pause = ui_kit::MakePopup(canvas, "PausePopup", {820, PausePanelHeight});
   engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 800});
   {
     engine::GameObject* panel = pause->Find("Panel");
-    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -110}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
-    ui_kit::MakeButton(panel, "Resume", {{0.5f, 1}, {0, -290}, {560, 150}}, "Resume", [controller] { controller->SwitchPause(true); });
-    ui_kit::MakeButton(panel, "Retry", {{0.5f, 1}, {0, -465}, {560, 150}}, "Retry", [controller] { controller->RetryLevel(); },
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -105}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
+    ui_kit::MakeButton(panel, "Resume", {{0.5f, 1}, {0, PauseRowY(0)}, {560, PauseButtonHeight}}, "Resume", [controller] { controller->SwitchPause(true); });
+    ui_kit::MakeButton(panel, "Retry", {{0.5f, 1}, {0, PauseRowY(1)}, {560, PauseButtonHeight}}, "Retry", [controller] { controller->RetryLevel(); },
                        ButtonStyle::Secondary);
-    ui_kit::MakeButton(panel, "Menu", {{0.5f, 1}, {0, -640}, {560, 150}}, "Levels", [controller] { controller->GoToLevelSelect(); },
+    ui_kit::MakeButton(panel, "Menu", {{0.5f, 1}, {0, PauseRowY(2)}, {560, PauseButtonHeight}}, "Levels", [controller] { controller->GoToLevelSelect(); },
                        ButtonStyle::Secondary);
     // The look of the board: the next of the four skins, the level restarted in it. A run under
     // way is not thrown away without asking.
-    ui_kit::MakeButton(panel, "Skin", {{0.5f, 1}, {0, -990}, {560, 150}}, "\u25D0 Colours",
+    ui_kit::MakeButton(panel, "Skin", {{0.5f, 1}, {0, PauseRowY(4)}, {560, PauseButtonHeight}}, "\u25D0 Colours",
                        [controller, pause, recolour] {
                          if (controller->m_landedShapes == 0) return controller->SwitchBackground();
                          pause->SetActive(false);
@@ -417,6 +440,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   controller->GuidedTutorials = options.guidedTutorials;
   // ---- popups over everything else (game_hud.cpp) ----
   KeepPopupsOnTop(canvas);
+  PlacePopupsInTheFreeBand(canvas);
   return parts;
 }
 

@@ -206,11 +206,11 @@ void BuildLevelMapScene(engine::Scene& scene) {
   ui_kit::MakePanel(bottom, "Edge", {{0.5f, 1}, {0, 0}, {1080, 4}, {0.5f, 1}}, theme::Accent.WithAlpha(0.35f), 0);
   ui_kit::MakeButton(bottom, "TutorialButton", {{0.5f, 0.5f}, {-230, 0}, {420, 144}}, "Tutorial level",
                      [logic] { logic->openTutorialLevel(); }, ButtonStyle::Secondary)
-      .label->fontSize = 54;
+      .label->fontSize = 48;
   engine::GameObject* endless = BuildEndlessPopup(frame);
   ui_kit::MakeButton(bottom, "EndlessButton", {{0.5f, 0.5f}, {230, 0}, {420, 144}}, "Endless",
                      [endless] { endless->SetActive(true); }, ButtonStyle::Secondary)
-      .label->fontSize = 54;
+      .label->fontSize = 48;
 
   BuildEnergyPanel(frame, top, SceneNavigator::LevelSelectScene);
 

@@ -17,17 +17,19 @@ engine::GameObject* AddResumeOffer(engine::Scene& scene, const std::string& leve
   ui_kit::MakeLabel(panel, "Level", {{0.5f, 0.5f}, {0, 110}, {820, 90}}, levelName, 60);
   ui_kit::MakeLabel(panel, "Score", {{0.5f, 0.5f}, {0, 10}, {820, 90}}, "Score " + std::to_string(score), 60);
   engine::Ref<engine::GameObject> self(popup);
+  // Labels at the size of the bomb offer's pair, so that "Continue" has room inside its face.
   ui_kit::MakeButton(panel, "Continue", {{0.5f, 0}, {210, 130}, {380, 150}}, "Continue", [self, onContinue] {
     if (self) self->SetActive(false);
     if (onContinue) onContinue();
-  });
+  }).label->fontSize = 58;
   ui_kit::MakeButton(
       panel, "Decline", {{0.5f, 0}, {-210, 130}, {380, 150}}, "End it",
       [self, onDecline] {
         if (self) self->SetActive(false);
         if (onDecline) onDecline();
       },
-      ui_kit::ButtonStyle::Secondary);
+      ui_kit::ButtonStyle::Secondary)
+      .label->fontSize = 58;
   popup->SetActive(true);
   return popup;
 }

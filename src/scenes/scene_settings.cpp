@@ -11,7 +11,10 @@ using Assets::Scripts::SettingsController;
 using Assets::Scripts::SettingsScene::SettingsLogic;
 
 namespace {
-constexpr float RowWidth = 920, RowHeight = 140, RowGap = 20;
+// Rows nearly as wide as the frame, so that the longest name ("Colour marks", wider still with
+// larger text) shows whole at the size every name has, with room before the switch's "OFF".
+constexpr float RowWidth = 1000, RowHeight = 140, RowGap = 20, Inset = 24;
+constexpr float IconSize = 100, ToggleWidth = 300, LabelSize = 56;
 constexpr int Rows = 7;
 
 // A row: icon, name, switch. Returns the icon. With `dimWhenOff` the switch dims the icon while it
@@ -21,10 +24,11 @@ engine::UiImage* MakeRow(engine::GameObject* list, int index, const std::string&
                          bool dimWhenOff = true) {
   const float y = -index * (RowHeight + RowGap);
   engine::GameObject* row = MakePanel(list, name + "Row", {.anchor = {0.5f, 1}, .offset = {0, y}, .size = {RowWidth, RowHeight}, .pivot = {0.5f, 1}});
-  engine::UiImage* image = MakeIcon(row, "Icon", {.anchor = {0, 0.5f}, .offset = {40, 0}, .size = {110, 110}, .pivot = {0, 0.5f}}, icon);
-  MakeLabel(row, "Label", {.anchor = {0, 0.5f}, .offset = {180, 0}, .size = {380, 100}, .pivot = {0, 0.5f}}, caption,
-            theme::BodySize, theme::Text, engine::TextAlign::Left, true);
-  Toggle toggle = MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-40, 0}, .size = {300, 130}, .pivot = {1, 0.5f}},
+  engine::UiImage* image = MakeIcon(row, "Icon", {.anchor = {0, 0.5f}, .offset = {Inset, 0}, .size = {IconSize, IconSize}, .pivot = {0, 0.5f}}, icon);
+  const float labelX = Inset + IconSize + Inset;
+  MakeLabel(row, "Label", {.anchor = {0, 0.5f}, .offset = {labelX, 0}, .size = {RowWidth - labelX - 2 * Inset - ToggleWidth, 100}, .pivot = {0, 0.5f}},
+            caption, LabelSize, theme::Text, engine::TextAlign::Left, true);
+  Toggle toggle = MakeToggle(row, "Toggle", {.anchor = {1, 0.5f}, .offset = {-Inset, 0}, .size = {ToggleWidth, 130}, .pivot = {1, 0.5f}},
                              std::move(isOn), std::move(onToggle));
   if (dimWhenOff) {
     toggle.view->icon = image->gameObject();

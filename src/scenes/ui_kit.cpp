@@ -157,7 +157,10 @@ Button MakeButton(GameObject* parent, const std::string& name, const Layout& lay
                                radius);
   b.face = face->GetComponent<engine::UiImage>();
   const float fontSize = primary ? std::min(96.0f, layout.size.y * 0.45f) : theme::BodySize;
-  b.label = MakeLabel(b.object, "Label", {.size = layout.size}, label, fontSize,
+  // The label's box keeps a margin inside the face: a label too long for it shrinks rather than
+  // run to the face's edges.
+  const float margin = std::min(theme::ButtonMargin, layout.size.x / 6);
+  b.label = MakeLabel(b.object, "Label", {.size = {layout.size.x - 2 * margin, layout.size.y}}, label, fontSize,
                       primary ? theme::Background : theme::Text, engine::TextAlign::Center, true);
   return b;
 }
@@ -206,8 +209,9 @@ Toggle MakeToggle(GameObject* parent, const std::string& name, const Layout& lay
   t.button = t.object->AddComponent<engine::UiButton>();
   t.view = t.object->AddComponent<ToggleView>();
   t.view->isOn = std::move(isOn);
-  // The state in words beside the track, so it reads without colour.
-  const float trackW = layout.size.x * 0.62f, h = layout.size.y;
+  // The state in words beside the track, so it reads without colour; the track leaves the word room
+  // for "OFF" in larger text.
+  const float trackW = layout.size.x * 0.58f, h = layout.size.y;
   t.view->stateLabel = MakeLabel(t.object, "State", {.anchor = {0, 0.5f}, .size = {layout.size.x - trackW - 16, h}, .pivot = {0, 0.5f}},
                                  "", theme::SmallSize, theme::TextDim, engine::TextAlign::Left, true)
                            ->gameObject();

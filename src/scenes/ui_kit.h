@@ -28,6 +28,8 @@ constexpr float TitleSize = 160;
 constexpr float HeadingSize = 110;
 constexpr float BodySize = 64;
 constexpr float SmallSize = 40;
+// Between a button's label and the edges of its face.
+constexpr float ButtonMargin = 24;
 }  // namespace theme
 
 // Where an element sits in its parent, in canvas units (1080x1920 portrait reference).
