@@ -59,6 +59,9 @@ void Board::FillBoard(Assets::Scripts::Level::CoreType coreType) {
     DestroyOccupant(cell);
   }
   m_board.clear();
+  m_occupiedSlotsAt = UINT64_MAX;
+  m_orbitsZone = {-1, -1};
+  m_ringCellsFor = -1;
 
   const engine::Camera* cam = m_camera;
   if (!cam)
@@ -176,8 +179,9 @@ std::vector<std::pair<CellTransform, Cell*>> Board::GetElementsOfType(Element::T
 
 // While the board turns, its store still holds the contents where they were; a falling piece
 // must keep clear of where they are going as well, or the re-keying drops them onto it.
-std::vector<int> Board::TurnsAhead() const {
-  std::vector<int> turns{0};
+void Board::TurnsChanged() {
+  std::vector<int>& turns = m_turnsAhead;
+  turns.assign({0});
   for (int delta : m_turnsUnderWay) {
     const size_t n = turns.size();
     for (size_t i = 0; i < n; ++i) {
@@ -185,7 +189,6 @@ std::vector<int> Board::TurnsAhead() const {
       if (std::find(turns.begin(), turns.end(), t) == turns.end()) turns.push_back(t);
     }
   }
-  return turns;
 }
 
 bool Board::BlocksAfterTurn(CellTransform ct, int turn, bool lumpsBlock) const {
@@ -213,7 +216,8 @@ bool Board::CanMoveContainer(const ElementContainer& container, CellTransform de
 bool Board::CanRotateShape(const ElementContainer& activeShape, int angle) const {
   const CellTransform at = activeShape.Coords();
   // The usual case, on the bot's and the auto-rotation's search path: no turn under way, no list.
-  const std::vector<int> turns = m_turnsUnderWay.empty() ? std::vector<int>{} : TurnsAhead();
+  static const std::vector<int> none;
+  const std::vector<int>& turns = m_turnsUnderWay.empty() ? none : TurnsAhead();
   return activeShape.ForEachElement([&](const Element& e) {
     const CellTransform t = e.GetTransform(angle) + at;
     if (turns.empty()) return !BlocksAfterTurn(t, 0, true);
@@ -225,7 +229,8 @@ bool Board::CanRotateBoard(const ElementContainer& activeShape, int angle) const
   const std::vector<CellTransform> shape = activeShape.GetChildCoordinates();
   // This turn may end before or after the ones already under way.
   for (int ahead : TurnsAhead()) {
-    for (const auto& [ct, cell] : m_board) {
+    for (const int32_t s : OccupiedSlots()) {
+      const auto& [ct, cell] = m_board[static_cast<size_t>(s)];
       if (!cell.Occupied()) continue;
       const CellTransform r = ct.GetRotated(ahead + angle);
       if (std::find(shape.begin(), shape.end(), r) != shape.end()) return false;

@@ -2,6 +2,7 @@
 // checks for the falling shape, saving landed shapes, refreshing cell pictures, and the animated
 // 60-degree turn of the board's contents.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -66,6 +67,9 @@ class Board : public engine::Component {
   // Every entry in creation order (X ascending, then Y). The key set never changes.
   std::span<Entry> Cells() { return m_board; }
   std::span<const Entry> Cells() const { return m_board; }
+  // The slots of Cells() that hold an occupant, in store order (made again after any cell's
+  // occupant changed, so a slot emptied since may be in it too).
+  const std::vector<int32_t>& OccupiedSlots() const;
   // Index of a coordinate in Cells(), or -1 off the board.
   int SlotOf(CellTransform ct) const {
     if (ct.X < -m_indexSizeX || ct.X > m_indexSizeX || ct.Y < -m_indexSizeY || ct.Y > m_indexSizeY) return -1;
@@ -167,6 +171,9 @@ class Board : public engine::Component {
  private:
   void CarryOutCycle(const std::vector<CellTransform>& cycle, MovePlan& transforms);
   std::vector<int> m_circleFlags;
+  // Store cells per ring (1 to m_boardSizeX), for the board size they were counted at.
+  std::vector<int> m_ringCells;
+  int m_ringCellsFor = -1;
   // The planning window's geometry, the same for every collapse on this board.
   mutable std::shared_ptr<const GridGeometry> m_planningGeometry;
 
@@ -177,7 +184,8 @@ class Board : public engine::Component {
   void RekeyAlongOrbits(bool clockwise);
   // The turns the store's contents may still take before every turn under way has ended, in
   // whichever order they end: 0 (the store as it is) first.
-  std::vector<int> TurnsAhead() const;
+  const std::vector<int>& TurnsAhead() const { return m_turnsAhead; }
+  void TurnsChanged();  // after m_turnsUnderWay changed
   // After the zone's contents turn by `turn`, does the occupant of `ct` stop a falling piece there?
   bool BlocksAfterTurn(CellTransform ct, int turn, bool lumpsBlock) const;
 
@@ -186,8 +194,21 @@ class Board : public engine::Component {
   int m_boardAngle = 0;
   // The angle of each turn whose contents have not been re-keyed yet, oldest first.
   std::vector<int> m_turnsUnderWay;
+  std::vector<int> m_turnsAhead{0};
 
   std::vector<Entry> m_board;
+  mutable std::vector<int32_t> m_occupiedSlots;
+  mutable uint64_t m_occupiedSlotsAt = UINT64_MAX;  // Cell::Writes() when they were listed
+  // The zone's rotation orbits (clockwise, counter-clockwise) in the order the re-keying takes
+  // them, for the zone size they were made for: the store's key set never changes.
+  struct Orbit {
+    CellTransform first;
+    std::array<int32_t, 6> slots;  // -1 where the orbit leaves the store
+    bool complete;
+  };
+  const std::vector<Orbit>& Orbits(bool clockwise) const;
+  mutable std::array<std::vector<Orbit>, 2> m_orbits;
+  mutable std::array<int, 2> m_orbitsZone{-1, -1};
   // Dense coordinate -> slot table over the store's bounds; -1 where no cell exists.
   std::vector<int32_t> m_index;
   int m_indexSizeX = -1;

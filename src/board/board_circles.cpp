@@ -5,25 +5,33 @@
 #include "board/board.h"
 
 std::vector<int> Board::CirclesToCollapse() {
-  m_circleFlags.assign(static_cast<size_t>(std::max(m_boardSizeX, 0)), 0);
+  const size_t rings = static_cast<size_t>(std::max(m_boardSizeX, 0));
   auto ringOf = [this](const CellTransform& c) {
     const int r = c.GetCircleRadius();
     return r >= 1 && r <= m_boardSizeX ? r : 0;
   };
-  // A ring is a candidate once it holds a shape element ...
-  for (const auto& [coord, cell] : m_board) {
-    const int r = ringOf(coord);
-    const Element* e = cell.GetElement();
-    if (r && e && e->ElementType == Element::TypeEnum::shape) m_circleFlags[static_cast<size_t>(r - 1)] = 1;
+  // The store's cells per ring never change; only the occupied ones need looking at.
+  if (m_ringCellsFor != m_boardSizeX) {
+    m_ringCells.assign(rings, 0);
+    for (const auto& [coord, cell] : m_board)
+      if (const int r = ringOf(coord)) ++m_ringCells[static_cast<size_t>(r - 1)];
+    m_ringCellsFor = m_boardSizeX;
   }
-  // ... and drops out with any empty cell; extensions, the core and lumps count as filled.
-  for (const auto& [coord, cell] : m_board) {
+  // A ring is a circle when it holds a shape element and no empty cell; extensions, the core and
+  // lumps count as filled.
+  m_circleFlags.assign(rings, 0);
+  std::vector<int> filled(rings, 0);
+  for (const int32_t s : OccupiedSlots()) {
+    const auto& [coord, cell] = m_board[static_cast<size_t>(s)];
     const int r = ringOf(coord);
-    if (r && !cell.Occupied()) m_circleFlags[static_cast<size_t>(r - 1)] = 0;
+    if (!r || !cell.Occupied()) continue;
+    ++filled[static_cast<size_t>(r - 1)];
+    const Element* e = cell.GetElement();
+    if (e && e->ElementType == Element::TypeEnum::shape) m_circleFlags[static_cast<size_t>(r - 1)] = 1;
   }
   std::vector<int> radii;
-  for (size_t i = 0; i < m_circleFlags.size(); ++i)
-    if (m_circleFlags[i] == 1) radii.push_back(static_cast<int>(i) + 1);
+  for (size_t i = 0; i < rings; ++i)
+    if (m_circleFlags[i] == 1 && filled[i] == m_ringCells[i]) radii.push_back(static_cast<int>(i) + 1);
   return radii;
 }
 

@@ -40,6 +40,27 @@ TEST_F(BoardRotationTest, ClockwiseCarriesContentsOneStep) {
   EXPECT_TRUE(engine::Ctx().log.Contains("TotalRotationAngle - 0"));
 }
 
+// The turn moves what the cells hold when it runs, however it got there: here a piece set into a
+// cell directly after the board last listed its occupied cells, and a cell emptied the same way.
+TEST_F(BoardRotationTest, CarriesWhatTheCellsHoldNowHoweverItGotThere) {
+  PlaceShapes({{0, -2}, {0, -3}});
+  Rotate(true, 0);  // lists the occupied cells
+  Frames(2);
+  engine::GameObject* moved = Occupant({2, -2});
+  engine::GameObject* gone = Occupant({3, -3});
+  ASSERT_TRUE(moved && gone);
+  board->GetCell(C{3, -3})->Clear();
+  board->GetCell(C{-1, -1})->SetCellObject(gone);
+  auto h = Rotate(true, 0.2f);
+  Frames(20);
+  ASSERT_TRUE(h.Done());
+  EXPECT_EQ(Occupant({2, 0}), moved);
+  EXPECT_EQ(Occupant({1, -2}), gone);
+  EXPECT_EQ(At({3, 0}), '.');
+  ExpectOnItsCell({2, 0});
+  ExpectOnItsCell({1, -2});
+}
+
 TEST_F(BoardRotationTest, CoreStaysInFrontAtTheCentre) {
   engine::GameObject* core = Occupant({0, 0});
   Rotate(false, 0.2f);

@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -40,6 +41,15 @@ class CollapseCalculator {
              std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius);
   bool Step(int optionBudget);
   bool Done() const { return done_; }
+  // Runs job(0) .. job(jobs - 1), at once on other threads or one after another, and returns when
+  // every call has returned. The board layer has no threads of its own: a caller that has some
+  // brings them.
+  using Executor = std::function<void(int jobs, const std::function<void(int)>& job)>;
+  // The whole search, with the options' plans completed and scored in up to `chunks` runs of
+  // consecutive options through `run`. The results are those of Start.
+  void StartInChunks(std::vector<CellTransform> elementsLeft, MovePlan transforms,
+                     std::unordered_map<CellTransform, std::vector<CellTransform>> NeighboursOnNextRadius,
+                     const Executor& run, int chunks);
   // The recursive step on the cells still to decide and the choices so far; Start runs it.
   void RecursiveTransformsCalculation(std::vector<CellTransform> elementsLeft, MovePlan transforms);
 
@@ -90,6 +100,12 @@ class CollapseCalculator {
   void Finish();
   void Evaluate();
   void PrepareGrid();
+  // Instead of evaluating an option: note its leaders, and the iteration count the search would
+  // end with should this option stop it.
+  void List();
+  // A calculator that completes options' plans on `from`'s snapshot and tables (read only).
+  struct WorkerTag {};
+  CollapseCalculator(WorkerTag, const CollapseCalculator& from);
 
   std::optional<PlanningGrid> grid_;
   // Raw views of the grid for the inner loops.
@@ -128,6 +144,12 @@ class CollapseCalculator {
   std::vector<size_t> floodMark_, floodReadMark_;  // per flood run, where its undo records begin
   std::vector<int> ringHits_;  // per ring, how many of the plan's moves end there
   std::vector<PlanEntry> best_;
+  // While the options are only listed (StartInChunks): each option's leaders, and the iteration
+  // count the search would end with if that option stopped it.
+  bool listing_ = false;
+  std::vector<PlanEntry> optionLeaders_;
+  std::vector<size_t> optionStart_;
+  std::vector<int> stopIterations_;
   std::vector<std::vector<int>> levels_;
   std::vector<Frame> stack_;
   bool started_ = false;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "board/board_fixture_testing.h"
 #include "board/collapse_reference_testing.h"
 #include "board/random_board_testing.h"
@@ -188,6 +190,40 @@ TEST_F(SeededSearch, FastSearchMatchesPlainSearchFromACallersOwnPlan) {
     CollapseCalculator fast(*s.board);
     ExpectSame(RunSearch(plain, emptied, start), RunSearch(fast, emptied, start), seed);
   }
+}
+
+// Chunks of options evaluated out of order, or at once on threads, end as the search does when it
+// evaluates them one after another: the same best plan and order, score and counters.
+TEST_F(SeededSearch, ChunkedSearchMatchesTheSearch) {
+  const CollapseCalculator::Executor backwards = [](int jobs, const std::function<void(int)>& job) {
+    for (int i = jobs - 1; i >= 0; --i) job(i);
+  };
+  const CollapseCalculator::Executor threads = [](int jobs, const std::function<void(int)>& job) {
+    std::vector<std::thread> running;
+    for (int i = 1; i < jobs; ++i) running.emplace_back(job, i);
+    job(0);
+    for (auto& t : running) t.join();
+  };
+  int capped = 0, whole = 0;
+  for (uint64_t seed = 1; seed <= 600; ++seed) {
+    BoardTestScene s;
+    const RandomBoard rb = MakeRandomBoard(s, seed, 5 + static_cast<int>(seed % 4), -1, seed % 3 ? 0.6 : 0.75);
+    const Cells emptied = s.board->CollapseCircle(rb.ring);
+    CollapseCalculator one(*s.board);
+    const Outcome a = RunSearch(one, emptied);
+    CollapseCalculator chunked(*s.board);
+    const int chunks = 1 + static_cast<int>(seed % 7);
+    chunked.StartInChunks(emptied, MovePlan(), OuterTable(emptied), seed % 5 ? backwards : threads, chunks);
+    ExpectSame(a, {chunked.bestBoardOffset, chunked.bestBoardOffsetRadiusChange, chunked.iterationCount,
+                   chunked.checkedOptions, chunked.breakBestShiftSearch},
+               seed);
+    EXPECT_TRUE(chunked.Done());
+    capped += a.checked == CollapseCalculator::maxOptionsCheck;
+    whole += a.broke && a.checked < CollapseCalculator::maxOptionsCheck;
+  }
+  // Both ways of stopping occur, so the runs after a whole ring are dropped on some boards.
+  EXPECT_GT(capped, 0);
+  EXPECT_GT(whole, 0);
 }
 
 }  // namespace

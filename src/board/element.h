@@ -1,6 +1,8 @@
 // Board pieces: one hexagonal element, the container that moves a group of them, a board slot,
 // a staged board change and the error for saving into a busy slot.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -119,18 +121,24 @@ class Cell {
   void SetCellObject(engine::GameObject* occupant) {
     m_cellObject = occupant;
     m_element = occupant ? occupant->GetComponent<Element>() : nullptr;
+    s_writes.fetch_add(1, std::memory_order_relaxed);
   }
   void Clear() {
     m_cellObject = nullptr;
     m_element = nullptr;
+    s_writes.fetch_add(1, std::memory_order_relaxed);
   }
   bool Occupied() const { return m_cellObject != nullptr; }
   Element* GetElement() const { return m_element; }
+
+  // Occupant writes to any cell so far: a board's list of occupied cells stays good until the next.
+  static uint64_t Writes() { return s_writes.load(std::memory_order_relaxed); }
 
  private:
   engine::GameObject* m_cellIcon = nullptr;
   engine::GameObject* m_cellObject = nullptr;
   Element* m_element = nullptr;
+  inline static std::atomic<uint64_t> s_writes{0};
 };
 
 struct BoardChange {

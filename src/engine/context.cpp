@@ -9,9 +9,17 @@
 namespace engine {
 
 namespace {
+// Owns the installed context; at exit the context goes first, then the pointer beside it.
+struct Installed {
+  std::unique_ptr<Context> context;
+  ~Installed() {
+    context.reset();
+    detail::installedContext = nullptr;
+  }
+};
 std::unique_ptr<Context>& Slot() {
-  static std::unique_ptr<Context> current;
-  return current;
+  static Installed current;
+  return current.context;
 }
 
 ScopedTestContext*& InnermostTestContext() {
@@ -28,15 +36,17 @@ Context::~Context() {
   states_.clear();
 }
 
-Context& Ctx() {
+Context& detail::FirstContext() {
   auto& s = Slot();
   if (!s) s = std::make_unique<Context>();
+  installedContext = s.get();
   return *s;
 }
 
 std::unique_ptr<Context> SetContext(std::unique_ptr<Context> next) {
   auto prev = std::move(Slot());
   Slot() = std::move(next);
+  detail::installedContext = Slot().get();
   return prev;
 }
 

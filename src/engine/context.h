@@ -71,8 +71,13 @@ class Context {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
+namespace detail {
+// The installed context, read on every Ctx(): kept beside its owner so that the look-up is one load.
+inline Context* installedContext = nullptr;
+Context& FirstContext();
+}  // namespace detail
 // The current context. There is always one.
-Context& Ctx();
+inline Context& Ctx() { return detail::installedContext ? *detail::installedContext : detail::FirstContext(); }
 // Installs a context and returns the previous one.
 std::unique_ptr<Context> SetContext(std::unique_ptr<Context> next);
 

@@ -55,10 +55,13 @@ inline float EaseInOut(float t) {
   t = Clamp01(t);
   return t * t * (3.0f - 2.0f * t);
 }
-inline Vector2 Rotate(Vector2 v, float degrees) {
-  const float r = degrees * Deg2Rad, c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
+// A turn by a fixed angle, its cosine and sine taken once for any number of vectors.
+struct Turn {
+  explicit Turn(float degrees) : c(std::cos(degrees * Deg2Rad)), s(std::sin(degrees * Deg2Rad)) {}
+  Vector2 operator()(Vector2 v) const { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
+  float c, s;
+};
+inline Vector2 Rotate(Vector2 v, float degrees) { return Turn(degrees)(v); }
 }  // namespace mathf
 
 }  // namespace engine

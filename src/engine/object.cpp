@@ -67,28 +67,41 @@ Vector3 Transform::lossyScale() const {
   return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
 }
 
-void Transform::RotateAround(Vector3 point, float degrees) {
-  const Transform* p = ParentTransform(owner_);
+void Transform::RotateAround(Vector3 point, float degrees) { TurnAbout(point, degrees).Apply(*this); }
+
+TurnAbout::TurnAbout(Vector3 point, float degrees) : point_(point), degrees_(degrees), turn_(degrees) {}
+
+void TurnAbout::Apply(Transform& t) {
+  const Transform* p = ParentTransform(t.owner_);
   if (!p) {
-    const Vector3 pos = localPosition;
-    const Vector2 r = mathf::Rotate({pos.x - point.x, pos.y - point.y}, degrees);
-    localPosition = {point.x + r.x, point.y + r.y, pos.z};
-    localRotation += degrees;
+    const Vector3 pos = t.localPosition;
+    const Vector2 r = turn_({pos.x - point_.x, pos.y - point_.y});
+    t.localPosition = {point_.x + r.x, point_.y + r.y, pos.z};
+    t.localRotation += degrees_;
     return;
   }
-  // The parent's world values are read once for the way out and the way back (the same sums as
-  // position() and SetPosition() make, so the result is the same to the bit).
-  const Vector3 origin = p->position();
-  const float turn = p->rotation();
-  const Vector3 s = p->lossyScale();
-  const Vector2 out = mathf::Rotate({localPosition.x * s.x, localPosition.y * s.y}, turn);
-  const Vector3 pos{origin.x + out.x, origin.y + out.y, origin.z + localPosition.z * s.z};
-  const Vector2 r = mathf::Rotate({pos.x - point.x, pos.y - point.y}, degrees);
-  const Vector3 world{point.x + r.x, point.y + r.y, pos.z};
-  const Vector2 back = mathf::Rotate({world.x - origin.x, world.y - origin.y}, -turn);
+  // Out to the world through the parent, turned there, and back (the same sums as position() and
+  // SetPosition() make, so the result is the same to the bit).
+  if (p != parent_) {
+    parent_ = p;
+    origin_ = p->position();
+    const float turn = p->rotation();
+    scale_ = p->lossyScale();
+    out_ = mathf::Turn(turn);
+    back_ = mathf::Turn(-turn);
+  }
+  const Vector3 s = scale_;
+  const Vector2 out = out_({t.localPosition.x * s.x, t.localPosition.y * s.y});
+  const Vector3 pos{origin_.x + out.x, origin_.y + out.y, origin_.z + t.localPosition.z * s.z};
+  const Vector2 r = turn_({pos.x - point_.x, pos.y - point_.y});
+  const Vector3 world{point_.x + r.x, point_.y + r.y, pos.z};
+  const Vector2 back = back_({world.x - origin_.x, world.y - origin_.y});
   auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-  localPosition = {div(back.x, s.x), div(back.y, s.y), div(world.z - origin.z, s.z)};
-  localRotation += degrees;
+  t.localPosition = {div(back.x, s.x), div(back.y, s.y), div(world.z - origin_.z, s.z)};
+  t.localRotation += degrees_;
+  // Turning the kept parent or one of its ancestors moves it (an object with no children is neither).
+  if (!t.owner_->children().empty() && (t.owner_ == parent_->owner_ || parent_->owner_->IsDescendantOf(t.owner_)))
+    parent_ = nullptr;
 }
 
 // ---- GameObject ----

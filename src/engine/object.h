@@ -128,7 +128,25 @@ class Transform {
 
  private:
   friend class GameObject;
+  friend class TurnAbout;
   GameObject* owner_ = nullptr;
+};
+
+// RotateAround for many objects in one pass, to the bit: the angle's cosine and sine are taken
+// once, and a parent's world values once for the children that follow it, until an object turned
+// in the pass holds that parent.
+class TurnAbout {
+ public:
+  TurnAbout(Vector3 point, float degrees);
+  void Apply(Transform& t);
+
+ private:
+  Vector3 point_;
+  float degrees_;
+  mathf::Turn turn_;
+  const Transform* parent_ = nullptr;  // whose world values are kept below
+  Vector3 origin_{}, scale_{};
+  mathf::Turn out_{0}, back_{0};
 };
 
 class GameObject {

@@ -1,6 +1,8 @@
 // Scene objects, templates, scenes, the frame loop, UI touch routing, clocks and the random source.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/camera.h"
 #include "engine/context.h"
 #include "engine/engine.h"
@@ -74,6 +76,45 @@ TEST(Transform, TurningAboutAPointIsReadTurnAndSetBack) {
       EXPECT_EQ(a.localPosition.y, b.localPosition.y);
       EXPECT_EQ(a.localPosition.z, b.localPosition.z);
       EXPECT_EQ(a.localRotation, b.localRotation);
+    }
+  }
+}
+
+// One pass turning many objects lands each where its own RotateAround would, to the bit, also
+// when the pass turns a parent between its children, or a grandparent, and on roots.
+TEST(Transform, TurningManyInOnePassIsTurningEachAlone) {
+  ScopedTestContext ctx;
+  Scene& scene = *Ctx().scenes.Current();
+  auto build = [&](const char* name) {
+    GameObject* top = scene.CreateObject(name);
+    top->transform().localPosition = {2, 1, 0.5f};
+    top->transform().localRotation = 30;
+    top->transform().localScale = {2, 0.5f, 1};
+    GameObject* mid = top->CreateChild("mid");
+    mid->transform().localPosition = {-1, 0.25f, 0};
+    mid->transform().localRotation = -45;
+    std::vector<GameObject*> order{top->CreateChild("a"), mid->CreateChild("b"), top->CreateChild("c"), mid,
+                                   mid->CreateChild("d"), top, top->CreateChild("e"), mid->CreateChild("f"),
+                                   scene.CreateObject("root")};
+    for (size_t i = 0; i < order.size(); ++i)
+      if (order[i] != mid && order[i] != top) {
+        order[i]->transform().localPosition = {1.5f - 0.3f * static_cast<float>(i), -0.7f, 0.3f};
+        order[i]->transform().localRotation = 10;
+      }
+    return order;
+  };
+  const std::vector<GameObject*> pass = build("pass"), alone = build("alone");
+  const Vector3 point{-3.25f, 0.5f, 0};
+  for (const float degrees : {-60.0f, 17.5f}) {
+    TurnAbout turn(point, degrees);
+    for (GameObject* o : pass) turn.Apply(o->transform());
+    for (GameObject* o : alone) o->transform().RotateAround(point, degrees);
+    for (size_t i = 0; i < pass.size(); ++i) {
+      const Transform &a = pass[i]->transform(), &b = alone[i]->transform();
+      EXPECT_EQ(a.localPosition.x, b.localPosition.x) << i;
+      EXPECT_EQ(a.localPosition.y, b.localPosition.y) << i;
+      EXPECT_EQ(a.localPosition.z, b.localPosition.z) << i;
+      EXPECT_EQ(a.localRotation, b.localRotation) << i;
     }
   }
 }

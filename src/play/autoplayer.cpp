@@ -53,16 +53,26 @@ class Grid {
       if (cells_[Index(at)] == Empty) ++ringFilled_[static_cast<size_t>(at.GetCircleRadius())];
       cells_[Index(at)] = o.kind;
     }
+    // Each column's solid cells, top first, read from the finished grid.
+    for (const Occupant& o : occupants) {
+      const CellTransform at = o.at.GetCircleRadius() <= zone_ ? o.at.GetRotated(60 * clockwiseTurns) : o.at;
+      if (!InWindow(at) || cells_[Index(at)] < Shape) continue;
+      const auto column = static_cast<size_t>(at.X + R);
+      auto& solids = solids_[column];
+      size_t n = solidCount_[column]++;
+      for (; n > 0 && solids[n - 1] > at.Y; --n) solids[n] = solids[n - 1];
+      solids[n] = static_cast<int8_t>(at.Y);
+    }
   }
   // The smallest y' > y with a solid cell at (x, y'), or None.
   static constexpr int None = 1 << 20;
   int FirstSolidBelow(int x, int y) const {
     if (std::abs(x) > R || y >= R) return None;
-    // A column's table is made the first time a piece looks down it: a search looks down only
-    // the columns near the piece.
-    if (!columnDone_[static_cast<size_t>(x + R)]) FillColumn(x);
-    if (y < -R) return Solid({x, -R}) ? -R : below_[Index({x, -R})];
-    return below_[Index({x, y})];
+    const auto column = static_cast<size_t>(x + R);
+    const auto& solids = solids_[column];
+    for (size_t i = 0, n = solidCount_[column]; i < n; ++i)
+      if (solids[i] > y) return solids[i];
+    return None;
   }
   static bool InWindow(CellTransform c) { return std::abs(c.X) <= R && std::abs(c.Y) <= R; }
   int RingFilled(int r) const { return r >= 0 && r <= 2 * R ? ringFilled_[static_cast<size_t>(r)] : 0; }
@@ -92,19 +102,8 @@ class Grid {
   int zone_;
   mutable std::array<uint8_t, (2 * R + 1) * (2 * R + 1)> cells_{};
   std::array<int, 2 * R + 1> ringFilled_{};
-  void FillColumn(int x) const {
-    // A column is a run of the index: (x, y) sits at Index({x, -R}) + y + R.
-    const size_t base = Index({x, -R});
-    int next = None;
-    for (int y = R; y >= -R; --y) {
-      const size_t i = base + static_cast<size_t>(y + R);
-      below_[i] = next;
-      if ((cells_[i] & KindBits) >= Shape) next = y;
-    }
-    columnDone_[static_cast<size_t>(x + R)] = true;
-  }
-  mutable std::array<int, (2 * R + 1) * (2 * R + 1)> below_;  // FirstSolidBelow within the window
-  mutable std::array<bool, 2 * R + 1> columnDone_{};
+  std::array<std::array<int8_t, 2 * R + 1>, 2 * R + 1> solids_;  // per column, the first solidCount_ sorted
+  std::array<uint8_t, 2 * R + 1> solidCount_{};
 };
 
 // Per-landing marks on the grid's window, cleared in O(1) by moving to a new mark value: the

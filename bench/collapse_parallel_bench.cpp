@@ -1,0 +1,50 @@
+// The worst collapse search with its options completed in chunks on the game's worker threads,
+// beside the same search on one thread: wall time per search, and the process's CPU time.
+#include <benchmark/benchmark.h>
+
+#include <unordered_map>
+
+#include "app/workers.h"
+#include "board/collapse_calculator.h"
+#include "board/random_board_testing.h"
+
+namespace {
+
+using Assets::Scripts::Collapse_Algorithm::CollapseCalculator;
+
+// Seed 673 of zone 8: the slowest board the single-thread benchmarks time.
+void SearchInChunks(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  app::Workers workers(threads);
+  const CollapseCalculator::Executor run = [&workers](int jobs, const std::function<void(int)>& job) {
+    workers.For(jobs, job);
+  };
+  BoardTestScene s;
+  const RandomBoard rb = MakeRandomBoard(s, 673, 8, -1, 0.75);
+  const BoardTestScene::Cells emptied = s.board->CollapseCircle(rb.ring);
+  int options = 0;
+  for (auto _ : state) {
+    std::unordered_map<CellTransform, std::vector<CellTransform>> outer;
+    for (const auto& e : emptied) outer[e] = e.GetNeighboursOnNextRadius();
+    CollapseCalculator calc(*s.board);
+    if (threads == 0)
+      calc.Start(emptied, MovePlan(), std::move(outer));
+    else
+      calc.StartInChunks(emptied, MovePlan(), std::move(outer), run, threads);
+    options = calc.checkedOptions;
+  }
+  state.counters["ring"] = rb.ring;
+  state.counters["options"] = options;
+}
+// 0: the plain single-thread search; n: n chunks over n threads (the caller's included).
+BENCHMARK(SearchInChunks)
+    ->Name("BM_CollapsePlanningChunks")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
