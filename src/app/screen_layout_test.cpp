@@ -1,5 +1,6 @@
 // Layout on a phone's screen, at a small phone's size and at the full one: where things are drawn,
-// not only how large. The settings rows show their names whole, at one size, clear of the
+// not only how large. A new piece comes in clear of the HUD's score block and pause button on every
+// level, whose stage marks and numbers never cover one another; the settings rows show their names whole, at one size, clear of the
 // switches; every button's label keeps a margin inside its face; and a popup in a level sits
 // between the score block and the bomb button, its edges clear of both.
 #include <algorithm>
@@ -10,6 +11,10 @@
 #include "app/screens_testing.h"
 #include "engine/camera.h"
 #include "levels/level_provider.h"
+#include "play/game_controller.h"
+#include "play/spawner.h"
+#include "play/super_tools.h"
+#include "presentation/behaviour_extension.h"
 #include "scenes/resume_offer.h"
 #include "scenes/ui_kit.h"
 #include "services/energy_manager.h"
@@ -63,6 +68,23 @@ class ScreenLayout : public ScreensTest {
     return out;
   }
 
+  // The screen rectangles (pixels, y up) of a piece's cells.
+  static std::vector<engine::UiBox> CellsOf(const ElementContainer& piece) {
+    const engine::Camera& camera = *engine::Ctx().scenes.Current()->mainCamera;
+    std::vector<engine::UiBox> boxes;
+    for (const Element* e : piece.Elements()) {
+      const engine::GameObject& o = *e->gameObject();
+      const auto* r = o.GetComponent<engine::SpriteRenderer>();
+      const engine::Vector2 size = r && r->sprite ? r->sprite->size : engine::Vector2{1, 1};
+      const engine::Vector3 c = o.transform().position(), s = o.transform().lossyScale();
+      const float w = size.x * std::fabs(s.x), h = size.y * std::fabs(s.y);
+      const engine::Vector3 a = camera.WorldToScreenPoint({c.x - w / 2, c.y - h / 2, c.z});
+      const engine::Vector3 b = camera.WorldToScreenPoint({c.x + w / 2, c.y + h / 2, c.z});
+      boxes.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
+    }
+    return boxes;
+  }
+
   // Every shown button of the current scene: its label as drawn must keep `Gap` inside its face.
   int CheckButtonLabels(const std::string& what) {
     SCOPED_TRACE(what);
@@ -104,6 +126,53 @@ class ScreenLayout : public ScreensTest {
     }
   }
 };
+
+// Every shape a level can send, and the bomb, at the row where it comes in and the rows it falls
+// through next, on every shipped level; the level's own stage marks and numbers apart, too.
+TEST_P(ScreenLayout, NewPiecesComeInClearOfTheHudOnEveryLevel) {
+  LevelProvider::LoadLevels();
+  auto levels = LevelProvider::SimpleLevels();
+  for (const auto& l : LevelProvider::InfinityLevels()) levels.push_back(l);
+  int pieces = 0;
+  for (const auto& level : levels) {
+    LevelProvider::SetActiveLevel(level->LevelId);
+    Load(SceneNavigator::GameScene);
+    const std::string at = "level " + std::to_string(level->LevelId);
+    const auto hud = HudTop();
+    std::vector<std::pair<std::string, engine::UiBox>> marks;
+    for (const auto& [name, box] : hud)
+      if (name.find("/Stage ") != std::string::npos || name.find("StageLabel") != std::string::npos) marks.emplace_back(name, box);
+    EXPECT_GE(marks.size(), 2u) << at;
+    for (size_t i = 0; i < marks.size(); ++i)
+      for (size_t j = i + 1; j < marks.size(); ++j) {
+        // A mark's own "∞" sits inside it.
+        if (marks[j].first.rfind(marks[i].first, 0) == 0) continue;
+        EXPECT_FALSE(marks[i].second.Overlaps(marks[j].second))
+            << at << ": " << marks[i].first << " " << Show(marks[i].second) << " overlaps " << marks[j].first << " "
+            << Show(marks[j].second);
+      }
+
+    engine::GameObject* board = ctx->scenes.Current()->Find("Board");
+    ASSERT_NE(board, nullptr);
+    Spawner* spawner = board->GetComponent<Spawner>();
+    std::vector<const ElementContainer*> kinds;
+    for (int i = 0; i < Spawner::GetMaxIndexForSpawn(*level) && i < static_cast<int>(spawner->m_shapeTemplates.size()); ++i)
+      kinds.push_back(spawner->m_shapeTemplates[static_cast<size_t>(i)]);
+    kinds.push_back(spawner->m_superToolBomb);
+    for (const ElementContainer* kind : kinds)
+      for (int row = 0; row < 6; ++row) {
+        ElementContainer* piece = BehaviourExtension::Generate(*board, *kind, GameController::ShapeStartX, GameController::ShapeStartY + row);
+        ++pieces;
+        for (const engine::UiBox& cell : CellsOf(*piece))
+          for (const auto& [name, box] : hud)
+            EXPECT_FALSE(cell.Overlaps(box)) << at << ": " << kind->gameObject()->name << " " << row << " rows down, a cell at "
+                                             << Show(cell) << " covers " << name << " " << Show(box);
+        engine::Destroy(piece->gameObject());
+      }
+    engine::Engine::RunFrame();
+  }
+  EXPECT_GT(pieces, 100);
+}
 
 // With the ordinary text size and with larger text: every row's name at its own size (none shrunk
 // to fit, so all alike), on one line, clear of the row's picture and of the switch's "ON"/"OFF".

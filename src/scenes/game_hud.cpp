@@ -101,6 +101,97 @@ class RowLayout : public engine::Component {
   }
 };
 
+// Keeps the stage marks apart where a level's stages lie close together: each mark moves on just
+// enough to show whole beside the one before (the marks smaller when there are many), and the bar's
+// fill goes through the same move, so it still reaches each mark as its stage is reached. The
+// numbers under the marks follow them, every other one a row lower where neighbours would touch;
+// marks too small for their own numbers show only the numbers under them, on a thinner bar. It sits on the numbers'
+// object, after their generator, so it runs once they exist and after the bar's own update.
+class StageMarkSpacing : public engine::Component {
+ public:
+  ENGINE_COMPONENT(StageMarkSpacing)
+  engine::GameObject* bar = nullptr;
+  LevelIntermediateDotsGenerator* numbers = nullptr;
+  float markSize = 84, smallest = 48, gap = 6, rowStep = 42;
+  // A digit of the marks' bold numbers is about this share of the letter size wide.
+  static constexpr float DigitWidth = 0.7f;
+  void Update() override {
+    if (!spread_) Spread();
+    if (auto* slider = bar ? bar->GetComponent<engine::UiSlider>() : nullptr; slider && spread_) slider->value = Moved(slider->value);
+  }
+  void RemapReferences(const engine::ObjectMap& map) override {
+    if (bar)
+      if (auto it = map.find(bar); it != map.end()) bar = it->second;
+  }
+
+ private:
+  static float NumberWidth(const engine::UiText& t) {
+    int digits = 0;
+    for (const char c : t.text) digits += c >= '0' && c <= '9';
+    return static_cast<float>(digits) * DigitWidth * t.fontSize;
+  }
+  void Spread() {
+    engine::GameObject* fill = bar ? bar->Find("Fill Area") : nullptr;
+    const auto* barRect = bar ? bar->GetComponent<engine::UiRect>() : nullptr;
+    if (!fill || !barRect || barRect->size.x <= 0 || !numbers) return;
+    std::vector<engine::GameObject*> marks;
+    for (const auto& c : fill->children())
+      if (c->GetComponent<engine::UiRect>() && c->name.rfind("Stage ", 0) == 0) marks.push_back(c.get());
+    const auto& texts = numbers->DotsTexts();
+    if (marks.empty() || texts.size() != marks.size()) return;
+    const float w = barRect->size.x;
+    const size_t n = marks.size();
+    const float size = n > 1 ? std::clamp(w / static_cast<float>(n - 1) - gap, smallest, markSize) : markSize;
+    const float step = size + gap;
+    std::vector<float> at;
+    for (const auto* m : marks) at.push_back(m->GetComponent<engine::UiRect>()->offset.x);
+    for (size_t i = 1; i < n; ++i) at[i] = std::max(at[i], at[i - 1] + step);
+    at[n - 1] = std::min(at[n - 1], w);
+    for (size_t i = n - 1; i-- > 0;) at[i] = std::min(at[i], at[i + 1] - step);
+    if (at[0] < 0)  // more marks than the bar holds at that size: evenly, end to end
+      for (size_t i = 0; i < n; ++i) at[i] = w * static_cast<float>(i) / static_cast<float>(n - 1);
+    float widest = 0, widestInside = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (texts[i]) widest = std::max(widest, NumberWidth(*texts[i]));
+      if (auto* inside = marks[i]->GetComponentInChildren<engine::UiText>(true)) widestInside = std::max(widestInside, NumberWidth(*inside));
+    }
+    const bool numbersInside = widestInside <= size - 12;
+    // The bar's knob (half again as tall as the bar, its centre half a bar in) stays under the
+    // first mark at the start: a thinner bar for small marks.
+    // (The hexagon's white face is about four fifths of its picture.)
+    if (size < markSize) bar->GetComponent<engine::UiRect>()->size.y = std::min(barRect->size.y, (size * 0.4f - 2) / 1.25f);
+    const bool stagger = widest + gap > step;
+    for (size_t i = 0; i < n; ++i) {
+      auto* r = marks[i]->GetComponent<engine::UiRect>();
+      from_.push_back(r->offset.x / w);
+      to_.push_back(at[i] / w);
+      if (texts[i])
+        if (auto* label = texts[i]->gameObject()->GetComponent<engine::UiRect>()) {
+          label->offset.x += at[i] - r->offset.x;
+          if (stagger && i % 2 == 1) label->offset.y -= rowStep;
+        }
+      r->offset.x = at[i];
+      r->size = {size, size};
+      if (auto* inside = marks[i]->GetComponentInChildren<engine::UiText>(true); inside && !numbersInside && NumberWidth(*inside) > 0)
+        inside->enabled = false;
+    }
+    spread_ = true;
+  }
+  // A share of the bar, through the marks' move: straight between neighbouring marks.
+  float Moved(float v) const {
+    float x0 = 0, y0 = 0;
+    for (size_t i = 0; i <= from_.size(); ++i) {
+      const float x1 = i < from_.size() ? from_[i] : 1, y1 = i < to_.size() ? to_[i] : 1;
+      if (v <= x1) return x1 > x0 ? y0 + (y1 - y0) * (v - x0) / (x1 - x0) : y1;
+      x0 = x1;
+      y0 = y1;
+    }
+    return v;
+  }
+  bool spread_ = false;
+  std::vector<float> from_, to_;  // where each mark was and is, as shares of the bar
+};
+
 // See KeepResultPanelClearOfHints.
 class ResultPanelPlacement : public engine::Component {
  public:
@@ -160,18 +251,21 @@ void KeepResultPanelClearOfHints(engine::GameObject* host, engine::GameObject* p
 void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
   using Assets::Scripts::Level::LevelProvider;
   const auto level = LevelProvider::ActiveLevel();
-  // Left-hand block, so the column where shapes appear stays clear.
-  engine::GameObject* block = ui_kit::MakeRect(canvas, "HudTop", {{0, 1}, {50, -40}, {470, 290}, {0, 1}});
+  // Left-hand block, so the column where shapes appear stays clear: the widest shape comes in with
+  // a cell from about 440 units, so the block, its score and its last stage mark end before.
+  constexpr float BlockWidth = 370, MarkSize = 84;
+  engine::GameObject* block = ui_kit::MakeRect(canvas, "HudTop", {{0, 1}, {50, -40}, {BlockWidth, 290}, {0, 1}});
   const std::string caption =
       level.Name && !level.Name->empty() ? *level.Name : (level.LevelId == 0 ? std::string("Tutorial") : "Level " + std::to_string(level.LevelId));
-  ui_kit::MakeLabel(block, "LevelName", {{0, 1}, {0, -30}, {470, 56}, {0, 0.5f}}, caption, 42, theme::TextDim,
+  ui_kit::MakeLabel(block, "LevelName", {{0, 1}, {0, -30}, {BlockWidth, 56}, {0, 0.5f}}, caption, 42, theme::TextDim,
                     engine::TextAlign::Left, true);
-  auto* score = ui_kit::MakeLabel(block, "Score", {{0, 1}, {0, -110}, {470, 110}, {0, 0.5f}}, "0", 104, theme::Text,
+  auto* score = ui_kit::MakeLabel(block, "Score", {{0, 1}, {0, -110}, {BlockWidth, 110}, {0, 0.5f}}, "0", 104, theme::Text,
                                   engine::TextAlign::Left, true);
   score->gameObject()->AddComponent<Level_Score>()->m_controller = controller;
 
   // The bar: a slider with a "Fill Area" that holds the stage marks.
-  engine::GameObject* bar = ui_kit::MakeRect(block, "LevelProgress", {{0, 1}, {24, -212}, {410, 26}, {0, 0.5f}});
+  engine::GameObject* bar =
+      ui_kit::MakeRect(block, "LevelProgress", {{0, 1}, {24, -212}, {BlockWidth - 24 - MarkSize / 2, 26}, {0, 0.5f}});
   auto* slider = bar->AddComponent<engine::UiSlider>();
   slider->background = engine::Color::Hex(0x050b14, 0.65f);
   slider->fill = theme::Accent;
@@ -182,7 +276,7 @@ void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
     auto* r = markTemplate->AddComponent<engine::UiRect>();
     r->anchor = {0, 0.5f};
     // Marks and their numbers large enough to read on a phone (12 sp and more).
-    r->size = {84, 84};
+    r->size = {MarkSize, MarkSize};
     auto* img = markTemplate->AddComponent<engine::UiImage>();
     img->sprite = Pic("Hud/StageMark");
     img->raycastTarget = false;
@@ -207,6 +301,10 @@ void BuildHudTop(engine::GameObject* canvas, GameController* controller) {
   generator->m_slider = progress;
   generator->m_textTemplate = labelTemplate;
   generator->labelOffsetY = -62;
+  auto* spacing = labels->AddComponent<StageMarkSpacing>();
+  spacing->bar = bar;
+  spacing->numbers = generator;
+  spacing->markSize = MarkSize;
 }
 
 engine::GameObject* BuildResultPanel(engine::GameObject* canvas, GameController* controller) {

@@ -189,20 +189,47 @@ TEST_F(HudTest, InfiniteLevelGetsAnInfinityMarkAtTheEnd) {
   ASSERT_EQ(marks.size(), 5u);
   const std::vector<int> counts{0, 30, 60, 100, 120};
   const float w = bar->GetComponent<engine::UiRect>()->size.x;
-  for (size_t i = 0; i < marks.size(); ++i) {
-    EXPECT_EQ(marks[i].ElementsToClean, counts[i]);
-    EXPECT_NEAR(marks[i].Image->gameObject()->GetComponent<engine::UiRect>()->offset.x, w * counts[i] / 120.0f, 1e-3);
-  }
+  auto mark = [&](size_t i) { return marks[i].Image->gameObject()->GetComponent<engine::UiRect>(); };
+  for (size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i].ElementsToClean, counts[i]);
+  // Stages this close would put the marks on one another in the bar: they keep their order, the
+  // first and the last stay at the bar's ends, and the others stand a whole mark apart.
+  EXPECT_NEAR(mark(0)->offset.x, 0, 1e-3);
+  EXPECT_NEAR(mark(4)->offset.x, w, 1e-3);
+  for (size_t i = 1; i < marks.size(); ++i) EXPECT_GE(mark(i)->offset.x - mark(i - 1)->offset.x, mark(i)->size.x) << i;
   EXPECT_EQ(marks[4].Image->gameObject()->GetComponentInChildren<engine::UiText>()->text, "\u221E");
   EXPECT_EQ(marks[3].Image->gameObject()->GetComponentInChildren<engine::UiText>()->text, "100");
   const auto& labels = canvas->Find("HudTop/StageLabels")->GetComponent<LevelIntermediateDotsGenerator>()->DotsTexts();
   ASSERT_EQ(labels.size(), 5u);
   EXPECT_EQ(labels[4]->text, "120");
-  // The fill runs against the level's own total: full at 100 cleaned, before the last mark.
+  // The fill runs against the level's own total (full at 100 cleaned), through the marks' move: at
+  // 50 of 100 it stands where the "60" mark stands (60 of the bar's 120), and at 90 it lies between
+  // the moved "100" mark and the "∞" in the share it had between them before the move.
+  EXPECT_LT(mark(3)->offset.x, w * 100 / 120.0f - 1);
+  const std::pair<int, float> fills[] = {{50, mark(2)->offset.x},
+                                         {40, mark(3)->offset.x + (mark(4)->offset.x - mark(3)->offset.x) * (0.9f - 100 / 120.0f) * 6}};
+  for (const auto& [more, at] : fills) {
+    controller->m_progressInfo->NewUserActionResult();
+    controller->m_progressInfo->CleanedCircle(4, more, 0);
+    engine::Engine::RunFrame();
+    EXPECT_NEAR(bar->GetComponent<engine::UiSlider>()->value * w, at, 1e-2) << more;
+  }
+}
+
+TEST_F(HudTest, StageMarksWithRoomStandWhereTheirStagesAre) {
+  Build({{.id = 5, .steps = {0, 30, 60}}}, 5);
+  scenes::BuildHudTop(canvas, controller);
+  engine::Engine::RunFrames(2);
+  engine::GameObject* bar = canvas->Find("HudTop/LevelProgress");
+  ASSERT_NE(bar, nullptr);
+  const auto& marks = bar->GetComponent<Level_Progress_Slider>()->IntermediateDots();
+  ASSERT_EQ(marks.size(), 3u);
+  const float w = bar->GetComponent<engine::UiRect>()->size.x;
+  for (size_t i = 0; i < marks.size(); ++i)
+    EXPECT_NEAR(marks[i].Image->gameObject()->GetComponent<engine::UiRect>()->offset.x, w * marks[i].ElementsToClean / 60.0f, 1e-3);
   controller->m_progressInfo->NewUserActionResult();
-  controller->m_progressInfo->CleanedCircle(4, 50, 0);
+  controller->m_progressInfo->CleanedCircle(4, 45, 0);
   engine::Engine::RunFrame();
-  EXPECT_FLOAT_EQ(bar->GetComponent<engine::UiSlider>()->value, 0.5f);
+  EXPECT_FLOAT_EQ(bar->GetComponent<engine::UiSlider>()->value, 0.75f);
 }
 
 TEST(HudSteps, InfiniteStepIsTruncated) {
