@@ -609,6 +609,21 @@ bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
   return true;
 }
 
+bool ArtAtlas::ReadBack(const Slot& slot, std::vector<uint8_t>& rgba) {
+  if (!lockable_ || slot.page < 0) return false;
+  const AtlasEntry& e = slot.entry;
+  const SDL_Rect rect{slot.x, slot.y, e.width, e.height};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(pages_[static_cast<size_t>(slot.page)].texture, &rect, &pixels, &pitch) != 0) return false;
+  const size_t row = static_cast<size_t>(e.width) * 4;
+  rgba.resize(row * e.height);
+  for (int y = 0; y < e.height; ++y)
+    std::memcpy(rgba.data() + row * y, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(pitch) * y, row);
+  SDL_UnlockTexture(pages_[static_cast<size_t>(slot.page)].texture);
+  return true;
+}
+
 const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees, Vector2 ppu, Tint& tint, bool moving,
                                     bool inPlace) {
   auto slotIt = slots_.find(sprite.id);
@@ -661,10 +676,15 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   const int h = 2 * (static_cast<int>(std::ceil(std::fabs(sn) * hx + std::fabs(c) * hy)) + 1);
   Source& src = sources_[sprite.id];
   if (src.version != slot.version) {
-    // The same pixels as the upright raster (same art, size and scale), kept on this side.
-    const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
+    // The upright raster's own bytes, read back from its page where its pixels are in memory (the
+    // zone's raster took 22 ms to make again), else the same rasterised again.
     src.version = slot.version;
-    src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
+    if (ReadBack(slot, readBack_)) {
+      src.view = BorderedSource(readBack_.data(), up.width, up.height, src.argb);
+    } else {
+      const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
+      src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
+    }
   }
 
   // Each output pixel's centre, taken back through the turn and scale into the upright image, is
@@ -701,15 +721,46 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   return entry;
 }
 
-void ArtAtlas::SetResampling(Workers& workers, bool plain) {
+void ArtAtlas::SetResampling(Workers& workers, bool plain, int64_t threadedPixels) {
   FinishTurned();
   workers_ = &workers;
   plainResampler_ = plain;
+  threadedPixels_ = threadedPixels;
 }
 
 void ArtAtlas::FinishTurned() {
   if (pending_.empty()) return;
-  if (pixels_.size() < pendingPixels_) pixels_.resize(pendingPixels_);
+  // Pixels go straight into their page where its pixels can be written in place (the software
+  // renderer's streaming textures lock as a pointer into their own pixels), else into a buffer
+  // that is uploaded after.
+  locks_.clear();
+  bool buffered = false;
+  for (Pending& job : pending_) {
+    job.out = nullptr;
+    job.inPage = false;
+    if (lockable_) {
+      auto at = std::find_if(locks_.begin(), locks_.end(), [&](const Lock& l) { return l.texture == job.texture; });
+      if (at == locks_.end()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        const bool ok = SDL_LockTexture(job.texture, nullptr, &pixels, &pitch) == 0;
+        locks_.push_back({job.texture, ok ? static_cast<uint32_t*>(pixels) : nullptr, pitch / 4});
+        at = locks_.end() - 1;
+      }
+      if (at->pixels) {
+        job.out = at->pixels + static_cast<size_t>(job.rect.y) * at->stride + job.rect.x;
+        job.stride = at->stride;
+        job.inPage = true;
+      }
+    }
+    buffered = buffered || !job.out;
+  }
+  if (buffered && pixels_.size() < pendingPixels_) pixels_.resize(pendingPixels_);
+  for (Pending& job : pending_)
+    if (!job.out) {
+      job.out = pixels_.data() + job.offset;
+      job.stride = job.rect.w;
+    }
   // Parts of about the same work: small pictures whole, large ones in bands of rows.
   constexpr int PartPixels = 8192;
   parts_.clear();
@@ -718,24 +769,32 @@ void ArtAtlas::FinishTurned() {
     const int rows = plainResampler_ ? m.height : std::max(1, PartPixels / std::max(1, m.width));
     for (int r = 0; r < m.height; r += rows) parts_.push_back({j, r, std::min(m.height, r + rows)});
   }
-  uint32_t* pixels = pixels_.data();
-  workers_->For(static_cast<int>(parts_.size()), [&](int i) {
+  auto make = [&](int i) {
     const Part& part = parts_[static_cast<size_t>(i)];
     const Pending& job = pending_[static_cast<size_t>(part.job)];
-    uint32_t* out = pixels + job.offset;
     if (plainResampler_)
-      ResamplePlain(job.source, job.map, job.tint, out, job.map.width);
+      ResamplePlain(job.source, job.map, job.tint, job.out, job.stride);
     else
-      ResampleFastRows(job.source, job.map, job.tint, out, job.map.width, part.row0, part.row1);
-  });
-  for (const Pending& job : pending_)
-    if (SDL_UpdateTexture(job.texture, &job.rect, pixels + job.offset, job.rect.w * 4) != 0) {
+      ResampleFastRows(job.source, job.map, job.tint, job.out, job.stride, part.row0, part.row1);
+  };
+  // Most frames make a few small pictures, a fraction of a millisecond here: on a busy machine,
+  // waking the workers for them costs more whenever one of them is scheduled late.
+  if (static_cast<int64_t>(pendingPixels_) >= threadedPixels_)
+    workers_->For(static_cast<int>(parts_.size()), make);
+  else
+    for (int i = 0; i < static_cast<int>(parts_.size()); ++i) make(i);
+  for (const Lock& l : locks_)
+    if (l.pixels) SDL_UnlockTexture(l.texture);
+  for (const Pending& job : pending_) {
+    if (job.inPage) continue;
+    if (SDL_UpdateTexture(job.texture, &job.rect, job.out, job.rect.w * 4) != 0) {
       // Its place shows whatever was there: forgotten, and drawn again next frame.
       if (!warnedTurned_) engine::Ctx().log.Error(std::string("A turned picture could not be stored: ") + SDL_GetError());
       warnedTurned_ = true;
       turned_.erase(job.key);
       written_.push_back({job.texture, job.rect.x, job.rect.y, job.rect.w, job.rect.h});
     }
+  }
   pending_.clear();
   pendingPixels_ = 0;
 }

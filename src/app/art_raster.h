@@ -123,9 +123,11 @@ class ArtAtlas {
   // the workers, before the frame is drawn (the places were taken in drawing order, so the frame
   // is the same whatever the number of threads). Begin calls it too.
   void FinishTurned();
-  // How turned pictures are made: on `workers` (the shared pool unless set), by the fast
-  // resampler or the plain loop (the tests compare them).
-  void SetResampling(Workers& workers, bool plain);
+  // How turned pictures are made: by the fast resampler or the plain loop (the tests compare
+  // them), on `workers` (the shared pool unless set) when a frame's pictures have `threadedPixels`
+  // pixels or more, else on the calling thread.
+  static constexpr int64_t ThreadedTurnedPixels = int64_t{1} << 18;
+  void SetResampling(Workers& workers, bool plain, int64_t threadedPixels = ThreadedTurnedPixels);
   int turnedResamples() const { return turnedResamples_; }
   int turnedPages() const { return static_cast<int>(turnedPages_.size()); }
   size_t turnedEntries() const { return turned_.size(); }
@@ -156,6 +158,8 @@ class ArtAtlas {
   void Clear();
   float FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const;
   bool Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot);
+  // The RGBA bytes of a slot's raster as its page holds them; false where they cannot be read.
+  bool ReadBack(const Slot& slot, std::vector<uint8_t>& rgba);
 
   // Turned pictures: keyed by picture, rasterisation, quantised angle and size, and tint.
   struct TurnedKey {
@@ -215,9 +219,11 @@ class ArtAtlas {
   int64_t turnedAsked_ = 0;   // pixels of the turned pictures made this frame
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
+  std::vector<uint8_t> readBack_;
   int turnedResamples_ = 0;
   std::deque<TurnedEntry> inPlace_;  // this frame's pictures resampled as they are drawn
-  // Turned pictures placed but not yet made, their pixels at `offset` in pixels_.
+  // Turned pictures placed but not yet made: their pixels go to `out` (rows `stride` apart), in
+  // their page or at `offset` in pixels_.
   struct Pending {
     ResampleSource source;
     ResampleMap map;
@@ -226,7 +232,16 @@ class ArtAtlas {
     SDL_Rect rect;
     size_t offset;
     TurnedKey key;
+    uint32_t* out = nullptr;
+    int stride = 0;
+    bool inPage = false;
   };
+  struct Lock {
+    SDL_Texture* texture;
+    uint32_t* pixels;  // null: it could not be locked
+    int stride;
+  };
+  std::vector<Lock> locks_;
   std::vector<Pending> pending_;
   size_t pendingPixels_ = 0;
   std::vector<uint32_t> pixels_;
@@ -236,6 +251,7 @@ class ArtAtlas {
   std::vector<Part> parts_;
   Workers* workers_;
   bool plainResampler_ = false;
+  int64_t threadedPixels_ = ThreadedTurnedPixels;
   bool warnedTurned_ = false;
 };
 

@@ -790,7 +790,7 @@ TEST_F(TurnedSoftwareFrame, ThreadsAndTheFastResamplerDrawThePlainLoopsFrame) {
   ASSERT_NE(plainSdl, nullptr);
   {
     Workers four(4), one(1);
-    renderer_->atlas().SetResampling(four, false);
+    renderer_->atlas().SetResampling(four, false, 0);  // on the threads however few the pixels
     Renderer plain(plainSdl);
     plain.atlas().SetResampling(one, true);
     for (int frame = 0; frame < 3; ++frame) {

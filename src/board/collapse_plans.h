@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "board/collapse_calculator.h"
@@ -107,28 +108,28 @@ class CollapseCalculator::FloodPlan {
   static int32_t Stored(int priority) { return std::clamp(priority, kEmpty + 1, kAbsent - 1); }
 
   FloodPlan(int gridSize, const std::array<int, 6>& delta, const CellKind* kind)
-      : priority_(static_cast<size_t>(gridSize)),
-        dest_(static_cast<size_t>(gridSize), 0),
-        incoming_(static_cast<size_t>(gridSize), 0),
+      : entry_(static_cast<size_t>(gridSize)),
         readBy_(static_cast<size_t>(gridSize)),
         order_(static_cast<size_t>(gridSize)),
         delta_(delta),
         kind_(kind) {
-    for (size_t i = 0; i < priority_.size(); ++i) priority_[i] = BaseOf(kind[i]);
+    // Targets are stored in 16 bits; the board's window is a few hundred cells.
+    if (gridSize > INT16_MAX) throw std::length_error("planning window too large for the flood plan");
+    for (size_t i = 0; i < entry_.size(); ++i) entry_[i].priority = BaseOf(kind[i]);
     puts_.reserve(static_cast<size_t>(gridSize));
   }
 
   // Whether a cell holding a shape element is planned.
-  bool Has(int cell) const { return priority_[static_cast<size_t>(cell)] != kAbsent; }
+  bool Has(int cell) const { return entry_[static_cast<size_t>(cell)].priority != kAbsent; }
   bool IsShape(int cell) const { return kind_[cell] == CellKind::Shape; }
-  int Priority(int cell) const { return priority_[static_cast<size_t>(cell)]; }
-  int Dest(int cell) const { return dest_[static_cast<size_t>(cell)]; }
+  int Priority(int cell) const { return entry_[static_cast<size_t>(cell)].priority; }
+  int Dest(int cell) const { return entry_[static_cast<size_t>(cell)].dest; }
   // The shift index of a planned cell.
   int Dir(int cell) const {
     const int step = Dest(cell) - cell;
     return static_cast<int>(std::find(delta_.begin(), delta_.end(), step) - delta_.begin());
   }
-  int Incoming(int cell) const { return incoming_[static_cast<size_t>(cell)]; }
+  int Incoming(int cell) const { return entry_[static_cast<size_t>(cell)].incoming; }
 
   template <bool Track>
   [[gnu::always_inline]] void TouchEntry(int cell) {
@@ -152,44 +153,44 @@ class CollapseCalculator::FloodPlan {
   // Insert-or-replace (recorded for undo with `Track`); a replaced key keeps its place.
   template <bool Track>
   [[gnu::always_inline]] void Set(int cell, int dest, int priority) {
-    int32_t& p = priority_[static_cast<size_t>(cell)];
-    int32_t& d = dest_[static_cast<size_t>(cell)];
+    int32_t& p = entry_[static_cast<size_t>(cell)].priority;
+    int16_t& d = entry_[static_cast<size_t>(cell)].dest;
     if constexpr (Track) log_.push_back({cell, p, d});
     if (p != kAbsent)
-      --incoming_[static_cast<size_t>(d)];
+      --entry_[static_cast<size_t>(d)].incoming;
     else
       order_[orderCount_++] = cell;
     p = priority;
-    d = dest;
-    ++incoming_[static_cast<size_t>(dest)];
+    d = static_cast<int16_t>(dest);
+    ++entry_[static_cast<size_t>(dest)].incoming;
   }
   // A leader's entry: not recorded for undo and not in Order (the caller keeps leaders' order).
   void Put(int cell, int dest, int priority) {
     if (IsShape(cell)) {
-      if (Has(cell)) --incoming_[static_cast<size_t>(Dest(cell))];
-      priority_[static_cast<size_t>(cell)] = Stored(priority);
+      if (Has(cell)) --entry_[static_cast<size_t>(Dest(cell))].incoming;
+      entry_[static_cast<size_t>(cell)].priority = Stored(priority);
     }
-    dest_[static_cast<size_t>(cell)] = dest;
-    ++incoming_[static_cast<size_t>(dest)];
+    entry_[static_cast<size_t>(cell)].dest = static_cast<int16_t>(dest);
+    ++entry_[static_cast<size_t>(dest)].incoming;
     puts_.push_back(cell);
   }
   // A leader's entry goes (floods never remove one, so it is there).
   void Erase(int cell) {
-    --incoming_[static_cast<size_t>(Dest(cell))];
-    priority_[static_cast<size_t>(cell)] = Base(cell);
+    --entry_[static_cast<size_t>(Dest(cell))].incoming;
+    entry_[static_cast<size_t>(cell)].priority = Base(cell);
   }
   void Clear() {
     // Every move into a cell comes from a key, so resetting the keys and their targets resets all
     // (cheaper than filling the arrays, as the plan covers a fraction of the window).
     auto reset = [this](int cell) {
-      incoming_[static_cast<size_t>(Dest(cell))] = 0;
-      priority_[static_cast<size_t>(cell)] = kAbsent;
+      entry_[static_cast<size_t>(Dest(cell))].incoming = 0;
+      entry_[static_cast<size_t>(cell)].priority = kAbsent;
     };
     for (size_t i = 0; i < orderCount_; ++i) reset(order_[i]);  // all present
     for (int cell : puts_) {
       // An erased leader is gone (and zeroing its old target again does no harm).
-      incoming_[static_cast<size_t>(Dest(cell))] = 0;
-      priority_[static_cast<size_t>(cell)] = Base(cell);
+      entry_[static_cast<size_t>(Dest(cell))].incoming = 0;
+      entry_[static_cast<size_t>(cell)].priority = Base(cell);
     }
     orderCount_ = 0;
     puts_.clear();
@@ -202,11 +203,11 @@ class CollapseCalculator::FloodPlan {
     while (log_.size() > mark) {
       const Undo u = log_.back();
       log_.pop_back();
-      --incoming_[static_cast<size_t>(Dest(u.cell))];
-      priority_[static_cast<size_t>(u.cell)] = u.priority;
-      dest_[static_cast<size_t>(u.cell)] = u.dest;
+      --entry_[static_cast<size_t>(Dest(u.cell))].incoming;
+      entry_[static_cast<size_t>(u.cell)].priority = u.priority;
+      entry_[static_cast<size_t>(u.cell)].dest = static_cast<int16_t>(u.dest);
       if (u.priority != kAbsent)
-        ++incoming_[static_cast<size_t>(u.dest)];
+        ++entry_[static_cast<size_t>(u.dest)].incoming;
       else
         --orderCount_;  // keys are added at the back and undone in reverse
     }
@@ -236,9 +237,14 @@ class CollapseCalculator::FloodPlan {
     int32_t priority;
     int32_t dest;
   };
-  std::vector<int32_t> priority_;
-  std::vector<int32_t> dest_;
-  std::vector<int16_t> incoming_;
+  // A cell's priority, its target and the count of moves into it side by side: a push reads
+  // them, a Set writes them.
+  struct Entry {
+    int32_t priority;
+    int16_t dest = 0;
+    int16_t incoming = 0;  // how many planned moves end in this cell
+  };
+  std::vector<Entry> entry_;
   std::vector<ReadBy> readBy_;
   std::vector<int> order_;  // sized for every cell: each is added at most once
   size_t orderCount_ = 0;
