@@ -403,13 +403,13 @@ engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameCont
   logic->coreTemplate = hex;
 
   engine::GameObject* buttons = ui_kit::MakeRect(e, "Buttons", {{0.5f, 0}, {0, 140}, {860, 170}});
-  // Wide enough that "Levels" keeps a margin inside its face.
+  // Wide enough that "Levels" keeps a margin inside its face, and apart.
   buttons->AddComponent<RowLayout>();
-  ui_kit::MakeButton(buttons, "MapButton", {{0.5f, 0.5f}, {-300, 0}, {280, 160}}, "Levels", [logic] { logic->GoToLevelSelect(); },
+  ui_kit::MakeButton(buttons, "MapButton", {{0.5f, 0.5f}, {-300, 0}, {270, 160}}, "Levels", [logic] { logic->GoToLevelSelect(); },
                      ButtonStyle::Secondary);
-  ui_kit::MakeButton(buttons, "RetryButton", {{0.5f, 0.5f}, {0, 0}, {280, 160}}, "Retry", [logic] { logic->RetryLevel(); },
+  ui_kit::MakeButton(buttons, "RetryButton", {{0.5f, 0.5f}, {0, 0}, {270, 160}}, "Retry", [logic] { logic->RetryLevel(); },
                      ButtonStyle::Secondary);
-  ui_kit::MakeButton(buttons, "NextButton", {{0.5f, 0.5f}, {300, 0}, {280, 160}}, "Next", [logic] { logic->NextLevel(); });
+  ui_kit::MakeButton(buttons, "NextButton", {{0.5f, 0.5f}, {300, 0}, {270, 160}}, "Next", [logic] { logic->NextLevel(); });
   (void)controller;
   return popup;
 }

@@ -48,21 +48,39 @@ constexpr float PauseButtonHeight = 140, PauseRowStep = 160, PausePanelHeight = 
 constexpr float PauseRowY(int row) { return -265 - PauseRowStep * static_cast<float>(row); }
 
 // Popups that fit sit in the band between the score block and the bomb button, clear of both, so
-// that no panel's edge runs along or across a button under it; the taller ones (the level end, the
-// page tutorial) stay centred over everything.
+// that no panel's edge runs along or across a button under it; the taller ones (a won level's end,
+// the page tutorial) stay centred over everything. Every frame, after the popups' own layout: the
+// level end's panel is as tall as what it shows, which it learns as it opens.
+class PopupBandPlacement : public engine::Component {
+ public:
+  ENGINE_COMPONENT(PopupBandPlacement)
+  float low = 0, high = 0;  // canvas units from the frame's foot
+  void Update() override {
+    const engine::GameObject* canvas = gameObject()->parent();
+    if (!canvas) return;
+    for (const auto& c : canvas->children()) {
+      if (!c->activeSelf() || !c->GetComponent<ui_kit::ModalPopup>()) continue;
+      auto* panel = c->Find("Panel") ? c->Find("Panel")->GetComponent<engine::UiRect>() : nullptr;
+      if (!panel) continue;
+      const float y = panel->size.y <= high - low ? (low + high) / 2 - engine::UiSystem::ReferenceHeight / 2 : 0;
+      panel->offset.y = y;
+      // The level end's parts stand over its panel, beside it.
+      if (engine::GameObject* parts = c->Find("PopupElements"))
+        if (auto* r = parts->GetComponent<engine::UiRect>()) r->offset.y = y;
+    }
+  }
+};
+
 void PlacePopupsInTheFreeBand(engine::GameObject* canvas) {
   const auto* bomb = canvas->Find("BombButton")->GetComponent<engine::UiRect>();
   const auto* hud = canvas->Find("HudTop")->GetComponent<engine::UiRect>();
   if (!bomb || !hud) return;
-  const float height = engine::UiSystem::ReferenceHeight, clearance = 24;
-  const float low = bomb->offset.y + bomb->size.y * (1 - bomb->pivot.y) + clearance;
-  const float high = height + hud->offset.y - hud->size.y * hud->pivot.y - clearance;
-  for (const auto& c : canvas->children()) {
-    if (!c->GetComponent<ui_kit::ModalPopup>()) continue;
-    engine::GameObject* panel = c->Find("Panel");
-    auto* r = panel ? panel->GetComponent<engine::UiRect>() : nullptr;
-    if (r && r->size.y <= high - low) r->offset.y = (low + high) / 2 - height / 2;
-  }
+  constexpr float Clearance = 24;
+  // Last among the canvas's children, so it runs after every popup.
+  auto* placement = canvas->CreateChild("PopupPlacement")->AddComponent<PopupBandPlacement>();
+  placement->low = bomb->offset.y + bomb->size.y * (1 - bomb->pivot.y) + Clearance;
+  placement->high = engine::UiSystem::ReferenceHeight + hud->offset.y - hud->size.y * hud->pivot.y - Clearance;
+  placement->Update();
 }
 
 // Desktop keys for the player's actions: arrows move, up turns the piece, Q/E turn the board,
