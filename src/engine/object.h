@@ -176,9 +176,15 @@ class GameObject {
   class Scene* OwningScene() const;
 
   // Activation.
-  void SetActive(bool value) { active_ = value; }
+  void SetActive(bool value) {
+    if (active_ != value) ++s_hierarchyChanges;
+    active_ = value;
+  }
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
+  // Activations and parent changes of any object so far: while it stays the same, no object's
+  // activeInHierarchy() has changed.
+  static uint64_t HierarchyChanges() { return s_hierarchyChanges; }
 
   // Lifetime: Destroy() marks the object; the engine removes it at the end of the frame.
   bool destroying() const { return life_->destroying; }
@@ -256,6 +262,7 @@ class GameObject {
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   bool active_ = true;
+  inline static thread_local uint64_t s_hierarchyChanges = 0;
   // Components in this subtree the frame loop still visits (not yet started, or with an Update):
   // subtrees at zero are skipped without a walk.
   int frameWork_ = 0;
