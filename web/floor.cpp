@@ -20,7 +20,8 @@ int main() {
     Failed(SDL_GetError());
     return 1;
   }
-  // The game's window: its size from the page's CSS, made for WebGL at once.
+  // The game's window: its size from the page's CSS, made for WebGL at once, with no depth buffer.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_Window* window = SDL_CreateWindow("corefall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 3, 5,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
   SDL_Renderer* renderer =

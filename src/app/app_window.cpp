@@ -71,6 +71,9 @@ bool App::InitWindow() {
   // The page draws through WebGL: a window made for it at once is not made again by the renderer
   // (each remake resizes the canvas, which costs a frame's time once it has its context).
   flags |= SDL_WINDOW_OPENGL;
+  // SDL's 2D renderer never tests depth: no depth buffer for the whole-screen drawing buffer, as
+  // the page makes its context (web/index.html).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 #endif
   window_ = SDL_CreateWindow("corefall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (!window_) {
