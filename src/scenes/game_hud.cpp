@@ -161,6 +161,12 @@ class StageMarkSpacing : public engine::Component {
     // (The hexagon's white face is about four fifths of its picture.)
     if (size < markSize) bar->GetComponent<engine::UiRect>()->size.y = std::min(barRect->size.y, (size * 0.4f - 2) / 1.25f);
     const bool stagger = widest + gap > step;
+    // The second row makes the score block taller (the numbers stand on its foot, so the first
+    // row is held where it was): what keeps clear of the block keeps clear of both rows.
+    // (The first row already reaches a little below the block's foot.)
+    const float grow = stagger ? rowStep + 8 : 0;
+    if (engine::GameObject* block = gameObject()->parent())
+      if (auto* r = block->GetComponent<engine::UiRect>()) r->size.y += grow;
     for (size_t i = 0; i < n; ++i) {
       auto* r = marks[i]->GetComponent<engine::UiRect>();
       from_.push_back(r->offset.x / w);
@@ -168,7 +174,7 @@ class StageMarkSpacing : public engine::Component {
       if (texts[i])
         if (auto* label = texts[i]->gameObject()->GetComponent<engine::UiRect>()) {
           label->offset.x += at[i] - r->offset.x;
-          if (stagger && i % 2 == 1) label->offset.y -= rowStep;
+          label->offset.y += grow - (stagger && i % 2 == 1 ? rowStep : 0);
         }
       r->offset.x = at[i];
       r->size = {size, size};
