@@ -15,6 +15,7 @@ using Assets::Scripts::Collapse_Algorithm::CollapseCalculator;
 // Seed 673 of zone 8: the slowest board the single-thread benchmarks time.
 void SearchInChunks(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
+  const int runs = static_cast<int>(state.range(1));
   app::Workers workers(threads);
   const CollapseCalculator::Executor run = [&workers](int jobs, const std::function<void(int)>& job) {
     workers.For(jobs, job);
@@ -30,19 +31,21 @@ void SearchInChunks(benchmark::State& state) {
     if (threads == 0)
       calc.Start(emptied, MovePlan(), std::move(outer));
     else
-      calc.StartInChunks(emptied, MovePlan(), std::move(outer), run, threads);
+      calc.StartInChunks(emptied, MovePlan(), std::move(outer), run, runs);
     options = calc.checkedOptions;
   }
   state.counters["ring"] = rb.ring;
   state.counters["options"] = options;
 }
-// 0: the plain single-thread search; n: n chunks over n threads (the caller's included).
+// (threads, runs of options): (0, 0) is the plain one-thread search; the threads include the
+// caller. More runs than threads let the caller work on while the workers wake.
 BENCHMARK(SearchInChunks)
     ->Name("BM_CollapsePlanningChunks")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({2, 2})
+    ->Args({4, 4})
+    ->Args({4, 16})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);

@@ -313,7 +313,7 @@ def main():
     log("collapse planning ...")
     bench = os.path.join(args.build, "corefall-bench")
     if os.path.exists(bench):
-        r = subprocess.run([bench, "--benchmark_filter=BM_CollapsePlanning(Worst|Chunks/(0|4)/)", "--benchmark_format=json"],
+        r = subprocess.run([bench, "--benchmark_filter=BM_CollapsePlanning(Worst|Chunks/(0/0|4/16)/)", "--benchmark_format=json"],
                            capture_output=True, text=True, timeout=600)
         try:
             found = {b["name"]: b for b in json.loads(r.stdout)["benchmarks"]}
@@ -326,10 +326,10 @@ def main():
             if name.startswith("BM_CollapsePlanningWorstSlice"):
                 rows.append(("worst collapse planning, slowest frame's slice", b["real_time"] / 1000, "-", None,
                              "ms", "no frame over budget"))
-        # The same kind of search with its options scored in four runs on the worker threads (wall
+        # The same kind of search with its options scored in 16 runs on four worker threads (wall
         # time, then the process's CPU time), beside one thread.
-        one = found.get("BM_CollapsePlanningChunks/0/process_time/real_time", {})
-        four = found.get("BM_CollapsePlanningChunks/4/process_time/real_time", {})
+        one = found.get("BM_CollapsePlanningChunks/0/0/process_time/real_time", {})
+        four = found.get("BM_CollapsePlanningChunks/4/16/process_time/real_time", {})
         if one and four:
             rows.append(("collapse planning (seed 673) on 4 threads", four["real_time"] / 1000, "one thread",
                          one["real_time"] / 1000, "ms", "-"))

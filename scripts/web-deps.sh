@@ -7,6 +7,9 @@ set -eu
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
 SOURCES="libsdl2 freetype libsdl2-ttf libsdl2-mixer pugixml"
+HERE=$(cd "$(dirname "$0")" && pwd)
+# Our changes to SDL for the page (applied to Debian's source): see the patch's own lines.
+SDL_PATCH="$HERE/web-sdl-shaders.patch"
 LIST=/etc/apt/sources.list.d/corefall-web-src.sources
 
 log() { echo "web-deps: $*" >&2; }
@@ -39,8 +42,8 @@ version_of() { apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V |
 emver=$(emcc --version | awk 'NR==1 {print $NF == "()" ? $(NF-1) : $NF}')
 # RECIPE names how the libraries are built: a change to the options below changes it, so that
 # caches built the old way are not reused.
-RECIPE=2
-key="emcc-$emver+r$RECIPE"
+RECIPE=3
+key="emcc-$emver+r$RECIPE+sdlpatch-$(sha256sum "$SDL_PATCH" | cut -c1-12)"
 for s in $SOURCES; do key="$key+$s-$(version_of "$s")"; done
 key=$(echo "$key" | tr -c 'A-Za-z0-9.+\n-' '_')
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/corefall-web/$key"
@@ -53,7 +56,7 @@ log "building into $cache"
 rm -rf "$cache"
 mkdir -p "$cache/src" "$prefix"
 export NODE_PATH=/usr/share/nodejs
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 unpack() {  # package -> prints its source folder
   ( cd "$cache/src" && apt-get source --download-only -qq "$1=$(version_of "$1")" >&2 &&
@@ -73,6 +76,10 @@ cmake_build() {  # source dir, build name, extra args...
 }
 
 sdl=$(unpack libsdl2)
+# SDL's GL ES renderer waited on the browser's graphics process for every shader at creation and
+# for every program at its first draw (the patch says how it now starts them early and checks them
+# once, when nothing else is queued).
+patch -d "$sdl" -p1 --quiet --no-backup-if-mismatch <"$SDL_PATCH" >&2
 # SDL's own iconv (UTF-8, UTF-16, UTF-32, Latin-1) is all the game needs; the C library's would
 # bring its Far-East code pages into the page (about 130 KB gzipped).
 cmake_build "$sdl" sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF \

@@ -241,31 +241,56 @@ TEST_P(ScreenLayout, ButtonLabelsKeepAMarginInsideTheirFaces) {
   EXPECT_GT(checked, 60);
 }
 
-// In a level, each popup's panel sits in the band between what is drawn of the HUD's top and the
-// bomb button, clear of both by a gap (so clear of the action row too): an edge along or across a
-// button looks like a slip. Only the level end and the page tutorial are taller than that band;
-// they cover the screen.
+// In a level, each popup's panel that fits the band between what is drawn of the HUD's top and the
+// bomb button sits in it, clear of both by a gap (so clear of the action row too): an edge along or
+// across a button looks like a slip. Only a won level's end and the page tutorial are taller; a
+// lost level's end, as short as what it shows, fits.
 TEST_P(ScreenLayout, PopupsInALevelSitBetweenTheScoreBlockAndTheBombButton) {
   LevelProvider::LoadLevels();
-  LevelProvider::SetActiveLevel(LevelProvider::SimpleLevels().at(6)->LevelId);
-  Load(SceneNavigator::GameScene);
-  engine::GameObject* bomb = ctx->scenes.Current()->Find("Canvas/Frame/BombButton");
-  ASSERT_NE(bomb, nullptr);
-  const float gap = Gap * Unit();
-  const float low = engine::UiSystem::Rect(*bomb).y + engine::UiSystem::Rect(*bomb).h + gap;
-  float high = static_cast<float>(ctx->screen.height);
-  for (const auto& [name, box] : HudTop())
-    if (name.find("HudTop") != std::string::npos) high = std::min(high, box.y - gap);
-  std::vector<std::string> placed;
-  ForEachPopup([&](const engine::GameObject& p) {
-    if (p.name == "LevelCompletePopup" || p.name == "TutorialPanel") return;
-    placed.push_back(p.name);
-    const engine::UiBox panel = engine::UiSystem::Rect(*p.Find("Panel"));
-    EXPECT_GE(panel.y, low - 0.5f) << p.name << "'s panel " << Show(panel) << " comes down to the bomb button (" << low << ")";
-    EXPECT_LE(panel.y + panel.h, high + 0.5f) << p.name << "'s panel " << Show(panel) << " reaches up to the score block (" << high << ")";
-  });
-  for (const char* name : {"PausePopup", "EnergyPopup", "RateUsPopup", "RewardedVideoPopup", "ColoursPopup", "NoAdPopup"})
-    EXPECT_NE(std::find(placed.begin(), placed.end(), name), placed.end()) << name;
+  // A level, and an endless level whose stage numbers stand on two rows.
+  for (const auto& level : {LevelProvider::SimpleLevels().at(6), LevelProvider::InfinityLevels().at(0)}) {
+    LevelProvider::SetActiveLevel(level->LevelId);
+    Load(SceneNavigator::GameScene);
+    const std::string at = "level " + std::to_string(level->LevelId) + ": ";
+    engine::GameObject* bomb = ctx->scenes.Current()->Find("Canvas/Frame/BombButton");
+    ASSERT_NE(bomb, nullptr);
+    const float gap = Gap * Unit();
+    const float low = engine::UiSystem::Rect(*bomb).y + engine::UiSystem::Rect(*bomb).h + gap;
+    float high = static_cast<float>(ctx->screen.height);
+    for (const auto& [name, box] : HudTop())
+      if (name.find("HudTop") != std::string::npos) high = std::min(high, box.y - gap);
+    auto check = [&](const engine::GameObject& p, const std::string& what) {
+      const engine::UiBox panel = engine::UiSystem::Rect(*p.Find("Panel"));
+      if (panel.h > high - low) return false;
+      EXPECT_GE(panel.y, low - 0.5f) << at << what << "'s panel " << Show(panel) << " comes down to the bomb button (" << low << ")";
+      EXPECT_LE(panel.y + panel.h, high + 0.5f) << at << what << "'s panel " << Show(panel) << " reaches up to the score block ("
+                                                << high << ")";
+      return true;
+    };
+    std::vector<std::string> placed, tall;
+    ForEachPopup([&](const engine::GameObject& p) { (check(p, p.name) ? placed : tall).push_back(p.name); });
+    for (const char* name : {"PausePopup", "EnergyPopup", "RateUsPopup", "RewardedVideoPopup", "ColoursPopup", "NoAdPopup"})
+      EXPECT_NE(std::find(placed.begin(), placed.end(), name), placed.end()) << at << name;
+    EXPECT_EQ(tall, (std::vector<std::string>{"TutorialPanel", "LevelCompletePopup"})) << at;
+
+    // The level lost, played to its end: its popup, once open and laid out, fits the band (an
+    // endless run's end lists the ten best, and covers the screen).
+    if (level->Type == Assets::Scripts::Level::LevelType::Infinite) continue;
+    auto* controller = ctx->scenes.Current()->Find("GameController")->GetComponent<GameController>();
+    controller->GameOver(false);
+    engine::GameObject* end = ctx->scenes.Current()->Find("Canvas/Frame/LevelCompletePopup");
+    ASSERT_NE(end, nullptr);
+    for (int i = 0; i < 600 && !end->activeSelf(); ++i) engine::Engine::RunFrame();
+    engine::Engine::RunFrame();
+    ASSERT_TRUE(end->activeSelf()) << at;
+    EXPECT_TRUE(check(*end, "the lost level's end")) << at << Show(engine::UiSystem::Rect(*end->Find("Panel")));
+    const engine::UiBox panel = engine::UiSystem::Rect(*end->Find("Panel"));
+    end->Find("PopupElements")->VisitHierarchy(false, [&](const engine::GameObject& o) {
+      if (!Shown(o) || !o.GetComponent<engine::UiButton>()) return true;
+      EXPECT_TRUE(Inside(engine::UiSystem::Rect(o), panel)) << at << PathOf(o) << " lies outside the panel " << Show(panel);
+      return true;
+    });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenLayout, ::testing::ValuesIn(Sizes), SizeName);

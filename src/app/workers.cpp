@@ -61,42 +61,41 @@ void Workers::Run(int n, Call call, void* fn) {
   for (int i = 0; i < n; ++i) call(fn, i);
   running_.unlock();
 #else
+  Job job;
+  job.call = call;
+  job.fn = fn;
+  job.parts = n;
   std::unique_lock<std::mutex> lock(mutex_);
   if (threads_.empty()) {
     threads_.reserve(static_cast<size_t>(count_ - 1));
     for (int i = 1; i < count_; ++i) threads_.emplace_back([this] { Loop(); });
   }
-  ++job_;
-  call_ = call;
-  fn_ = fn;
-  parts_ = n;
-  next_ = 0;
-  finished_ = 0;
-  const uint64_t job = job_;
+  job_ = &job;
+  ++jobNumber_;
   lock.unlock();
-  wake_.notify_all();
+  // Only as many workers as there are parts besides the caller's first: a wake costs more than a
+  // small part.
+  const int helpers = std::min(count_ - 1, n - 1);
+  if (helpers == count_ - 1)
+    wake_.notify_all();
+  else
+    for (int i = 0; i < helpers; ++i) wake_.notify_one();
   Work(job);
   lock.lock();
-  done_.wait(lock, [&] { return finished_ == parts_; });
-  call_ = nullptr;
-  fn_ = nullptr;
+  // Every part done, and no worker still looking at the job (it lives on this stack).
+  done_.wait(lock, [&] { return job.finished.load() == n && job.joined == 0; });
+  job_ = nullptr;
   lock.unlock();
   running_.unlock();
 #endif
 }
 
-// Takes parts of `job` until none is left (a worker that wakes late may find a later job).
-void Workers::Work(uint64_t job) {
+// Takes parts of `job` until none is left.
+void Workers::Work(Job& job) {
   insidePart = true;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (job_ == job && next_ < parts_) {
-    const int part = next_++;
-    const Call call = call_;
-    void* fn = fn_;
-    lock.unlock();
-    call(fn, part);
-    lock.lock();
-    if (++finished_ == parts_) done_.notify_all();
+  for (int part; (part = job.next.fetch_add(1)) < job.parts;) {
+    job.call(job.fn, part);
+    job.finished.fetch_add(1);
   }
   insidePart = false;
 }
@@ -106,12 +105,15 @@ void Workers::Loop() {
   uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || (job_ != seen && next_ < parts_); });
+    wake_.wait(lock, [&] { return stop_ || (job_ && jobNumber_ != seen); });
     if (stop_) return;
-    seen = job_;
+    seen = jobNumber_;
+    Job& job = *job_;
+    ++job.joined;
     lock.unlock();
-    Work(seen);
+    Work(job);
     lock.lock();
+    if (--job.joined == 0) done_.notify_all();
   }
 #endif
 }

@@ -1,6 +1,7 @@
 // A small pool of threads that share out the parts of one job (a frame's bands of rows), the
 // calling thread taking parts too.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -42,9 +43,18 @@ class Workers {
 
  private:
   using Call = void (*)(void*, int);
+  // One For's parts, on its caller's stack: taken and counted without the lock, so that the
+  // threads of a job with many small parts do not queue on it.
+  struct Job {
+    Call call = nullptr;
+    void* fn = nullptr;
+    int parts = 0;
+    std::atomic<int> next{0}, finished{0};
+    int joined = 0;  // workers taking its parts, under mutex_
+  };
   bool Enter();
   void Run(int n, Call call, void* fn);
-  void Work(uint64_t job);
+  static void Work(Job& job);
   void Loop();
 
   int count_ = 1;
@@ -52,11 +62,9 @@ class Workers {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
-  // The job in hand, under mutex_: its parts are handed out one at a time.
-  uint64_t job_ = 0;
-  Call call_ = nullptr;
-  void* fn_ = nullptr;
-  int parts_ = 0, next_ = 0, finished_ = 0;
+  // The job in hand and its number, under mutex_; a worker joins it at most once.
+  Job* job_ = nullptr;
+  uint64_t jobNumber_ = 0;
   bool stop_ = false;
 };
 

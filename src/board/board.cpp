@@ -201,11 +201,9 @@ bool Board::BlocksAfterTurn(CellTransform ct, int turn, bool lumpsBlock) const {
   return !(e && e->ElementType == Type::lump);
 }
 
-bool Board::CanMove(CellTransform from, CellTransform delta) const {
-  const CellTransform t = from + delta;
-  if (m_turnsUnderWay.empty()) return !BlocksAfterTurn(t, 0, false);
+bool Board::CanMoveWhileTurning(CellTransform to) const {
   for (int turn : TurnsAhead())
-    if (BlocksAfterTurn(t, turn, false)) return false;
+    if (BlocksAfterTurn(to, turn, false)) return false;
   return true;
 }
 

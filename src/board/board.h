@@ -98,7 +98,14 @@ class Board : public engine::Component {
   std::vector<std::pair<CellTransform, Cell*>> GetElementsOfType(Element::TypeEnum type);
 
   // ---- Movement checks ----
-  bool CanMove(CellTransform from, CellTransform delta) const;
+  bool CanMove(CellTransform from, CellTransform delta) const {
+    // With no turn under way (the falls the bot and the automatic rotation try), one look.
+    if (!m_turnsUnderWay.empty()) return CanMoveWhileTurning(from + delta);
+    const Cell* c = GetCell(from + delta);
+    if (!c || !c->Occupied()) return true;
+    const Element* e = c->GetElement();
+    return e && e->ElementType == Element::TypeEnum::lump;
+  }
   bool CanMoveContainer(const ElementContainer& container, CellTransform delta) const;
   bool CanRotateShape(const ElementContainer& activeShape, int angle) const;
   bool CanRotateBoard(const ElementContainer& activeShape, int angle) const;
@@ -188,6 +195,7 @@ class Board : public engine::Component {
   void TurnsChanged();  // after m_turnsUnderWay changed
   // After the zone's contents turn by `turn`, does the occupant of `ct` stop a falling piece there?
   bool BlocksAfterTurn(CellTransform ct, int turn, bool lumpsBlock) const;
+  bool CanMoveWhileTurning(CellTransform to) const;
 
   std::shared_ptr<LevelDescription> m_activeLevel;
   int m_gameZoneSize = 7;

@@ -46,6 +46,9 @@ void Engine::RunFrame() {
   const bool stopAtDestroyed = c.scenes.Current() && c.scenes.Current()->walkStopsAtDestroyed;
   for (Scene* s : scenes)
     for (const auto& root : s->roots()) Collect(*root, live, stopAtDestroyed);
+  // The walk enters only active objects, so what it collected is active in the hierarchy until an
+  // activation or a parent changes.
+  const uint64_t collectedAt = GameObject::HierarchyChanges();
   auto guarded = [&](Component* comp, bool start) {
     try {
       if (start)
@@ -62,7 +65,8 @@ void Engine::RunFrame() {
       guarded(comp, true);
     }
   for (Component* comp : live)
-    if (comp->enabled && !comp->gameObject()->destroying() && comp->gameObject()->activeInHierarchy()) {
+    if (comp->enabled && !comp->gameObject()->destroying() &&
+        (GameObject::HierarchyChanges() == collectedAt || comp->gameObject()->activeInHierarchy())) {
       guarded(comp, false);
       if (comp->noUpdate_ && comp->started_ && !comp->frameDone_) {
         comp->frameDone_ = true;

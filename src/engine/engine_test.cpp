@@ -2,6 +2,7 @@
 // starts once and updates in hierarchy order, as a walk over every object would run them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +110,48 @@ TEST(FrameLoop, UpdateListsFollowEveryChangeOfTheTree) {
     log.clear();
   }
   calls = nullptr;
+}
+
+// An update earlier in the frame that takes a later object out of the active tree (by turning it
+// or an ancestor off, or by moving it under an inactive object) keeps that object's update out of
+// this frame; one that leaves the tree as it was does not.
+TEST(FrameLoop, AnUpdateThatTakesALaterObjectOutOfTheActiveTreeSkipsItsUpdate) {
+  struct Acting : Component {
+    ENGINE_COMPONENT(Acting)
+    std::function<void()> act;
+    void Update() override {
+      if (act) act();
+      act = nullptr;
+    }
+  };
+  enum class Change { None, Self, Ancestor, MovedUnderInactive };
+  for (const Change change : {Change::None, Change::Self, Change::Ancestor, Change::MovedUnderInactive}) {
+    ScopedTestContext ctx;
+    std::vector<std::string> log;
+    calls = &log;
+    Scene& scene = *Ctx().scenes.Current();
+    GameObject* first = scene.CreateObject("first");
+    auto* acting = first->AddComponent<Acting>();
+    GameObject* holder = scene.CreateObject("holder");
+    GameObject* later = holder->CreateChild("later");
+    later->AddComponent<Updating>()->id = 1;
+    GameObject* off = scene.CreateObject("off");
+    off->SetActive(false);
+    Engine::RunFrame();
+    log.clear();
+    acting->act = [&] {
+      switch (change) {
+        case Change::None: first->SetActive(true); break;
+        case Change::Self: later->SetActive(false); break;
+        case Change::Ancestor: holder->SetActive(false); break;
+        case Change::MovedUnderInactive: later->SetParent(off); break;
+      }
+    };
+    Engine::RunFrame();
+    EXPECT_EQ(log, change == Change::None ? std::vector<std::string>{"u1"} : std::vector<std::string>{})
+        << static_cast<int>(change);
+    calls = nullptr;
+  }
 }
 
 TEST(FrameLoop, AComponentWithoutHooksIsStartedOnceAndThenLeftAlone) {

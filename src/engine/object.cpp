@@ -155,6 +155,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
       if (p->scene_) scene = p->scene_;
   }
   if (!self) return;  // not owned by anything we know: leave it alone
+  ++s_hierarchyChanges;
 
   if (parent_) {
     parent_->AddFrameWork(-frameWork_);

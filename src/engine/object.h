@@ -74,33 +74,49 @@ class Component {
 // tree comparing type names. The cast's pointer offset is fixed for a given dynamic type, so it is
 // kept beside the type_info's address (two type_info objects of one type just take two slots).
 template <class T>
-T* ComponentCast(Component* c) {
-  if (!c) return nullptr;
-  // A final class has no subclasses: the exact type is the whole answer.
-  if constexpr (std::is_final_v<T>) return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+struct ComponentCastTable {
   struct Slot {
     const std::type_info* type;
     std::ptrdiff_t offset;  // NoCast: not a T
   };
   static constexpr std::ptrdiff_t NoCast = PTRDIFF_MIN;
   static constexpr size_t Slots = 64;  // a power of two, well above the game's component types
-  static thread_local Slot table[Slots];
-  static thread_local size_t used;
+  static size_t Home(const std::type_info* type) { return (reinterpret_cast<uintptr_t>(type) >> 4) & (Slots - 1); }
+  static T* Answer(Component* c, const Slot& s) {
+    return s.offset == NoCast ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + s.offset);
+  }
+  inline static thread_local Slot table[Slots];
+  inline static thread_local size_t used;
+
+  // Past the home slot: the rest of the probe, and the first cast of a type.
+  [[gnu::noinline]] static T* Probe(Component* c, const std::type_info* type) {
+    size_t i = Home(type);
+    for (size_t probe = 0; probe < Slots; ++probe, i = (i + 1) & (Slots - 1)) {
+      const Slot& s = table[i];
+      if (s.type == type) return Answer(c, s);
+      if (!s.type) break;
+    }
+    T* t = dynamic_cast<T*>(c);
+    // Three quarters full at most, so that a probe always ends at an empty slot.
+    if (used < Slots * 3 / 4) {
+      table[i] = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : NoCast};
+      ++used;
+    }
+    return t;
+  }
+};
+
+template <class T>
+T* ComponentCast(Component* c) {
+  if (!c) return nullptr;
+  // A final class has no subclasses: the exact type is the whole answer.
+  if constexpr (std::is_final_v<T>) return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+  using Table = ComponentCastTable<T>;
+  // The answer is nearly always in the type's home slot: that look is made in place.
   const std::type_info* type = &typeid(*c);
-  size_t i = (reinterpret_cast<uintptr_t>(type) >> 4) & (Slots - 1);
-  for (size_t probe = 0; probe < Slots; ++probe, i = (i + 1) & (Slots - 1)) {
-    const Slot& s = table[i];
-    if (s.type == type)
-      return s.offset == NoCast ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + s.offset);
-    if (!s.type) break;
-  }
-  T* t = dynamic_cast<T*>(c);
-  // Three quarters full at most, so that a probe always ends at an empty slot.
-  if (used < Slots * 3 / 4) {
-    table[i] = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : NoCast};
-    ++used;
-  }
-  return t;
+  const auto& home = Table::table[Table::Home(type)];
+  if (home.type == type) return Table::Answer(c, home);
+  return Table::Probe(c, type);
 }
 
 // Position, rotation about z (degrees, counter-clockwise as seen on screen) and scale, relative to
@@ -176,9 +192,15 @@ class GameObject {
   class Scene* OwningScene() const;
 
   // Activation.
-  void SetActive(bool value) { active_ = value; }
+  void SetActive(bool value) {
+    if (active_ != value) ++s_hierarchyChanges;
+    active_ = value;
+  }
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
+  // Activations and parent changes of any object so far: while it stays the same, no object's
+  // activeInHierarchy() has changed.
+  static uint64_t HierarchyChanges() { return s_hierarchyChanges; }
 
   // Lifetime: Destroy() marks the object; the engine removes it at the end of the frame.
   bool destroying() const { return life_->destroying; }
@@ -256,6 +278,7 @@ class GameObject {
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   bool active_ = true;
+  inline static thread_local uint64_t s_hierarchyChanges = 0;
   // Components in this subtree the frame loop still visits (not yet started, or with an Update):
   // subtrees at zero are skipped without a walk.
   int frameWork_ = 0;

@@ -62,8 +62,13 @@ class Grid {
       size_t n = solidCount_[column]++;
       for (; n > 0 && solids[n - 1] > at.Y; --n) solids[n] = solids[n - 1];
       solids[n] = static_cast<int8_t>(at.Y);
+      leftmostSolid_ = std::min(leftmostSolid_, at.X);
+      rightmostSolid_ = std::max(rightmostSolid_, at.X);
     }
   }
+  // The outermost columns that hold a solid cell (none: the left one right of the right one).
+  int leftmostSolid() const { return leftmostSolid_; }
+  int rightmostSolid() const { return rightmostSolid_; }
   // The smallest y' > y with a solid cell at (x, y'), or None.
   static constexpr int None = 1 << 20;
   int FirstSolidBelow(int x, int y) const {
@@ -104,6 +109,7 @@ class Grid {
   std::array<int, 2 * R + 1> ringFilled_{};
   std::array<std::array<int8_t, 2 * R + 1>, 2 * R + 1> solids_;  // per column, the first solidCount_ sorted
   std::array<uint8_t, 2 * R + 1> solidCount_{};
+  int leftmostSolid_ = R + 1, rightmostSolid_ = -R - 1;
 };
 
 // Per-landing marks on the grid's window, cleared in O(1) by moving to a new mark value: the
@@ -196,7 +202,8 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
   }
   ShortList<CellTransform> cells(deltas.size());
   const CellTransform at = start + CellTransform(0, drop == Grid::None ? 0 : drop);
-  for (size_t i = 0; i < deltas.size(); ++i) cells[i] = at + deltas[i];
+  CellTransform* const laid = cells.begin();
+  for (size_t i = 0; i < deltas.size(); ++i) laid[i] = at + deltas[i];
   // A piece that moved at all must not have passed the zone's lower edges on the way; the way
   // down only goes further, so its last place tells.
   bool passed = drop == Grid::None;
@@ -236,16 +243,6 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     return;
   }
 
-  // The board after the landing, read through the grid: the piece's cells become shapes.
-  marks.Next();
-  struct Overlay {
-    const Grid& grid;
-    const ShortList<CellTransform>& cells;
-    ~Overlay() {
-      for (const CellTransform& c : cells) grid.UnmarkPiece(c);
-    }
-  } overlay{grid, cells};
-  for (const CellTransform& c : cells) grid.MarkPiece(c);
   double score = 0;
   int circles = 0;
   ShortList<int> rings;
@@ -273,6 +270,17 @@ void Evaluate(const Grid& grid, const std::vector<CellTransform>& deltas, CellTr
     plan.score = -std::numeric_limits<double>::infinity();
     return;
   }
+  // The board after the landing, read through the grid: the piece's cells become shapes (the
+  // rings above read the cells' own kinds, which the overlay leaves alone).
+  marks.Next();
+  struct Overlay {
+    const Grid& grid;
+    const ShortList<CellTransform>& cells;
+    ~Overlay() {
+      for (const CellTransform& c : cells) grid.UnmarkPiece(c);
+    }
+  } overlay{grid, cells};
+  for (const CellTransform& c : cells) grid.MarkPiece(c);
   // Holes: empty cells next to the piece that are now nearly closed in.
   // Neighbours in GetNeighbours' order: the penalties add up in the same order.
   const auto& shifts = CellTransform::NeighboursShift;
@@ -395,6 +403,15 @@ Autoplayer::Plan Autoplayer::Search(std::vector<Plan>* all) const {
         for (int step = 0; step <= m_skill.maxColumnSteps; ++step) {
           if (step > 0) at = at + MoveDelta(at.X, right);
           if (step == 0 && !right) continue;
+          // Past the last column with a solid cell the piece falls off the board here and at
+          // every further step: unsafe landings, which cannot beat a best that is at least as
+          // good as any unsafe one.
+          if (!all && best.score >= -1e9) {
+            int nearest = right ? Grid::R + 1 : -Grid::R - 1;
+            for (const CellTransform& d : deltas)
+              nearest = right ? std::min(nearest, at.X + d.X) : std::max(nearest, at.X + d.X);
+            if (right ? nearest > grid.rightmostSolid() : nearest < grid.leftmostSolid()) break;
+          }
           Plan p;
           p.boardTurns = turns;
           p.column = at.X;

@@ -161,6 +161,12 @@ class StageMarkSpacing : public engine::Component {
     // (The hexagon's white face is about four fifths of its picture.)
     if (size < markSize) bar->GetComponent<engine::UiRect>()->size.y = std::min(barRect->size.y, (size * 0.4f - 2) / 1.25f);
     const bool stagger = widest + gap > step;
+    // The second row makes the score block taller (the numbers stand on its foot, so the first
+    // row is held where it was): what keeps clear of the block keeps clear of both rows.
+    // (The first row already reaches a little below the block's foot.)
+    const float grow = stagger ? rowStep + 8 : 0;
+    if (engine::GameObject* block = gameObject()->parent())
+      if (auto* r = block->GetComponent<engine::UiRect>()) r->size.y += grow;
     for (size_t i = 0; i < n; ++i) {
       auto* r = marks[i]->GetComponent<engine::UiRect>();
       from_.push_back(r->offset.x / w);
@@ -168,7 +174,7 @@ class StageMarkSpacing : public engine::Component {
       if (texts[i])
         if (auto* label = texts[i]->gameObject()->GetComponent<engine::UiRect>()) {
           label->offset.x += at[i] - r->offset.x;
-          if (stagger && i % 2 == 1) label->offset.y -= rowStep;
+          label->offset.y += grow - (stagger && i % 2 == 1 ? rowStep : 0);
         }
       r->offset.x = at[i];
       r->size = {size, size};
@@ -403,13 +409,13 @@ engine::GameObject* BuildLevelCompletePopup(engine::GameObject* canvas, GameCont
   logic->coreTemplate = hex;
 
   engine::GameObject* buttons = ui_kit::MakeRect(e, "Buttons", {{0.5f, 0}, {0, 140}, {860, 170}});
-  // Wide enough that "Levels" keeps a margin inside its face.
+  // Wide enough that "Levels" keeps a margin inside its face, and apart.
   buttons->AddComponent<RowLayout>();
-  ui_kit::MakeButton(buttons, "MapButton", {{0.5f, 0.5f}, {-300, 0}, {280, 160}}, "Levels", [logic] { logic->GoToLevelSelect(); },
+  ui_kit::MakeButton(buttons, "MapButton", {{0.5f, 0.5f}, {-300, 0}, {270, 160}}, "Levels", [logic] { logic->GoToLevelSelect(); },
                      ButtonStyle::Secondary);
-  ui_kit::MakeButton(buttons, "RetryButton", {{0.5f, 0.5f}, {0, 0}, {280, 160}}, "Retry", [logic] { logic->RetryLevel(); },
+  ui_kit::MakeButton(buttons, "RetryButton", {{0.5f, 0.5f}, {0, 0}, {270, 160}}, "Retry", [logic] { logic->RetryLevel(); },
                      ButtonStyle::Secondary);
-  ui_kit::MakeButton(buttons, "NextButton", {{0.5f, 0.5f}, {300, 0}, {280, 160}}, "Next", [logic] { logic->NextLevel(); });
+  ui_kit::MakeButton(buttons, "NextButton", {{0.5f, 0.5f}, {300, 0}, {270, 160}}, "Next", [logic] { logic->NextLevel(); });
   (void)controller;
   return popup;
 }

@@ -44,25 +44,48 @@ namespace theme = ui_kit::theme;
 
 // The pause menu's column: its title, then five buttons ("How to play" fourth), short enough that
 // the panel fits above the bomb button.
-constexpr float PauseButtonHeight = 140, PauseRowStep = 160, PausePanelHeight = 1050;
-constexpr float PauseRowY(int row) { return -265 - PauseRowStep * static_cast<float>(row); }
+constexpr float PauseButtonHeight = 140, PauseRowStep = 156, PausePanelHeight = 1000;
+constexpr float PauseRowY(int row) { return -250 - PauseRowStep * static_cast<float>(row); }
 
 // Popups that fit sit in the band between the score block and the bomb button, clear of both, so
-// that no panel's edge runs along or across a button under it; the taller ones (the level end, the
-// page tutorial) stay centred over everything.
-void PlacePopupsInTheFreeBand(engine::GameObject* canvas) {
-  const auto* bomb = canvas->Find("BombButton")->GetComponent<engine::UiRect>();
-  const auto* hud = canvas->Find("HudTop")->GetComponent<engine::UiRect>();
-  if (!bomb || !hud) return;
-  const float height = engine::UiSystem::ReferenceHeight, clearance = 24;
-  const float low = bomb->offset.y + bomb->size.y * (1 - bomb->pivot.y) + clearance;
-  const float high = height + hud->offset.y - hud->size.y * hud->pivot.y - clearance;
-  for (const auto& c : canvas->children()) {
-    if (!c->GetComponent<ui_kit::ModalPopup>()) continue;
-    engine::GameObject* panel = c->Find("Panel");
-    auto* r = panel ? panel->GetComponent<engine::UiRect>() : nullptr;
-    if (r && r->size.y <= high - low) r->offset.y = (low + high) / 2 - height / 2;
+// that no panel's edge runs along or across a button under it; the taller ones (a won level's end,
+// the page tutorial) stay centred over everything. Every frame, after the popups' own layout: the
+// level end's panel is as tall as what it shows, which it learns as it opens.
+class PopupBandPlacement : public engine::Component {
+ public:
+  ENGINE_COMPONENT(PopupBandPlacement)
+  // The score block (which grows a row on a level with crowded stage marks) and the bomb button.
+  engine::GameObject* hud = nullptr;
+  engine::GameObject* bomb = nullptr;
+  static constexpr float Clearance = 24;
+  void Update() override {
+    const engine::GameObject* canvas = gameObject()->parent();
+    const auto* b = bomb ? bomb->GetComponent<engine::UiRect>() : nullptr;
+    const auto* h = hud ? hud->GetComponent<engine::UiRect>() : nullptr;
+    if (!canvas || !b || !h) return;
+    // Canvas units from the frame's foot.
+    const float height = engine::UiSystem::ReferenceHeight;
+    const float low = b->offset.y + b->size.y * (1 - b->pivot.y) + Clearance;
+    const float high = height + h->offset.y - h->size.y * h->pivot.y - Clearance;
+    for (const auto& c : canvas->children()) {
+      if (!c->activeSelf() || !c->GetComponent<ui_kit::ModalPopup>()) continue;
+      auto* panel = c->Find("Panel") ? c->Find("Panel")->GetComponent<engine::UiRect>() : nullptr;
+      if (!panel) continue;
+      const float y = panel->size.y <= high - low ? (low + high) / 2 - height / 2 : 0;
+      panel->offset.y = y;
+      // The level end's parts stand over its panel, beside it.
+      if (engine::GameObject* parts = c->Find("PopupElements"))
+        if (auto* r = parts->GetComponent<engine::UiRect>()) r->offset.y = y;
+    }
   }
+};
+
+void PlacePopupsInTheFreeBand(engine::GameObject* canvas) {
+  // Last among the canvas's children, so it runs after every popup.
+  auto* placement = canvas->CreateChild("PopupPlacement")->AddComponent<PopupBandPlacement>();
+  placement->bomb = canvas->Find("BombButton");
+  placement->hud = canvas->Find("HudTop");
+  placement->Update();
 }
 
 // Desktop keys for the player's actions: arrows move, up turns the piece, Q/E turn the board,
@@ -354,7 +377,7 @@ GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& opti
   engine::GameObject* recolour = ui_kit::MakePopup(canvas, "ColoursPopup", {860, 800});
   {
     engine::GameObject* panel = pause->Find("Panel");
-    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -105}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
+    ui_kit::MakeLabel(panel, "Title", {{0.5f, 1}, {0, -100}, {700, 120}}, "Paused", 90, theme::Text, engine::TextAlign::Center, true);
     ui_kit::MakeButton(panel, "Resume", {{0.5f, 1}, {0, PauseRowY(0)}, {560, PauseButtonHeight}}, "Resume", [controller] { controller->SwitchPause(true); });
     ui_kit::MakeButton(panel, "Retry", {{0.5f, 1}, {0, PauseRowY(1)}, {560, PauseButtonHeight}}, "Retry", [controller] { controller->RetryLevel(); },
                        ButtonStyle::Secondary);

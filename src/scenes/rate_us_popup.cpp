@@ -15,7 +15,8 @@ using ui_kit::ButtonStyle;
 namespace theme = ui_kit::theme;
 
 RateUsPopupLogic* BuildRateUsPopup(engine::GameObject* canvas) {
-  engine::GameObject* popup = ui_kit::MakePopup(canvas, "RateUsPopup", {900, 1040});
+  // No taller than the band between the score block and the bomb button, with even margins.
+  engine::GameObject* popup = ui_kit::MakePopup(canvas, "RateUsPopup", {900, 980});
   auto* logic = popup->AddComponent<RateUsPopupLogic>();
   engine::GameObject* panel = popup->Find("Panel");
   ui_kit::MakeIcon(panel, "Logo", {{0.5f, 1}, {0, -170}, {200, 200}}, ui_kit::Icon("Logo"));
@@ -29,10 +30,10 @@ RateUsPopupLogic* BuildRateUsPopup(engine::GameObject* canvas) {
       (logic->*answer)();
     };
   };
-  ui_kit::MakeButton(panel, "RateButton", {{0.5f, 0}, {0, 400}, {640, 150}}, "RATE NOW", hideThen(&RateUsPopupLogic::RateUs));
-  ui_kit::MakeButton(panel, "LaterButton", {{0.5f, 0}, {-165, 200}, {310, 130}}, "Later", hideThen(&RateUsPopupLogic::Later),
+  ui_kit::MakeButton(panel, "RateButton", {{0.5f, 0}, {0, 340}, {640, 150}}, "RATE NOW", hideThen(&RateUsPopupLogic::RateUs));
+  ui_kit::MakeButton(panel, "LaterButton", {{0.5f, 0}, {-165, 140}, {310, 130}}, "Later", hideThen(&RateUsPopupLogic::Later),
                      ButtonStyle::Secondary);
-  ui_kit::MakeButton(panel, "NeverButton", {{0.5f, 0}, {165, 200}, {310, 130}}, "Never", hideThen(&RateUsPopupLogic::Never),
+  ui_kit::MakeButton(panel, "NeverButton", {{0.5f, 0}, {165, 140}, {310, 130}}, "Never", hideThen(&RateUsPopupLogic::Never),
                      ButtonStyle::Secondary);
   return logic;
 }
