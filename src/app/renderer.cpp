@@ -728,6 +728,9 @@ void Renderer::DrawSoftware(const std::vector<WorldItem>& items, const std::vect
   blit::Picture target;
   const bool own = TargetPicture(target_, width_, height_, target);
   own_ = own;
+  textWords_.clear();
+  textSources_.clear();
+  textEntries_.clear();
   size_t end = 0;
   while (end < items.size() && items[end].sprite && items[end].sprite->sprite &&
          items[end].sprite->sprite->folder == "BoardParts")
@@ -1135,6 +1138,13 @@ void Renderer::DrawItems(const std::vector<WorldItem>& items, size_t from, size_
       if (it.text->align == engine::TextAlign::Left) x0 = 0;
       if (it.text->align == engine::TextAlign::Right) x0 = -tw;
       const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      const engine::Vector3 ts = t.lossyScale();
+      if (software_ && px != exact && t.rotation() == 0 && ts.x > 0 && ts.y > 0) {
+        // Upright and scaled: its screen rectangle, y down.
+        const engine::Vector3 pos = t.position();
+        const float sx = (pos.x + x0 * ts.x - camX_) * ppu_ + w / 2, sy = h / 2 - (pos.y + th / 2 * ts.y - camY_) * ppu_;
+        if (ScaledTextInPlace(*e, sx, sy, tw * ts.x * ppu_, th * ts.y * ppu_, ToSdl(it.text->color), batch)) continue;
+      }
       quad(e->texture, t, {x0, -th / 2}, {x0 + tw, th / 2}, uv, ToSdl(it.text->color));
     }
   }
@@ -1183,6 +1193,43 @@ bool Renderer::TurnedCopy(const void* who, const engine::Sprite& sprite, const A
   const SDL_FPoint p[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
   const SDL_FPoint uv[4] = {{te->u0, te->v1}, {te->u1, te->v1}, {te->u1, te->v0}, {te->u0, te->v0}};
   batch.Quad(te->texture, p, uv, {tint.r, tint.g, tint.b, tint.a});
+  return true;
+}
+
+bool Renderer::ScaledTextInPlace(const TextCache::Entry& e, float x, float y, float w, float h, SDL_Color c,
+                                 Batch& batch) {
+  if (!own_ || !(w > 0.5f) || !(h > 0.5f) || c.a == 0 || e.w <= 0 || e.h <= 0) return false;
+  const float cx = std::round(x + w / 2), cy = std::round(y + h / 2);
+  if (cx + w < 0 || cy + h < 0 || cx - w > width_ || cy - h > height_) return false;
+  const blit::Picture* pixels = Pixels(e.texture);
+  if (!pixels || pixels->rgba || pixels->width < e.w || pixels->height < e.h) return false;
+  std::vector<uint32_t>& words = textWords_.emplace_back();
+  const int bw = e.w + 2;
+  words.assign(static_cast<size_t>(bw) * (e.h + 2), 0);
+  for (int row = 0; row < e.h; ++row)
+    std::memcpy(words.data() + static_cast<size_t>(row + 1) * bw + 1, pixels->pixels + static_cast<size_t>(row) * pixels->pitch,
+                static_cast<size_t>(e.w) * 4);
+  ResampleSource& source = textSources_.emplace_back();
+  source = {words.data(), e.w, e.h};
+  FindOpaqueBox(source);
+  // Centred on the pixel corner nearest its centre, as a turned copy is.
+  TurnedEntry& te = textEntries_.emplace_back();
+  te.width = 2 * (static_cast<int>(std::ceil(w / 2)) + 1);
+  te.height = 2 * (static_cast<int>(std::ceil(h / 2)) + 1);
+  te.source = &source;
+  te.map = {te.width, te.height, 1, 0, static_cast<float>(e.w) / w, static_cast<float>(e.h) / h};
+  te.tint = {c.r, c.g, c.b, c.a};
+  engine::DrawHasher hash;
+  hash.Add(static_cast<const void*>(e.texture));
+  hash.Add(e.w);
+  hash.Add(e.h);
+  hash.Add(w);
+  hash.Add(h);
+  uint32_t tint;
+  std::memcpy(&tint, &c, sizeof tint);
+  hash.Word(tint);
+  te.identity = hash.value();
+  batch.InPlace(te, static_cast<int>(cx) - te.width / 2, static_cast<int>(cy) - te.height / 2);
   return true;
 }
 
@@ -1268,7 +1315,8 @@ void Renderer::DrawUi(const std::vector<engine::Scene*>& scenes, Batch& batch) {
             const float y = top + (b.h - th) / 2;
             const SDL_FPoint p[4] = {{x, y + th}, {x + w, y + th}, {x + w, y}, {x, y}};
             const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-            batch.Quad(e->texture, p, uv, ToSdl(tx->color, alpha));
+            if (!(software_ && k != 1 && ScaledTextInPlace(*e, x, y, w, th, ToSdl(tx->color, alpha), batch)))
+              batch.Quad(e->texture, p, uv, ToSdl(tx->color, alpha));
           }
         }
         return true;

@@ -2,6 +2,7 @@
 // UI canvas, batched into few geometry calls from the picture atlas.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -209,6 +210,13 @@ class Renderer {
   // Software renderer: the exact size of a text (a UiText or WorldText) when it had the same one
   // last frame, else 0.
   int StillTextSize(const void* text, float exact);
+  // A text shown scaled, upright, in the screen rectangle (x, y, w, h): resampled by our compositor
+  // as it composes the frame, as a picture with no room in the atlas is; false where it cannot be.
+  bool ScaledTextInPlace(const TextCache::Entry& e, float x, float y, float w, float h, SDL_Color c, Batch& batch);
+  // This frame's such texts: their pixels with a transparent border, as the resampler reads them.
+  std::deque<std::vector<uint32_t>> textWords_;
+  std::deque<ResampleSource> textSources_;
+  std::deque<TurnedEntry> textEntries_;
   std::unordered_map<const void*, float> textSizes_, lastTextSizes_;
   std::vector<SDL_Vertex> scratchVertices_;
   std::vector<int> scratchIndices_;

@@ -331,6 +331,58 @@ TEST_F(SoftwareFrame, AStillTextBetweenSizeStepsIsMadeAtItsSizeAndCopied) {
   EXPECT_LT(renderer_->texts().created() - made, 12);
 }
 
+// A text drawn scaled (growing, as a popup's does) is resampled by our compositor as the frame is
+// composed instead of going through SDL's triangle blitter: as much of it, in the same place, as
+// SDL draws, and a frame drawn in part equals the whole one.
+TEST_F(SoftwareFrame, AScaledTextIsResampledAsTheFrameIsComposed) {
+  GameObject* o = scene_->CreateObject("popup");
+  o->AddComponent<engine::UiRect>()->size = {1080, 600};
+  auto* t = o->AddComponent<engine::UiText>();
+  t->text = "+250";
+  t->color = Color::Hex(0xff8040);
+  GameObject* dot = SpriteAt(AddSquare("dot", Color::Hex(0x20c0ff), {0.5f, 0.5f}), {-2.5f, 0, 0});
+  SDL_Surface* bySdlSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(bySdlSurface, nullptr);
+  SDL_Renderer* bySdlRenderer = SDL_CreateSoftwareRenderer(bySdlSurface);
+  ASSERT_NE(bySdlRenderer, nullptr);
+  {
+    Renderer bySdl(bySdlRenderer);  // no target of its own: SDL composes its frames
+    // Red and its centre over the frame.
+    auto mass = [&](const SDL_Surface* s) {
+      double m = 0, x = 0, y = 0;
+      for (int j = 0; j < H; ++j)
+        for (int i = 0; i < W; ++i) {
+          const double r = static_cast<const uint8_t*>(s->pixels)[j * s->pitch + i * 4] / 255.0;
+          m += r;
+          x += r * i;
+          y += r * j;
+        }
+      return std::array<double, 3>{m, x / std::max(m, 1e-9), y / std::max(m, 1e-9)};
+    };
+    for (int frame = 0; frame < 4; ++frame) {
+      t->fontSize = 300 + 37.0f * frame;  // every frame another size: scaled from a step
+      Draw();
+      bySdl.Draw(engine::Engine::LiveScenes());
+      EXPECT_EQ(renderer_->stats().bySdl, 0) << frame;
+      EXPECT_EQ(renderer_->stats().inPlace, 1) << frame;
+      const auto ours = mass(surface_), sdls = mass(bySdlSurface);
+      ASSERT_GT(sdls[0], 150) << frame;
+      EXPECT_NEAR(ours[0], sdls[0], sdls[0] * 0.06) << frame;
+      EXPECT_NEAR(ours[1], sdls[1], 1.0) << frame;
+      EXPECT_NEAR(ours[2], sdls[2], 1.0) << frame;
+    }
+  }
+  SDL_DestroyRenderer(bySdlRenderer);
+  SDL_FreeSurface(bySdlSurface);
+  dot->transform().localPosition.x += 0.3f;
+  Draw();
+  ASSERT_FALSE(renderer_->wholeFrame());
+  const std::vector<uint8_t> partial = Pixels();
+  renderer_->Invalidate();
+  Draw();
+  EXPECT_EQ(Pixels(), partial);
+}
+
 TEST_F(SoftwareFrame, AWordTooWideForItsBoxShrinksInsteadOfBreaking) {
   GameObject* o = scene_->CreateObject("label");
   auto* r = o->AddComponent<engine::UiRect>();
