@@ -78,6 +78,9 @@ void TurnAbout::Apply(Transform& t) {
     const Vector2 r = turn_({pos.x - point_.x, pos.y - point_.y});
     t.localPosition = {point_.x + r.x, point_.y + r.y, pos.z};
     t.localRotation += degrees_;
+    // A root turned in the pass moves the kept parent when it is that parent's ancestor.
+    if (parent_ && t.owner_ && !t.owner_->children().empty() && parent_->owner_->IsDescendantOf(t.owner_))
+      parent_ = nullptr;
     return;
   }
   // Out to the world through the parent, turned there, and back (the same sums as position() and
@@ -99,9 +102,7 @@ void TurnAbout::Apply(Transform& t) {
   auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
   t.localPosition = {div(back.x, s.x), div(back.y, s.y), div(world.z - origin_.z, s.z)};
   t.localRotation += degrees_;
-  // Turning the kept parent or one of its ancestors moves it (an object with no children is neither).
-  if (!t.owner_->children().empty() && (t.owner_ == parent_->owner_ || parent_->owner_->IsDescendantOf(t.owner_)))
-    parent_ = nullptr;
+  // The kept parent is now t's own, which turning t leaves where it was.
 }
 
 // ---- GameObject ----

@@ -149,8 +149,8 @@ class Transform {
 };
 
 // RotateAround for many objects in one pass, to the bit: the angle's cosine and sine are taken
-// once, and a parent's world values once for the children that follow it, until an object turned
-// in the pass holds that parent.
+// once, and a parent's world values once for the children that follow it, until a root turned in
+// the pass holds that parent.
 class TurnAbout {
  public:
   TurnAbout(Vector3 point, float degrees);

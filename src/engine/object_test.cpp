@@ -81,7 +81,7 @@ TEST(Transform, TurningAboutAPointIsReadTurnAndSetBack) {
 }
 
 // One pass turning many objects lands each where its own RotateAround would, to the bit, also
-// when the pass turns a parent between its children, or a grandparent, and on roots.
+// when the pass turns a parent between its children, or their grandparent (a root), and roots.
 TEST(Transform, TurningManyInOnePassIsTurningEachAlone) {
   ScopedTestContext ctx;
   Scene& scene = *Ctx().scenes.Current();
@@ -94,7 +94,7 @@ TEST(Transform, TurningManyInOnePassIsTurningEachAlone) {
     mid->transform().localPosition = {-1, 0.25f, 0};
     mid->transform().localRotation = -45;
     std::vector<GameObject*> order{top->CreateChild("a"), mid->CreateChild("b"), top->CreateChild("c"), mid,
-                                   mid->CreateChild("d"), top, top->CreateChild("e"), mid->CreateChild("f"),
+                                   mid->CreateChild("d"), top, mid->CreateChild("f"), top->CreateChild("e"),
                                    scene.CreateObject("root")};
     for (size_t i = 0; i < order.size(); ++i)
       if (order[i] != mid && order[i] != top) {
