@@ -287,9 +287,9 @@ void ArtAtlas::ClearTurned() {
     if (l.texture) SDL_DestroyTexture(l.texture);
   large_.clear();
   turned_.clear();
+  cellClasses_.clear();
   inPlace_.clear();
   sources_.clear();
-  currentTurnedPage_ = -1;
 }
 
 void ArtAtlas::Begin(int spriteGeneration) {
@@ -300,29 +300,6 @@ void ArtAtlas::Begin(int spriteGeneration) {
   ++frame_;
   written_.clear();
   cleared_ = false;
-  // Pictures that stay on screen can keep every page in use, and then a frame finds no page it may
-  // empty: before it starts, pages drawn from least recently are emptied until there is room for
-  // as many new pictures as the last frame asked for.
-  if (static_cast<int>(turnedPages_.size()) == MaxTurnedPages && currentTurnedPage_ >= 0) {
-    constexpr int64_t Page = int64_t{TurnedPageSize} * TurnedPageSize;
-    const TurnedPage& current = turnedPages_[currentTurnedPage_];
-    int64_t room = (TurnedPageSize - current.shelfY - current.shelfH) * int64_t{TurnedPageSize} +
-                   (TurnedPageSize - current.cursorX) * int64_t{current.shelfH};
-    for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
-      if (i != currentTurnedPage_ && turnedPages_[i].keys.empty()) room += Page;
-    // Shelves waste some of a page: ask for a third more.
-    while (room < turnedAsked_ + turnedAsked_ / 3) {
-      int victim = -1;
-      for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
-        if (i != currentTurnedPage_ && !turnedPages_[i].keys.empty() &&
-            (victim < 0 || turnedPages_[i].usedFrame < turnedPages_[victim].usedFrame))
-          victim = i;
-      if (victim < 0) break;
-      EmptyTurnedPage(victim);
-      room += Page;
-    }
-  }
-  turnedAsked_ = 0;
 }
 
 void ArtAtlas::Want(const engine::Sprite& sprite, float pixelsPerUnit) {
@@ -545,67 +522,117 @@ size_t ArtAtlas::TurnedKeyHash::operator()(const TurnedKey& k) const {
   return static_cast<size_t>(h);
 }
 
-// The page drawn from least recently, of those not drawn from this frame (whose pixels are still to
-// be copied); -1 when every page is.
-int ArtAtlas::LeastRecentlyUsedTurnedPage() const {
-  int best = -1;
-  for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
-    if (turnedPages_[i].usedFrame < frame_ && (best < 0 || turnedPages_[i].usedFrame < turnedPages_[best].usedFrame))
-      best = i;
-  return best;
+namespace {
+// Cells a page is cut into along each side.
+constexpr int CellsAcross[] = {32, 16, 8, 4, 3, 2, 1};
+int CellsFor(int size) {
+  for (const int n : CellsAcross)
+    if (ArtAtlas::TurnedPageSize / n >= size) return n;
+  return 0;
+}
+}  // namespace
+
+int ArtAtlas::CellClassFor(int w, int h) {
+  // Square cells for pictures nearly square (all but a few are), so that fewer classes share out
+  // the pages.
+  if (std::max(w, h) * 10 <= std::min(w, h) * 13) w = h = std::max(w, h);
+  const int cw = TurnedPageSize / CellsFor(w), ch = TurnedPageSize / CellsFor(h);
+  for (int i = 0; i < static_cast<int>(cellClasses_.size()); ++i)
+    if (cellClasses_[static_cast<size_t>(i)].w == cw && cellClasses_[static_cast<size_t>(i)].h == ch) return i;
+  cellClasses_.push_back({cw, ch});
+  return static_cast<int>(cellClasses_.size()) - 1;
+}
+
+void ArtAtlas::SetPageClass(int index, int cls) {
+  TurnedPage& p = turnedPages_[static_cast<size_t>(index)];
+  const CellClass& c = cellClasses_[static_cast<size_t>(cls)];
+  p.cls = cls;
+  p.cols = TurnedPageSize / c.w;
+  const int count = p.cols * (TurnedPageSize / c.h);
+  p.cells.assign(static_cast<size_t>(count), nullptr);
+  p.free.resize(static_cast<size_t>(count));
+  // Taken from the back: the first cells first.
+  for (int i = 0; i < count; ++i) p.free[static_cast<size_t>(i)] = count - 1 - i;
+  p.live = 0;
+}
+
+void ArtAtlas::Forget(TurnedItem& item, bool markWritten) {
+  if (item.page >= 0) {
+    TurnedPage& p = turnedPages_[static_cast<size_t>(item.page)];
+    CellClass& c = cellClasses_[static_cast<size_t>(p.cls)];
+    (item.older ? item.older->newer : c.oldest) = item.newer;
+    (item.newer ? item.newer->older : c.newest) = item.older;
+    p.cells[static_cast<size_t>(item.cell)] = nullptr;
+    p.free.push_back(item.cell);
+    --p.live;
+    // Whatever showed it must be drawn again.
+    if (markWritten)
+      written_.push_back({p.texture, (item.cell % p.cols) * c.w, (item.cell / p.cols) * c.h, c.w, c.h});
+  }
+  turned_.erase(*item.key);
 }
 
 void ArtAtlas::EmptyTurnedPage(int index) {
-  TurnedPage& p = turnedPages_[index];
-  // Whatever showed its old pictures must be drawn again.
+  TurnedPage& p = turnedPages_[static_cast<size_t>(index)];
   written_.push_back({p.texture, 0, 0, TurnedPageSize, TurnedPageSize});
-  for (const TurnedKey& k : p.keys) turned_.erase(k);
-  p.keys.clear();
-  p.shelfY = p.shelfH = p.cursorX = 0;
+  for (TurnedItem* item : std::vector<TurnedItem*>(p.cells))
+    if (item) Forget(*item, false);
 }
 
-// Pages are filled one after the other (an emptied one first); when none has room, the one drawn
-// from least recently is emptied, if it is not drawn from this frame.
-bool ArtAtlas::AllocateTurned(int w, int h, int& page, int& x, int& y) {
-  constexpr int Size = TurnedPageSize;
-  if (w + Gap > Size || h + Gap > Size) return false;
-  turnedAsked_ += int64_t{w + Gap} * (h + Gap);
-  auto fits = [&](TurnedPage& p) {
-    if (p.cursorX + w + Gap > Size) {
-      p.shelfY += p.shelfH;
-      p.shelfH = 0;
-      p.cursorX = 0;
+bool ArtAtlas::TakeCell(int cls, int& page, int& cell) {
+  int empty = -1;
+  for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i) {
+    const TurnedPage& p = turnedPages_[static_cast<size_t>(i)];
+    if (p.cls == cls && !p.free.empty()) {
+      page = i;
+      cell = p.free.back();
+      turnedPages_[static_cast<size_t>(i)].free.pop_back();
+      return true;
     }
-    return p.shelfY + h + Gap <= Size;
-  };
-  if (currentTurnedPage_ < 0 || !fits(turnedPages_[currentTurnedPage_])) {
-    int spare = -1;
-    for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i)
-      if (i != currentTurnedPage_ && turnedPages_[i].keys.empty()) spare = i;
-    if (spare >= 0) {
-      currentTurnedPage_ = spare;
-    } else if (static_cast<int>(turnedPages_.size()) < MaxTurnedPages) {
-      TurnedPage fresh;
-      fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        lockable_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, Size, Size);
-      if (!fresh.texture) return false;
+    if (p.live == 0 && empty < 0) empty = i;
+  }
+  if (empty < 0 && static_cast<int>(turnedPages_.size()) < MaxTurnedPages) {
+    TurnedPage fresh;
+    fresh.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      lockable_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, TurnedPageSize,
+                                      TurnedPageSize);
+    if (fresh.texture) {
       SDL_SetTextureBlendMode(fresh.texture, SDL_BLENDMODE_BLEND);
       turnedPages_.push_back(std::move(fresh));
-      currentTurnedPage_ = static_cast<int>(turnedPages_.size()) - 1;
-    } else {
-      const int victim = LeastRecentlyUsedTurnedPage();
-      if (victim < 0) return false;
-      EmptyTurnedPage(victim);
-      currentTurnedPage_ = victim;
+      empty = static_cast<int>(turnedPages_.size()) - 1;
     }
   }
-  TurnedPage& p = turnedPages_[currentTurnedPage_];
-  if (!fits(p)) return false;
-  page = currentTurnedPage_;
-  x = p.cursorX;
-  y = p.shelfY;
-  p.cursorX += w + Gap;
-  p.shelfH = std::max(p.shelfH, h + Gap);
+  if (empty < 0) {
+    // What was drawn from least recently, and not this frame (its pixels are still to be copied):
+    // the class's oldest picture, or a whole page of another class all older than that.
+    TurnedItem* oldest = cellClasses_[static_cast<size_t>(cls)].oldest;
+    if (oldest && oldest->usedFrame >= frame_) oldest = nullptr;
+    int victim = -1;
+    for (int i = 0; i < static_cast<int>(turnedPages_.size()); ++i) {
+      const TurnedPage& p = turnedPages_[static_cast<size_t>(i)];
+      if (p.cls != cls && p.usedFrame < frame_ &&
+          (victim < 0 || p.usedFrame < turnedPages_[static_cast<size_t>(victim)].usedFrame))
+        victim = i;
+    }
+    if (victim >= 0 && (!oldest || turnedPages_[static_cast<size_t>(victim)].usedFrame < oldest->usedFrame)) {
+      EmptyTurnedPage(victim);
+      empty = victim;
+    } else if (oldest) {
+      page = oldest->page;
+      Forget(*oldest, true);
+      TurnedPage& p = turnedPages_[static_cast<size_t>(page)];
+      cell = p.free.back();
+      p.free.pop_back();
+      return true;
+    } else {
+      return false;
+    }
+  }
+  SetPageClass(empty, cls);
+  page = empty;
+  TurnedPage& p = turnedPages_[static_cast<size_t>(page)];
+  cell = p.free.back();
+  p.free.pop_back();
   return true;
 }
 
@@ -666,8 +693,8 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
   TurnedKey key{sprite.id, slot.version, angle, ppu.x < 0 ? -qx : qx, ppu.y < 0 ? -qy : qy, made};
   tint = made == wanted ? Tint{} : wanted;
   if (auto it = turned_.find(key); it != turned_.end()) {
-    TouchTurned(it->second.second);
-    return &it->second.first;
+    TouchTurned(it->second);
+    return &it->second.entry;
   }
 
   const float rad = 2 * engine::mathf::Pi * static_cast<float>(angle) / static_cast<float>(steps);
@@ -791,7 +818,7 @@ void ArtAtlas::FinishTurned() {
       // Its place shows whatever was there: forgotten, and drawn again next frame.
       if (!warnedTurned_) engine::Ctx().log.Error(std::string("A turned picture could not be stored: ") + SDL_GetError());
       warnedTurned_ = true;
-      turned_.erase(job.key);
+      if (auto it = turned_.find(job.key); it != turned_.end()) Forget(it->second, false);
       written_.push_back({job.texture, job.rect.x, job.rect.y, job.rect.w, job.rect.h});
     }
   }
@@ -799,11 +826,22 @@ void ArtAtlas::FinishTurned() {
   pendingPixels_ = 0;
 }
 
-void ArtAtlas::TouchTurned(int page) {
-  if (page >= 0)
-    turnedPages_[static_cast<size_t>(page)].usedFrame = frame_;
-  else
-    large_[static_cast<size_t>(-1 - page)].usedFrame = frame_;
+void ArtAtlas::TouchTurned(TurnedItem& item) {
+  item.usedFrame = frame_;
+  if (item.page < 0) {
+    large_[static_cast<size_t>(-1 - item.page)].usedFrame = frame_;
+    return;
+  }
+  turnedPages_[static_cast<size_t>(item.page)].usedFrame = frame_;
+  CellClass& c = cellClasses_[static_cast<size_t>(turnedPages_[static_cast<size_t>(item.page)].cls)];
+  if (c.newest == &item) return;
+  // The newest in its class's order of use.
+  (item.older ? item.older->newer : c.oldest) = item.newer;
+  item.newer->older = item.older;
+  item.older = c.newest;
+  item.newer = nullptr;
+  c.newest->newer = &item;
+  c.newest = &item;
 }
 
 // A picture larger than a page (the zone turned with the board) gets a texture of its own, of
@@ -828,7 +866,7 @@ const TurnedEntry* ArtAtlas::PlaceLarge(const TurnedKey& key, int w, int h, SDL_
   } else {
     // Whatever showed its old picture must be drawn again.
     LargeTurned& old = large_[static_cast<size_t>(slot)];
-    turned_.erase(old.key);
+    if (auto it = turned_.find(old.key); it != turned_.end()) Forget(it->second, false);
     written_.push_back({old.texture, 0, 0, LargeTurnedSize, LargeTurnedSize});
   }
   LargeTurned& l = large_[static_cast<size_t>(slot)];
@@ -836,25 +874,39 @@ const TurnedEntry* ArtAtlas::PlaceLarge(const TurnedKey& key, int w, int h, SDL_
   l.key = key;
   rect = {0, 0, w, h};
   constexpr float Size = LargeTurnedSize;
-  auto& [entry, onPage] = turned_[key];
-  entry = {l.texture, 0, 0, w / Size, h / Size, w, h};
-  onPage = -1 - slot;
-  return &entry;
+  auto [it, fresh] = turned_.try_emplace(key);
+  TurnedItem& item = it->second;
+  item.entry = {l.texture, 0, 0, w / Size, h / Size, w, h};
+  item.page = -1 - slot;
+  item.usedFrame = frame_;
+  item.key = &it->first;
+  return &item.entry;
 }
 
 const TurnedEntry* ArtAtlas::Place(const TurnedKey& key, int w, int h, SDL_Rect& rect) {
   if (w + Gap > TurnedPageSize || h + Gap > TurnedPageSize) return PlaceLarge(key, w, h, rect);
-  int page = 0, px = 0, py = 0;
-  if (!AllocateTurned(w, h, page, px, py)) return nullptr;
-  TurnedPage& tp = turnedPages_[page];
+  const int cls = CellClassFor(w + Gap, h + Gap);
+  int page = 0, cell = 0;
+  if (!TakeCell(cls, page, cell)) return nullptr;
+  TurnedPage& tp = turnedPages_[static_cast<size_t>(page)];
+  CellClass& c = cellClasses_[static_cast<size_t>(cls)];
+  const int px = (cell % tp.cols) * c.w, py = (cell / tp.cols) * c.h;
   rect = {px, py, w, h};
-  tp.usedFrame = frame_;
-  tp.keys.push_back(key);
   constexpr float Size = TurnedPageSize;
-  auto& [entry, onPage] = turned_[key];
-  entry = {tp.texture, px / Size, py / Size, (px + w) / Size, (py + h) / Size, w, h};
-  onPage = page;
-  return &entry;
+  auto [it, fresh] = turned_.try_emplace(key);
+  TurnedItem& item = it->second;
+  item.entry = {tp.texture, px / Size, py / Size, (px + w) / Size, (py + h) / Size, w, h};
+  item.page = page;
+  item.cell = cell;
+  item.key = &it->first;
+  item.older = c.newest;
+  item.newer = nullptr;
+  (c.newest ? c.newest->newer : c.oldest) = &item;
+  c.newest = &item;
+  tp.cells[static_cast<size_t>(cell)] = &item;
+  ++tp.live;
+  TouchTurned(item);
+  return &item.entry;
 }
 
 const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
@@ -862,8 +914,8 @@ const TurnedEntry* ArtAtlas::Corners(float radius, int square, Tint colour) {
   // Not a picture's key: a negative id.
   const TurnedKey key{-1, 0, 0, static_cast<int>(std::lround(radius * 8)), square, colour};
   if (auto it = turned_.find(key); it != turned_.end()) {
-    TouchTurned(it->second.second);
-    return &it->second.first;
+    TouchTurned(it->second);
+    return &it->second.entry;
   }
   radius = key.halfX / 8.0f;
   const int w = 2 * square;

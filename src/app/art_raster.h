@@ -108,9 +108,9 @@ class ArtAtlas {
   // it some other way. Valid until the next Begin. With `inPlace`, a picture that finds no room
   // (larger than LargeTurnedSize, or the pages full) is an entry with no texture, its tint in it.
   static constexpr int TurnedPageSize = 512;
-  // The one drawn from least recently is emptied for new pictures. With 12, a busy level's
-  // explosion shards and panel corners often found no room and went to triangles (p99 about 2x).
-  static constexpr int MaxTurnedPages = 24;
+  // With 12, a busy level's explosion shards and panel corners often found no room and went to
+  // triangles (p99 about 2x); with 32 instead of 24, the busy level makes half as many pictures.
+  static constexpr int MaxTurnedPages = 32;
   // Pictures larger than a page each take a texture of this size, of which there are at most two.
   static constexpr int LargeTurnedSize = 1024;
   static constexpr size_t MaxLargeTurned = 2;
@@ -170,11 +170,29 @@ class ArtAtlas {
   struct TurnedKeyHash {
     size_t operator()(const TurnedKey& k) const;
   };
+  // A turned picture kept: on a page's cell (or large_[-1 - page]), in its cells' order of use.
+  struct TurnedItem {
+    TurnedEntry entry;
+    int page = 0, cell = -1;
+    int usedFrame = -1;
+    const TurnedKey* key = nullptr;  // its key in turned_
+    TurnedItem *older = nullptr, *newer = nullptr;
+  };
+  // Pictures of a size class take cells of one size, each page holding cells of one class, so that
+  // any picture can be let go alone, the one drawn from least recently first, and its cell reused
+  // (emptying whole pages re-made pictures that stayed on screen, and half of all resamples were
+  // pictures made before).
+  struct CellClass {
+    int w = 0, h = 0;
+    TurnedItem *oldest = nullptr, *newest = nullptr;
+  };
   struct TurnedPage {
     SDL_Texture* texture = nullptr;
-    int shelfY = 0, shelfH = 0, cursorX = 0;
-    int usedFrame = -1;
-    std::vector<TurnedKey> keys;  // what lies on it, forgotten when it is emptied
+    int cls = -1, cols = 0;
+    std::vector<int> free;            // cells not in use
+    std::vector<TurnedItem*> cells;   // what lies in each cell
+    int live = 0;
+    int usedFrame = -1;  // the latest frame any of its pictures was drawn from
   };
   // A picture's upright pixels, kept while it is drawn turned: ARGB words with a transparent
   // border of one pixel, so the sampler needs no edge cases.
@@ -183,14 +201,19 @@ class ArtAtlas {
     ResampleSource view;  // the sizes without the border, and the box of what is not transparent
     std::vector<uint32_t> argb;
   };
-  bool AllocateTurned(int w, int h, int& page, int& x, int& y);
-  int LeastRecentlyUsedTurnedPage() const;
+  int CellClassFor(int w, int h);
+  // A free cell of class `cls`: a page's spare one, a new page, or the room of what was drawn from
+  // least recently (a picture of the class, or a whole page of another); false when everything
+  // was drawn from this frame.
+  bool TakeCell(int cls, int& page, int& cell);
+  void SetPageClass(int page, int cls);
+  void Forget(TurnedItem& item, bool markWritten);
   void EmptyTurnedPage(int index);
   // Takes room for a picture of `w` x `h` under `key` (`rect` on its page), its pixels still to
   // be written.
   const TurnedEntry* Place(const TurnedKey& key, int w, int h, SDL_Rect& rect);
   const TurnedEntry* PlaceLarge(const TurnedKey& key, int w, int h, SDL_Rect& rect);
-  void TouchTurned(int page);  // drawn from this frame
+  void TouchTurned(TurnedItem& item);  // drawn from this frame
   struct LargeTurned {
     SDL_Texture* texture = nullptr;
     int usedFrame = -1;
@@ -212,11 +235,9 @@ class ArtAtlas {
   bool lockable_ = false;  // the software renderer: pages are streaming textures our kernels read
   bool warnedFull_ = false;
   int frame_ = 0;
-  // Entry and page (-1 - i: large_[i]).
-  std::unordered_map<TurnedKey, std::pair<TurnedEntry, int>, TurnedKeyHash> turned_;
+  std::unordered_map<TurnedKey, TurnedItem, TurnedKeyHash> turned_;
   std::vector<TurnedPage> turnedPages_;
-  int currentTurnedPage_ = -1;
-  int64_t turnedAsked_ = 0;   // pixels of the turned pictures made this frame
+  std::vector<CellClass> cellClasses_;
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
   std::vector<uint8_t> readBack_;

@@ -1054,6 +1054,51 @@ TEST_F(TurnedSoftwareFrame, AHexagonInMotionIsOnePictureAtEveryTintAndSixthOfATu
   EXPECT_NE(Pixels(), still[0]);
 }
 
+// Once the pages are full, each new picture takes the cell of the one drawn from least recently:
+// a picture drawn every frame is never made again, and every frame, drawn in part over cells
+// given to other pictures, is the one drawn whole.
+TEST_F(TurnedSoftwareFrame, ANewPictureTakesTheCellOfTheOneDrawnFromLeastRecently) {
+  const engine::Sprite* s = AddMarkedPicture();
+  SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(wholeSurface, nullptr);
+  SDL_Renderer* wholeSdl = SDL_CreateSoftwareRenderer(wholeSurface);
+  ASSERT_NE(wholeSdl, nullptr);
+  {
+    Renderer whole(wholeSdl);
+    // About 200 pixels across: four cells a page, all of one size, so the pages are full within a
+    // few frames.
+    std::vector<GameObject*> sweep;
+    for (int i = 0; i < 20; ++i) {
+      GameObject* o = SpriteAt(s, {-1.5f + 0.15f * i, 1.0f - 0.1f * i, 0}, Color::Hex(0xffffff, 0.5f));
+      const float k = 2.0f + 0.05f * i;  // each its own size
+      o->transform().localScale = {k, k, 1};
+      sweep.push_back(o);
+    }
+    // Drawn after the sweep, in cells of the same size: its cell is asked for before it is drawn.
+    GameObject* steady = SpriteAt(s, {0, 0, 0});
+    steady->transform().localRotation = 33;
+    steady->transform().localScale = {2.02f, 2.02f, 1};
+    const int frames = 40;
+    for (int frame = 0; frame < frames; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      for (GameObject* o : sweep) o->transform().localRotation = 8.6f * frame;  // never twice
+      const int before = renderer_->atlas().turnedResamples();
+      Draw();
+      whole.Invalidate();
+      whole.Draw(engine::Engine::LiveScenes());
+      if (frame > 0) {
+        ASSERT_EQ(renderer_->atlas().turnedResamples(), before + 20) << "only the new pictures are made";
+      }
+      ASSERT_EQ(renderer_->stats().copies, 21) << "every picture found room";
+      ASSERT_LE(renderer_->atlas().turnedPages(), ArtAtlas::MaxTurnedPages);
+      ASSERT_EQ(std::memcmp(surface_->pixels, wholeSurface->pixels, static_cast<size_t>(surface_->pitch) * H), 0);
+    }
+    EXPECT_LT(renderer_->atlas().turnedEntries(), static_cast<size_t>(frames * 20)) << "old pictures were let go";
+  }
+  SDL_DestroyRenderer(wholeSdl);
+  SDL_FreeSurface(wholeSurface);
+}
+
 // Angles and sizes change every frame in a board turn or an explosion: the turned pictures stay
 // within their pages, the oldest let go, while pictures that keep their angle are reused.
 // Three pictures larger than a page in one frame: two take the large textures, and the third,
