@@ -422,9 +422,8 @@ struct Renderer::Batch {
     }
     return true;
   }
-  // A plain rectangle of whole pixels, which SDL's software renderer fills as one.
-  void Fill(int x, int y, int w, int h, SDL_Color c) {
-    if (w <= 0 || h <= 0) return;
+  // The two triangles of an untextured rectangle of whole pixels; the caller says what the item is.
+  DrawnItem& UntexturedRect(int x, int y, int w, int h, SDL_Color c) {
     Use(nullptr);
     const int base = static_cast<int>(vertices.size());
     const float fx0 = static_cast<float>(x), fy0 = static_cast<float>(y);
@@ -434,7 +433,12 @@ struct Renderer::Batch {
     vertices.push_back({{fx1, fy0}, c, {0, 0}});
     vertices.push_back({{fx0, fy0}, c, {0, 0}});
     for (int i : CopyOrder) indices.push_back(base + i);
-    DrawnItem& it = items.back();
+    return items.back();
+  }
+  // A plain rectangle of whole pixels, which SDL's software renderer fills as one.
+  void Fill(int x, int y, int w, int h, SDL_Color c) {
+    if (w <= 0 || h <= 0) return;
+    DrawnItem& it = UntexturedRect(x, y, w, h, c);
     it.fill = true;
     it.to = {x, y, w, h};
     it.color = c;
@@ -442,17 +446,7 @@ struct Renderer::Batch {
   // A turned picture with no room in the atlas, its top left corner at (x, y): resampled into
   // the frame as it is composed.
   void InPlace(const TurnedEntry& te, int x, int y) {
-    Use(nullptr);
-    const int base = static_cast<int>(vertices.size());
-    const float fx0 = static_cast<float>(x), fy0 = static_cast<float>(y);
-    const float fx1 = static_cast<float>(x + te.width), fy1 = static_cast<float>(y + te.height);
-    const SDL_Color white{255, 255, 255, 255};
-    vertices.push_back({{fx0, fy1}, white, {0, 0}});
-    vertices.push_back({{fx1, fy1}, white, {0, 0}});
-    vertices.push_back({{fx1, fy0}, white, {0, 0}});
-    vertices.push_back({{fx0, fy0}, white, {0, 0}});
-    for (int i : CopyOrder) indices.push_back(base + i);
-    DrawnItem& it = items.back();
+    DrawnItem& it = UntexturedRect(x, y, te.width, te.height, {255, 255, 255, 255});
     it.inPlace = &te;
     it.to = {x, y, te.width, te.height};
     it.salt = te.identity;
@@ -461,7 +455,6 @@ struct Renderer::Batch {
 
 namespace {
 
-// FNV-1a over the bytes of plain values.
 // Adds what the objects of `o`'s subtree draw: where they are, and each component's drawn fields.
 void HashTree(const GameObject& o, engine::DrawHasher& h) {
   if (!o.activeSelf() || o.destroying()) return;
