@@ -636,17 +636,14 @@ bool ArtAtlas::TakeCell(int cls, int& page, int& cell) {
   return true;
 }
 
-bool ArtAtlas::ReadBack(const Slot& slot, std::vector<uint8_t>& rgba) {
+bool ArtAtlas::ReadBack(const Slot& slot, Source& src) {
   if (!lockable_ || slot.page < 0) return false;
   const AtlasEntry& e = slot.entry;
   const SDL_Rect rect{slot.x, slot.y, e.width, e.height};
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(pages_[static_cast<size_t>(slot.page)].texture, &rect, &pixels, &pitch) != 0) return false;
-  const size_t row = static_cast<size_t>(e.width) * 4;
-  rgba.resize(row * e.height);
-  for (int y = 0; y < e.height; ++y)
-    std::memcpy(rgba.data() + row * y, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(pitch) * y, row);
+  src.view = BorderedSource(static_cast<const uint8_t*>(pixels), e.width, e.height, src.argb, static_cast<size_t>(pitch));
   SDL_UnlockTexture(pages_[static_cast<size_t>(slot.page)].texture);
   return true;
 }
@@ -706,9 +703,7 @@ const TurnedEntry* ArtAtlas::Turned(const engine::Sprite& sprite, float degrees,
     // The upright raster's own bytes, read back from its page where its pixels are in memory (the
     // zone's raster took 22 ms to make again), else the same rasterised again.
     src.version = slot.version;
-    if (ReadBack(slot, readBack_)) {
-      src.view = BorderedSource(readBack_.data(), up.width, up.height, src.argb);
-    } else {
+    if (!ReadBack(slot, src)) {
       const Image img = RasterizeArt(*slot.art, slot.size, up.pixelsPerUnit, Pad);
       src.view = BorderedSource(img.rgba.data(), img.width, img.height, src.argb);
     }

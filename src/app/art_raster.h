@@ -158,8 +158,6 @@ class ArtAtlas {
   void Clear();
   float FitPixelsPerUnit(const engine::Sprite& sprite, float ppu) const;
   bool Rasterise(const engine::Sprite& sprite, float ppu, Slot& slot);
-  // The RGBA bytes of a slot's raster as its page holds them; false where they cannot be read.
-  bool ReadBack(const Slot& slot, std::vector<uint8_t>& rgba);
 
   // Turned pictures: keyed by picture, rasterisation, quantised angle and size, and tint.
   struct TurnedKey {
@@ -201,6 +199,8 @@ class ArtAtlas {
     ResampleSource view;  // the sizes without the border, and the box of what is not transparent
     std::vector<uint32_t> argb;
   };
+  // `src` made from a slot's raster as its page holds it; false where the page cannot be read.
+  bool ReadBack(const Slot& slot, Source& src);
   int CellClassFor(int w, int h);
   // A free cell of class `cls`: a page's spare one, a new page, or the room of what was drawn from
   // least recently (a picture of the class, or a whole page of another); false when everything
@@ -240,7 +240,6 @@ class ArtAtlas {
   std::vector<CellClass> cellClasses_;
   std::map<int, Source> sources_;  // by sprite id
   std::vector<uint32_t> scratch_;
-  std::vector<uint8_t> readBack_;
   int turnedResamples_ = 0;
   std::deque<TurnedEntry> inPlace_;  // this frame's pictures resampled as they are drawn
   // Turned pictures placed but not yet made: their pixels go to `out` (rows `stride` apart), in

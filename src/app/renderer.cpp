@@ -1196,15 +1196,8 @@ bool Renderer::ScaledTextInPlace(const TextCache::Entry& e, float x, float y, fl
   if (cx + w < 0 || cy + h < 0 || cx - w > width_ || cy - h > height_) return false;
   const blit::Picture* pixels = Pixels(e.texture);
   if (!pixels || pixels->rgba || pixels->width < e.w || pixels->height < e.h) return false;
-  std::vector<uint32_t>& words = textWords_.emplace_back();
-  const int bw = e.w + 2;
-  words.assign(static_cast<size_t>(bw) * (e.h + 2), 0);
-  for (int row = 0; row < e.h; ++row)
-    std::memcpy(words.data() + static_cast<size_t>(row + 1) * bw + 1, pixels->pixels + static_cast<size_t>(row) * pixels->pitch,
-                static_cast<size_t>(e.w) * 4);
   ResampleSource& source = textSources_.emplace_back();
-  source = {words.data(), e.w, e.h};
-  FindOpaqueBox(source);
+  source = BorderedWords(pixels->pixels, e.w, e.h, static_cast<size_t>(pixels->pitch), textWords_.emplace_back());
   // Centred on the pixel corner nearest its centre, as a turned copy is.
   TurnedEntry& te = textEntries_.emplace_back();
   te.width = 2 * (static_cast<int>(std::ceil(w / 2)) + 1);

@@ -135,15 +135,27 @@ void FindOpaqueBox(ResampleSource& src) {
   }
 }
 
-ResampleSource BorderedSource(const uint8_t* rgba, int width, int height, std::vector<uint32_t>& argb) {
+ResampleSource BorderedSource(const uint8_t* rgba, int width, int height, std::vector<uint32_t>& argb, size_t pitch) {
+  if (pitch == 0) pitch = static_cast<size_t>(width) * 4;
   const int bw = width + 2;
   argb.assign(static_cast<size_t>(bw) * (height + 2), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const uint8_t* q = rgba + (static_cast<size_t>(y) * width + x) * 4;
+      const uint8_t* q = rgba + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4;
       argb[static_cast<size_t>(y + 1) * bw + x + 1] =
           (uint32_t{q[3]} << 24) | (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
     }
+  ResampleSource source{argb.data(), width, height};
+  FindOpaqueBox(source);
+  return source;
+}
+
+ResampleSource BorderedWords(const uint8_t* words, int width, int height, size_t pitch, std::vector<uint32_t>& argb) {
+  const int bw = width + 2;
+  argb.assign(static_cast<size_t>(bw) * (height + 2), 0);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(argb.data() + static_cast<size_t>(y + 1) * bw + 1, words + static_cast<size_t>(y) * pitch,
+                static_cast<size_t>(width) * 4);
   ResampleSource source{argb.data(), width, height};
   FindOpaqueBox(source);
   return source;

@@ -1,6 +1,7 @@
 // Bilinear resampling of an upright ARGB picture into a turned, scaled or mirrored one, in 16.16
 // fixed point: a plain loop, and a fast one that gives exactly its pixels (no SDL).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,9 +33,11 @@ struct ResampleMap {
 
 // The box of a source's words that are not zero, for ResampleSource.
 void FindOpaqueBox(ResampleSource& source);
-// A picture of `width` x `height` RGBA bytes as a source: its words written into `argb` inside
-// the border, and its box found. The source points into `argb`.
-ResampleSource BorderedSource(const uint8_t* rgba, int width, int height, std::vector<uint32_t>& argb);
+// A picture of `width` x `height` RGBA bytes, rows `pitch` bytes apart (0: packed), as a source:
+// its words written into `argb` inside the border, and its box found. The source points into `argb`.
+ResampleSource BorderedSource(const uint8_t* rgba, int width, int height, std::vector<uint32_t>& argb, size_t pitch = 0);
+// The same from a picture that is already ARGB words, rows `pitch` bytes apart.
+ResampleSource BorderedWords(const uint8_t* words, int width, int height, size_t pitch, std::vector<uint32_t>& argb);
 
 // Writes the `map.width` x `map.height` output, rows `stride` words apart: every pixel sampled
 // bilinearly and tinted. The plain loop looks at every pixel; the fast one computes each row's
