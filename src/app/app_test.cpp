@@ -52,6 +52,15 @@ const bool ownDataFolder = [] {
 // The development program's scenes, which the shipped game does not know.
 void DevScenes(const Options& o) { RegisterDevScenes(o.level); }
 
+// A small window drawn by the software renderer.
+Options SoftwareWindow(int width, int height) {
+  Options o;
+  o.width = width;
+  o.height = height;
+  o.software = true;
+  return o;
+}
+
 // A data folder of one test's own while it lives; the process's folder is back afterwards, also
 // when the test stops at a failed assertion.
 class ScopedDataFolder {
@@ -276,10 +285,7 @@ TEST(AppRun, WindowedOnTheDummyDriverDrawsAndSavesTheLastFrame) {
 TEST(AppRun, StoredRingMarksAreOnThePiecesFromTheStart) {
   auto pieceArtPaths = [](bool marks) {
     engine::ScopedTestContext ctx;
-    Options o;
-    o.width = 135;
-    o.height = 240;
-    o.software = true;
+    Options o = SoftwareWindow(135, 240);
     App app(o);
     EXPECT_TRUE(app.Init());
     // A window that opens on the main screen makes the pieces' art with its second frame.
@@ -300,10 +306,7 @@ TEST(AppRun, StoredRingMarksAreOnThePiecesFromTheStart) {
 
 TEST(AppRun, AClickOnTheWindowPressesACanvasButton) {
   engine::ScopedTestContext ctx;
-  Options o;
-  o.width = 270;
-  o.height = 480;
-  o.software = true;
+  Options o = SoftwareWindow(270, 480);
   o.scene = "demo";
   App app(o, DevScenes);
   ASSERT_TRUE(app.Init());
@@ -336,10 +339,7 @@ TEST(AppRun, AContinuedRunCatchesUpOverShownFramesAndComesBackExactly) {
   ASSERT_NO_FATAL_FAILURE(KeepARun(9000));
   {
     engine::ScopedTestContext ctx;
-    Options o;
-    o.width = 270;
-    o.height = 480;
-    o.software = true;
+    Options o = SoftwareWindow(270, 480);
     o.continueRun = true;
     App app(o);
     ASSERT_TRUE(app.Init());
@@ -399,10 +399,7 @@ TEST(AppRun, AKeptRunIsNotOfferedWhileAnotherCopyUsesTheSaves) {
       engine::ExpectLoggedErrors("another running copy of the game uses");
       other.emplace(data.path() + "/corefall.db");
     }
-    Options o;
-    o.width = 270;
-    o.height = 480;
-    o.software = true;
+    Options o = SoftwareWindow(270, 480);
     App app(o);
     ASSERT_TRUE(app.Init());
     ASSERT_TRUE(app.Frame());
@@ -414,11 +411,8 @@ TEST(AppRun, AKeptRunIsNotOfferedWhileAnotherCopyUsesTheSaves) {
 
 TEST(AppRun, AnUnwritableScreenshotFailsTheRun) {
   engine::ScopedTestContext ctx;
-  Options o;
+  Options o = SoftwareWindow(100, 160);
   o.frames = 1;
-  o.width = 100;
-  o.height = 160;
-  o.software = true;
   o.screenshot = "/nonexistent-dir/shot.png";
   App app(o);
   EXPECT_EQ(app.Run(), 1);

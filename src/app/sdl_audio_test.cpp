@@ -26,6 +26,18 @@ engine::AudioClip Tone(int id, float seconds, int rate) {
   return c;
 }
 
+// The rate, format and channels the mixer's device was opened at.
+struct Spec {
+  int rate = 0;
+  Uint16 format = 0;
+  int channels = 0;
+};
+Spec OpenedSpec() {
+  Spec s;
+  Mix_QuerySpec(&s.rate, &s.format, &s.channels);
+  return s;
+}
+
 TEST(SdlAudio, PlaysGeneratedClipsOnTheMixer) {
   engine::ScopedTestContext ctx;
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -52,9 +64,7 @@ TEST(SdlAudio, StreamsAGameTrackThroughTheMusicHook) {
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlAudio audio;
   ASSERT_TRUE(audio.open());
-  int rate = 0, channels = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&rate, &format, &channels);
+  const auto [rate, format, channels] = OpenedSpec();
   const size_t second = static_cast<size_t>(rate * channels) * SDL_AUDIO_BITSIZE(format) / 8;
   engine::AudioClip track;  // as registered: a name and a length, no samples
   track.path = music::ClipPath(music::Tracks()[0].name);
@@ -87,9 +97,7 @@ TEST(SdlAudio, TheHookPlaysTheTracksSamplesInBothChannels) {
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlAudio audio;
   ASSERT_TRUE(audio.open());
-  int rate = 0, channels = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&rate, &format, &channels);
+  const auto [rate, format, channels] = OpenedSpec();
   ASSERT_EQ(rate, 2 * music::SampleRate);
   ASSERT_EQ(format, AUDIO_S16SYS);
   ASSERT_EQ(channels, 2);
